@@ -1,0 +1,32 @@
+# Thin wrapper over CMake: `make test` builds and runs every test, `make run` opens the editor
+# on the demo workspace. Both install the Debian packages they need first.
+
+BUILD ?= build
+BUILD_TYPE ?= RelWithDebInfo
+CMAKE_FLAGS ?=
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+BUILD_PACKAGES = cmake make g++ qt6-base-dev libgl-dev
+
+.PHONY: all deps configure build test bench clean
+
+all: build
+
+deps:
+	@./scripts/install-deps $(BUILD_PACKAGES)
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	cmake --build $(BUILD) --target benchmarks
+	$(BUILD)/bench/bench_apply
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,136 @@
+// How long one Apply of each patch takes on a 4 MiB image, with and without the sync to the
+// disk, and how many system calls it makes, against the least an Apply could do: open, read
+// the old bytes, write the new ones, close.
+#include "catalogue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace VornicEditor;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Passes every call on to the system and counts it.
+class CountingRomIo final : public RomIo {
+public:
+    int calls = 0;
+    int openExisting(const std::string& path) override
+    {
+        ++calls;
+        return systemRomIo().openExisting(path);
+    }
+    int status(int fd, RomFileStatus& out) override
+    {
+        ++calls;
+        return systemRomIo().status(fd, out);
+    }
+    std::int64_t readAt(int fd, void* b, std::size_t n, std::int64_t at) override
+    {
+        ++calls;
+        return systemRomIo().readAt(fd, b, n, at);
+    }
+    std::int64_t writeAt(int fd, const void* b, std::size_t n, std::int64_t at) override
+    {
+        ++calls;
+        return systemRomIo().writeAt(fd, b, n, at);
+    }
+    int sync(int fd) override
+    {
+        ++calls;
+        return systemRomIo().sync(fd);
+    }
+    int close(int fd) override
+    {
+        ++calls;
+        return systemRomIo().close(fd);
+    }
+};
+
+template <typename F> double medianMicroseconds(int runs, F&& once)
+{
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(runs));
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        once();
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return times[static_cast<std::size_t>(runs / 2)];
+}
+
+// The floor: the system calls of one two-byte write and nothing else.
+double floorMicroseconds(int runs)
+{
+    return medianMicroseconds(runs, [] {
+        const int fd = ::open(kRomFileName, O_RDWR);
+        unsigned char old[2];
+        const unsigned char bytes[2] = {0x2C, 0x01};
+        if (::pread(fd, old, 2, 0xA362) != 2 || ::pwrite(fd, bytes, 2, 0xA362) != 2)
+            std::perror("floor");
+        ::close(fd);
+    });
+}
+
+} // namespace
+
+int main()
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vornic-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    {
+        std::ofstream image(kRomFileName, std::ios::binary);
+        const std::string blank(4 * 1024 * 1024, '\0');
+        image.write(blank.data(), static_cast<std::streamsize>(blank.size()));
+    }
+
+    constexpr int kRuns = 2001;
+    constexpr int kSyncedRuns = 101;
+    const double floor = floorMicroseconds(kRuns);
+    std::printf("One Apply on a 4 MiB image, median of %d runs (%d with the sync)\n", kRuns,
+                kSyncedRuns);
+    std::printf("floor (open, read 2 bytes, write 2 bytes, close): %.1f us, 4 system calls\n\n",
+                floor);
+    std::printf("%-40s %7s %12s %8s %12s\n", "entry (v = 300, or 1)", "writes", "no sync us",
+                "x floor", "synced us");
+
+    double worstRatio = 0;
+    for (PatchList list : {PatchList::Characters, PatchList::Physics}) {
+        for (const PatchEntry& entry : entriesOf(list)) {
+            const std::int32_t v = entry.condition == Condition::Always ? 300 : 1;
+            const std::size_t writes = writesFor(entry, v).size();
+            CountingRomIo counter;
+            const RomWriteOptions counted{.sync = false, .io = &counter};
+            if (!applyEntry(entry, v, counted).ok())
+                std::fprintf(stderr, "apply failed\n");
+            const int callsNoSync = counter.calls;
+
+            const RomWriteOptions noSync{.sync = false};
+            const double fast = medianMicroseconds(kRuns, [&] { applyEntry(entry, v, noSync); });
+            const double synced =
+                medianMicroseconds(kSyncedRuns, [&] { applyEntry(entry, v); });
+            // Compare against the floor of as many writes as the entry makes.
+            const double perWrite = fast / static_cast<double>(std::max<std::size_t>(writes, 1));
+            worstRatio = std::max(worstRatio, perWrite / floor);
+            std::printf("%-40s %7zu %12.1f %8.2f %12.1f   (%d system calls without the sync)\n",
+                        std::string(entry.itemText).c_str(), writes, fast, fast / floor, synced,
+                        callsNoSync);
+        }
+    }
+    std::printf("\nworst time per write against the floor, without the sync: %.2fx (aim: 2x)\n",
+                worstRatio);
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(dir);
+    return 0;
+}

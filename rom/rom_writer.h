@@ -1,0 +1,92 @@
+// Writing into the ROM image, the one file the editor changes.
+//
+// writeRom carries out an ordered list of writes as one change: it checks every write before
+// the first byte moves (the file exists, is a regular file, opens for writing and is large
+// enough), keeps the bytes it overwrites, and when a write, the sync or the close fails
+// part-way, puts those bytes back. The image is never created, truncated or grown. Later
+// writes see earlier ones, so two writes at one offset leave the second's bytes.
+//
+// Write_Bytes is the single-write form that the rest of the program was first written
+// against: 0 when the bytes are on the disk, a RomError code otherwise.
+#pragma once
+
+#include "rom_io.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace VornicEditor {
+
+// The ROM image, resolved against the working directory at each change.
+inline constexpr const char* kRomFileName = "file.bin";
+
+// One write: the low-order byteCount bytes of value, least significant first, at offset.
+struct RomWrite {
+    std::int32_t value = 0;
+    std::int32_t byteCount = 1;
+    std::int32_t offset = 0;
+};
+
+enum class RomError : int {
+    None = 0,
+    BadByteCount,   // a write asks for fewer than 1 or more than 4 bytes
+    NegativeOffset, // a write starts before the beginning of the file
+    CannotOpen,     // the file is missing, or the system refused to open it for writing
+    NotRegularFile, // the name stands for something other than a plain file
+    StatusFailed,   // the file's size could not be learnt
+    TooSmall,       // a write would reach the end of the file or beyond it
+    ReadFailed,     // the bytes about to be overwritten could not be read
+    WriteFailed,    // a write failed or stopped short
+    SyncFailed,     // the written bytes could not be flushed to the disk
+    CloseFailed,    // closing the file reported an error
+};
+
+// One byte range as it was before and after a change.
+struct RomChange {
+    std::int32_t offset = 0;
+    std::int32_t byteCount = 0;
+    std::array<std::uint8_t, 4> before{};
+    std::array<std::uint8_t, 4> after{};
+};
+
+struct RomReport {
+    RomError error = RomError::None;
+    int systemError = 0;       // errno of the failing call, 0 when the writer itself refused
+    std::size_t failedWrite = 0; // index of the write the error belongs to
+    std::int32_t failedOffset = 0; // where that write starts
+    std::size_t writeCount = 0;  // how many writes the change had
+    bool touchedFile = false;  // some byte was written before the failure
+    bool restored = true;      // every byte written before the failure was put back
+    std::int64_t fileSize = 0;   // size of the image, once known
+    std::int64_t neededSize = 0; // smallest size the change fits in, for TooSmall
+    std::string path;
+    std::vector<RomChange> changes; // every write's bytes, in order (the ones that were read)
+
+    bool ok() const { return error == RomError::None; }
+    // A message for the user: the file, what went wrong, and what became of the file.
+    std::string message() const;
+};
+
+struct RomWriteOptions {
+    std::string path = kRomFileName;
+    // Flush to the disk before reporting success. Only the benchmark turns this off.
+    bool sync = true;
+    // Check everything and read the old bytes, but write nothing.
+    bool dryRun = false;
+    RomIo* io = nullptr; // nullptr: the system's
+};
+
+// The bytes of one write, least significant first; only the first byteCount are meaningful.
+std::array<std::uint8_t, 4> bytesOf(const RomWrite& write);
+
+RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& options = {});
+
+// 0 when the bytes are in file.bin and on the disk, else the RomError as an int; report, when
+// given, receives the details for a message.
+int Write_Bytes(std::int32_t Bytes_To_write, std::int32_t N_Bytes, std::int32_t location,
+                RomReport* report = nullptr);
+
+} // namespace VornicEditor

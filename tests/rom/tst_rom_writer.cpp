@@ -1,0 +1,285 @@
+#include "rom_fixture.h"
+#include "rom_writer.h"
+
+#include <QtTest>
+
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+using namespace VornicEditor;
+using VornicTest::FaultyRomIo;
+using VornicTest::readFile;
+using VornicTest::WorkingDirectory;
+using VornicTest::writeFile;
+using Call = FaultyRomIo::Call;
+
+namespace {
+
+QByteArray filled(int size, char byte) { return QByteArray(size, byte); }
+
+QByteArray withBytes(QByteArray base, int at, const QByteArray& bytes)
+{
+    base.replace(at, bytes.size(), bytes);
+    return base;
+}
+
+} // namespace
+
+class TestRomWriter final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesLowOrderBytesInPlace_data();
+    void writesLowOrderBytesInPlace();
+    void refusesAndLeavesFileAsItWas_data();
+    void refusesAndLeavesFileAsItWas();
+    void laterWritesSeeEarlierOnes();
+    void failurePartWayPutsBytesBack_data();
+    void failurePartWayPutsBytesBack();
+    void reportsWhenPuttingBackFails();
+    void refusesUnwritableFileForRealWhenNotRoot();
+    void dryRunReadsButWritesNothing();
+    void findsFileInWorkingDirectoryAtEachCall();
+};
+
+void TestRomWriter::writesLowOrderBytesInPlace_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("96 in one byte") << 96 << 1 << QByteArray("\x60", 1);
+    QTest::newRow("255 in one byte") << 255 << 1 << QByteArray("\xFF", 1);
+    QTest::newRow("256 in one byte keeps the low byte") << 256 << 1 << QByteArray("\x00", 1);
+    QTest::newRow("256 in two bytes") << 256 << 2 << QByteArray("\x00\x01", 2);
+    QTest::newRow("300 in two bytes") << 300 << 2 << QByteArray("\x2C\x01", 2);
+    QTest::newRow("65535 in two bytes") << 65535 << 2 << QByteArray("\xFF\xFF", 2);
+    QTest::newRow("0x1234 in two bytes") << 0x1234 << 2 << QByteArray("\x34\x12", 2);
+    QTest::newRow("0x1234 in one byte") << 0x1234 << 1 << QByteArray("\x34", 1);
+    QTest::newRow("line feed stays one byte") << 10 << 1 << QByteArray("\x0A", 1);
+    QTest::newRow("three bytes") << 0x123456 << 3 << QByteArray("\x56\x34\x12", 3);
+    QTest::newRow("four bytes of a negative value")
+        << -2 << 4 << QByteArray("\xFE\xFF\xFF\xFF", 4);
+}
+
+void TestRomWriter::writesLowOrderBytesInPlace()
+{
+    QFETCH(int, value);
+    QFETCH(int, count);
+    QFETCH(QByteArray, expected);
+    WorkingDirectory dir;
+    const QByteArray before = filled(16, '\xAA');
+    writeFile("file.bin", before);
+
+    RomReport report;
+    QCOMPARE(Write_Bytes(value, count, 4, &report), 0);
+    QVERIFY2(report.ok(), report.message().c_str());
+
+    QCOMPARE(*readFile("file.bin"), withBytes(before, 4, expected));
+}
+
+void TestRomWriter::refusesAndLeavesFileAsItWas_data()
+{
+    QTest::addColumn<QString>("setup"); // what stands under the name file.bin
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("location");
+    QTest::addColumn<int>("failOpenWith"); // errno the seam gives the open, 0 for none
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("messagePart");
+
+    const auto code = [](RomError e) { return static_cast<int>(e); };
+    QTest::newRow("no file") << "none" << 0 << 1 << 0 << 0 << code(RomError::CannotOpen)
+                             << "No such file or directory";
+    QTest::newRow("a directory") << "directory" << 0 << 1 << 0 << 0
+                                 << code(RomError::CannotOpen) << "Is a directory";
+    QTest::newRow("not writable") << "file" << 16 << 1 << 0 << EACCES
+                                  << code(RomError::CannotOpen) << "Permission denied";
+    QTest::newRow("offset past the end") << "file" << 16 << 1 << 100 << 0
+                                         << code(RomError::TooSmall)
+                                         << "smaller than the patch needs";
+    QTest::newRow("write exactly at the end") << "file" << 16 << 1 << 16 << 0
+                                              << code(RomError::TooSmall)
+                                              << "may not be the right ROM image";
+    QTest::newRow("two bytes over the last byte")
+        << "file" << 16 << 2 << 15 << 0 << code(RomError::TooSmall) << "The file has 16 bytes";
+    QTest::newRow("empty file") << "file" << 0 << 1 << 0 << 0 << code(RomError::TooSmall)
+                                << "The file has 0 bytes";
+    QTest::newRow("no bytes") << "file" << 16 << 0 << 0 << 0 << code(RomError::BadByteCount)
+                              << "1 to 4 bytes";
+    QTest::newRow("five bytes") << "file" << 16 << 5 << 0 << 0 << code(RomError::BadByteCount)
+                                << "1 to 4 bytes";
+    QTest::newRow("negative offset") << "file" << 16 << 1 << -1 << 0
+                                     << code(RomError::NegativeOffset) << "before the beginning";
+}
+
+void TestRomWriter::refusesAndLeavesFileAsItWas()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, size);
+    QFETCH(int, count);
+    QFETCH(int, location);
+    QFETCH(int, failOpenWith);
+    QFETCH(int, error);
+    QFETCH(QString, messagePart);
+    WorkingDirectory dir;
+    const QByteArray before = filled(size, '\x5A');
+    if (setup == "file")
+        writeFile("file.bin", before);
+    else if (setup == "directory")
+        QVERIFY(QDir().mkdir("file.bin"));
+
+    FaultyRomIo io(failOpenWith ? Call::Open : Call::None, 0, failOpenWith);
+    const RomWrite write{0x1234, count, location};
+    const RomReport report = writeRom(std::span(&write, 1), {.io = &io});
+
+    QCOMPARE(static_cast<int>(report.error), error);
+    const QString message = QString::fromStdString(report.message());
+    QVERIFY2(message.contains(messagePart), qPrintable(message));
+    QVERIFY2(message.contains("file.bin") && message.contains("Nothing was written"),
+             qPrintable(message));
+    QCOMPARE(io.writes, 0);
+    QCOMPARE(io.closes, io.opens);
+    if (setup == "file")
+        QCOMPARE(*readFile("file.bin"), before);
+    else if (setup == "none")
+        QVERIFY(!QFileInfo::exists("file.bin"));
+    else
+        QVERIFY(QFileInfo("file.bin").isDir());
+}
+
+void TestRomWriter::laterWritesSeeEarlierOnes()
+{
+    WorkingDirectory dir;
+    writeFile("file.bin", filled(8, '\0'));
+
+    const std::vector<RomWrite> overlapping{{0x1111, 2, 2}, {0x22, 1, 3}, {0x33, 1, 2}};
+    QVERIFY(writeRom(overlapping).ok());
+    QCOMPARE(*readFile("file.bin"), QByteArray("\0\0\x33\x22\0\0\0\0", 8));
+
+    // One write per call, each its own open and close, gives the same bytes.
+    QCOMPARE(Write_Bytes(0x44, 1, 5), 0);
+    QCOMPARE(Write_Bytes(0x55, 1, 5), 0);
+    QCOMPARE(readFile("file.bin")->at(5), '\x55');
+}
+
+void TestRomWriter::failurePartWayPutsBytesBack_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("failedWrite");
+
+    // Four one-byte writes, the second of them over bytes the first one changed, as a kill
+    // switch that patches neighbouring instructions would.
+    const auto c = [](Call call) { return static_cast<int>(call); };
+    QTest::newRow("first write") << c(Call::Write) << 0 << static_cast<int>(RomError::WriteFailed) << 0;
+    QTest::newRow("second write") << c(Call::Write) << 1 << static_cast<int>(RomError::WriteFailed) << 1;
+    QTest::newRow("third write") << c(Call::Write) << 2 << static_cast<int>(RomError::WriteFailed) << 2;
+    QTest::newRow("fourth write") << c(Call::Write) << 3 << static_cast<int>(RomError::WriteFailed) << 3;
+    QTest::newRow("third read") << c(Call::Read) << 2 << static_cast<int>(RomError::ReadFailed) << 2;
+    QTest::newRow("sync") << c(Call::Sync) << 0 << static_cast<int>(RomError::SyncFailed) << 3;
+    QTest::newRow("close") << c(Call::Close) << 0 << static_cast<int>(RomError::CloseFailed) << 3;
+}
+
+void TestRomWriter::failurePartWayPutsBytesBack()
+{
+    QFETCH(int, call);
+    QFETCH(int, nth);
+    QFETCH(int, error);
+    QFETCH(int, failedWrite);
+    WorkingDirectory dir;
+    QByteArray before(64, '\0');
+    for (int i = 0; i < before.size(); ++i)
+        before[i] = static_cast<char>(i * 7);
+    writeFile("file.bin", before);
+
+    const std::vector<RomWrite> writes{{0x82, 1, 40}, {0x1234, 2, 40}, {0x00, 1, 10},
+                                       {0xEA, 1, 63}};
+    FaultyRomIo io(static_cast<Call>(call), nth, ENOSPC);
+    const RomReport report = writeRom(writes, {.io = &io});
+
+    QCOMPARE(static_cast<int>(report.error), error);
+    QCOMPARE(report.failedWrite, static_cast<std::size_t>(failedWrite));
+    QVERIFY(report.restored);
+    QCOMPARE(*readFile("file.bin"), before);
+    QCOMPARE(io.closes, io.opens);
+    const QString message = QString::fromStdString(report.message());
+    QVERIFY2(message.contains("No space left on device"), qPrintable(message));
+    QVERIFY2(message.contains("file is as it was") || message.contains("Nothing was written"),
+             qPrintable(message));
+}
+
+void TestRomWriter::reportsWhenPuttingBackFails()
+{
+    WorkingDirectory dir;
+    writeFile("file.bin", filled(16, '\0'));
+
+    // The third write fails, and so does every write after it: the two bytes already
+    // changed cannot be put back, and the user must hear that the file may be damaged.
+    FaultyRomIo io(Call::Write, 2, EIO, true);
+    const std::vector<RomWrite> writes{{1, 1, 0}, {2, 1, 1}, {3, 1, 2}};
+    const RomReport report = writeRom(writes, {.io = &io});
+
+    QCOMPARE(report.error, RomError::WriteFailed);
+    QVERIFY(report.touchedFile);
+    QVERIFY(!report.restored);
+    const QString message = QString::fromStdString(report.message());
+    QVERIFY2(message.contains("may be damaged") && message.contains("write 3 of 3"),
+             qPrintable(message));
+    QCOMPARE(io.closes, io.opens);
+}
+
+void TestRomWriter::refusesUnwritableFileForRealWhenNotRoot()
+{
+#ifdef Q_OS_UNIX
+    if (geteuid() == 0)
+        QSKIP("root may write any file; the not-writable row above covers this through the seam");
+#endif
+    WorkingDirectory dir;
+    writeFile("file.bin", filled(16, '\x11'));
+    QVERIFY(QFile::setPermissions("file.bin", QFile::ReadOwner));
+
+    RomReport report;
+    QVERIFY(Write_Bytes(1, 1, 0, &report) != 0);
+    QVERIFY(QString::fromStdString(report.message()).contains("Permission denied"));
+    QCOMPARE(*readFile("file.bin"), filled(16, '\x11'));
+}
+
+void TestRomWriter::dryRunReadsButWritesNothing()
+{
+    WorkingDirectory dir;
+    writeFile("file.bin", QByteArray("\x01\x02\x03\x04", 4));
+
+    FaultyRomIo io;
+    const std::vector<RomWrite> writes{{0xBBAA, 2, 1}};
+    const RomReport report = writeRom(writes, {.dryRun = true, .io = &io});
+
+    QVERIFY(report.ok());
+    QCOMPARE(report.changes.size(), std::size_t{1});
+    QCOMPARE(report.changes[0].before[0], std::uint8_t{0x02});
+    QCOMPARE(report.changes[0].before[1], std::uint8_t{0x03});
+    QCOMPARE(report.changes[0].after[0], std::uint8_t{0xAA});
+    QCOMPARE(io.writes, 0);
+    QCOMPARE(io.syncs, 0);
+    QCOMPARE(*readFile("file.bin"), QByteArray("\x01\x02\x03\x04", 4));
+}
+
+void TestRomWriter::findsFileInWorkingDirectoryAtEachCall()
+{
+    WorkingDirectory first;
+    writeFile("file.bin", filled(4, '\0'));
+    QCOMPARE(Write_Bytes(7, 1, 0), 0);
+    {
+        WorkingDirectory second; // holds no file.bin
+        QCOMPARE(Write_Bytes(8, 1, 0), static_cast<int>(RomError::CannotOpen));
+        QVERIFY(!QFileInfo::exists("file.bin"));
+    }
+    QCOMPARE(readFile(first.filePath("file.bin"))->at(0), '\x07');
+}
+
+QTEST_GUILESS_MAIN(TestRomWriter)
+#include "tst_rom_writer.moc"
