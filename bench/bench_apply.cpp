@@ -17,10 +17,12 @@
 using namespace VornicEditor;
 using Clock = std::chrono::steady_clock;
 
-namespace {
+namespace
+{
 
 // Passes every call on to the system and counts it.
-class CountingRomIo final : public RomIo {
+class CountingRomIo final : public RomIo
+{
 public:
     int calls = 0;
     int openExisting(const std::string& path) override
@@ -118,8 +120,7 @@ int main()
 
             const RomWriteOptions noSync{.sync = false};
             const double fast = medianMicroseconds(kRuns, [&] { applyEntry(entry, v, noSync); });
-            const double synced =
-                medianMicroseconds(kSyncedRuns, [&] { applyEntry(entry, v); });
+            const double synced = medianMicroseconds(kSyncedRuns, [&] { applyEntry(entry, v); });
             // Compare against the floor of as many writes as the entry makes.
             const double perWrite = fast / static_cast<double>(std::max<std::size_t>(writes, 1));
             worstRatio = std::max(worstRatio, perWrite / floor);

@@ -2,13 +2,18 @@
 
 #include <array>
 
-namespace VornicEditor {
-namespace {
+namespace VornicEditor
+{
+namespace
+{
 
 using enum WriteValue;
 using enum ByteCount;
 
-constexpr WriteTemplate patchValue(std::int32_t offset) { return {PatchValue, ByRule, offset}; }
+constexpr WriteTemplate patchValue(std::int32_t offset)
+{
+    return {PatchValue, ByRule, offset};
+}
 constexpr WriteTemplate fixed(std::uint8_t byte, std::int32_t offset)
 {
     return {FixedByte, One, offset, byte};
@@ -40,21 +45,20 @@ constexpr std::array<PatchEntry, 6> characters{{
      Condition::Always, bananaWrites, none, false},
     {"Brom Invinsibelity", "Address = 0x3FA2A0\n Value of '1' equals true", 1, "",
      Condition::ValueIsOne, invincibleOnWrites, invincibleOffWrites, false},
-    {"Kill Enemies on Contact",
-     "Address = 0x3FD320, 0x3FA79B, 0x3686A2\n Value of '1' equals true", 1, "",
-     Condition::ValueIsOne, killOnContactWrites, none, false},
+    {"Kill Enemies on Contact", "Address = 0x3FD320, 0x3FA79B, 0x3686A2\n Value of '1' equals true",
+     1, "", Condition::ValueIsOne, killOnContactWrites, none, false},
     {"Keep Animals After completing levels.",
      "Address = 0x8394, 0x3883CB\n Value of '1' equals true", 0, "", Condition::ValueIsOne,
      keepAnimalsWrites, none, false},
 }};
 
 constexpr std::array<PatchEntry, 3> physics{{
-    {"Brom (Jump Height)", "Address = 0xA362, 0x3FB964", 0, "", Condition::Always,
-     jumpHeightWrites, none, false},
+    {"Brom (Jump Height)", "Address = 0xA362, 0x3FB964", 0, "", Condition::Always, jumpHeightWrites,
+     none, false},
     {"Brom Jump Multiple Times in mid air.", "Address = 0x3FB925, 0x3FB924", 100, "",
      Condition::Always, multiJumpWrites, none, true},
-    {"Animal Jump Height", "Address = 0x3FBA14", 255, "", Condition::Always, animalJumpWrites,
-     none, true},
+    {"Animal Jump Height", "Address = 0x3FBA14", 255, "", Condition::Always, animalJumpWrites, none,
+     true},
 }};
 
 // A ROM image is 4 MiB: every write, two bytes wide at most, must end inside it.
@@ -103,8 +107,8 @@ const PatchEntry* findEntry(PatchList list, int index)
 std::vector<RomWrite> writesFor(const PatchEntry& entry, std::int32_t v)
 {
     const std::int32_t n = byteCountFor(v);
-    const auto branch =
-        entry.condition == Condition::Always || v == 1 ? entry.writesWhenMet : entry.writesOtherwise;
+    const auto branch = entry.condition == Condition::Always || v == 1 ? entry.writesWhenMet
+                                                                       : entry.writesOtherwise;
     std::vector<RomWrite> writes;
     writes.reserve(branch.size());
     for (const WriteTemplate& w : branch) {

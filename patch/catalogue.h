@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-namespace VornicEditor {
+namespace VornicEditor
+{
 
 enum class PatchList { Characters, Physics };
 
@@ -44,7 +45,7 @@ enum class Condition {
 struct PatchEntry {
     std::string_view itemText;
     std::string_view caption;
-    int maximum;                 // 0: selecting the entry leaves the maximum as it is
+    int maximum;                  // 0: selecting the entry leaves the maximum as it is
     std::string_view picturePath; // empty: selecting the entry leaves the picture as it is
     Condition condition;
     std::span<const WriteTemplate> writesWhenMet;
@@ -64,13 +65,16 @@ std::span<const PatchEntry> entriesOf(PatchList list);
 const PatchEntry* findEntry(PatchList list, int index);
 
 // 2 when v is above 255, else 1.
-constexpr std::int32_t byteCountFor(std::int32_t v) { return v > 255 ? 2 : 1; }
+constexpr std::int32_t byteCountFor(std::int32_t v)
+{
+    return v > 255 ? 2 : 1;
+}
 
 // The writes the entry makes for patch value v, in order.
 std::vector<RomWrite> writesFor(const PatchEntry& entry, std::int32_t v);
 
 struct ApplyResult {
-    RomReport report;     // the ROM writer's account, with the bytes before and after
+    RomReport report;      // the ROM writer's account, with the bytes before and after
     bool confirms = false; // the entry wants a confirmation window; false when the change failed
 
     bool ok() const { return report.ok(); }

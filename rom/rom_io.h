@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-namespace VornicEditor {
+namespace VornicEditor
+{
 
 struct RomFileStatus {
     bool regularFile = false;
@@ -15,7 +16,8 @@ struct RomFileStatus {
 };
 
 // Each call returns -1 and sets errno on failure, as the system calls behind it do.
-class RomIo {
+class RomIo
+{
 public:
     virtual ~RomIo() = default;
     // Opens an existing file for reading and writing: never creates or truncates it.

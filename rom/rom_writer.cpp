@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <string_view>
 
-namespace VornicEditor {
-namespace {
+namespace VornicEditor
+{
+namespace
+{
 
 std::string hexOffset(std::int64_t offset)
 {
@@ -55,8 +57,7 @@ bool readFully(RomIo& io, int fd, std::uint8_t* buffer, std::size_t count, std::
 
 // Puts back the old bytes of changes[0, count), newest first, so that overlapping writes
 // unwind to the bytes that stood before the first of them.
-bool putBack(RomIo& io, int fd, const std::vector<RomChange>& changes, std::size_t count,
-             bool sync)
+bool putBack(RomIo& io, int fd, const std::vector<RomChange>& changes, std::size_t count, bool sync)
 {
     bool ok = true;
     for (std::size_t i = count; i-- > 0;) {
@@ -72,7 +73,8 @@ bool putBack(RomIo& io, int fd, const std::vector<RomChange>& changes, std::size
 }
 
 // Closes the descriptor on every path out of writeRom that did not close it itself.
-class OpenFile final {
+class OpenFile final
+{
 public:
     OpenFile(RomIo& io, int fd) : io_(io), fd_(fd) {}
     ~OpenFile()
@@ -189,7 +191,8 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
 
     if (file.close() != 0) {
         const int reason = errno;
-        report = failed(std::move(report), RomError::CloseFailed, writes, writes.size() - 1, reason);
+        report =
+            failed(std::move(report), RomError::CloseFailed, writes, writes.size() - 1, reason);
         if (report.touchedFile) {
             // The descriptor is gone: put the bytes back through a fresh one.
             const int again = io.openExisting(options.path);
@@ -237,8 +240,8 @@ std::string RomReport::message() const
                 " is smaller than the patch needs and may not be the right ROM image.";
         break;
     case RomError::ReadFailed:
-        text += "Reading the bytes at " + hexOffset(failedOffset) + where + " failed: " +
-                reason + ".";
+        text +=
+            "Reading the bytes at " + hexOffset(failedOffset) + where + " failed: " + reason + ".";
         break;
     case RomError::WriteFailed:
         text += "Writing at " + hexOffset(failedOffset) + where + " failed: " + reason + ".";

@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-namespace VornicEditor {
+namespace VornicEditor
+{
 
 // The ROM image, resolved against the working directory at each change.
 inline constexpr const char* kRomFileName = "file.bin";
@@ -54,14 +55,14 @@ struct RomChange {
 
 struct RomReport {
     RomError error = RomError::None;
-    int systemError = 0;       // errno of the failing call, 0 when the writer itself refused
-    std::size_t failedWrite = 0; // index of the write the error belongs to
+    int systemError = 0;           // errno of the failing call, 0 when the writer itself refused
+    std::size_t failedWrite = 0;   // index of the write the error belongs to
     std::int32_t failedOffset = 0; // where that write starts
-    std::size_t writeCount = 0;  // how many writes the change had
-    bool touchedFile = false;  // some byte was written before the failure
-    bool restored = true;      // every byte written before the failure was put back
-    std::int64_t fileSize = 0;   // size of the image, once known
-    std::int64_t neededSize = 0; // smallest size the change fits in, for TooSmall
+    std::size_t writeCount = 0;    // how many writes the change had
+    bool touchedFile = false;      // some byte was written before the failure
+    bool restored = true;          // every byte written before the failure was put back
+    std::int64_t fileSize = 0;     // size of the image, once known
+    std::int64_t neededSize = 0;   // smallest size the change fits in, for TooSmall
     std::string path;
     std::vector<RomChange> changes; // every write's bytes, in order (the ones that were read)
 

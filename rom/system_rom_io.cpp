@@ -13,20 +13,23 @@
 #include <unistd.h>
 #endif
 
-namespace VornicEditor {
-namespace {
+namespace VornicEditor
+{
+namespace
+{
 
 #ifdef _WIN32
 // Windows has no positioned read and write on C file descriptors: seek, then transfer. The
 // writer is the file's only user inside the process, so the pair cannot be interleaved.
-class SystemRomIo final : public RomIo {
+class SystemRomIo final : public RomIo
+{
 public:
     int openExisting(const std::string& path) override
     {
         int fd = -1;
         // Share-deny-none, binary, no create, no truncate.
-        const errno_t rc = _sopen_s(&fd, path.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT,
-                                    _SH_DENYNO, 0);
+        const errno_t rc =
+            _sopen_s(&fd, path.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, 0);
         if (rc != 0) {
             errno = rc;
             return -1;
@@ -35,7 +38,8 @@ public:
     }
     int status(int fd, RomFileStatus& out) override
     {
-        struct _stat64 st {};
+        struct _stat64 st {
+        };
         if (_fstat64(fd, &st) != 0)
             return -1;
         out.regularFile = (st.st_mode & _S_IFMT) == _S_IFREG;
@@ -48,8 +52,7 @@ public:
             return -1;
         return _read(fd, buffer, static_cast<unsigned>(count));
     }
-    std::int64_t writeAt(int fd, const void* bytes, std::size_t count,
-                         std::int64_t offset) override
+    std::int64_t writeAt(int fd, const void* bytes, std::size_t count, std::int64_t offset) override
     {
         if (_lseeki64(fd, offset, SEEK_SET) < 0)
             return -1;
@@ -59,7 +62,8 @@ public:
     int close(int fd) override { return _close(fd); }
 };
 #else
-class SystemRomIo final : public RomIo {
+class SystemRomIo final : public RomIo
+{
 public:
     int openExisting(const std::string& path) override
     {
@@ -71,7 +75,8 @@ public:
     }
     int status(int fd, RomFileStatus& out) override
     {
-        struct stat st {};
+        struct stat st {
+        };
         if (::fstat(fd, &st) != 0)
             return -1;
         out.regularFile = S_ISREG(st.st_mode);
@@ -86,8 +91,7 @@ public:
         } while (n < 0 && errno == EINTR);
         return n;
     }
-    std::int64_t writeAt(int fd, const void* bytes, std::size_t count,
-                         std::int64_t offset) override
+    std::int64_t writeAt(int fd, const void* bytes, std::size_t count, std::int64_t offset) override
     {
         ssize_t n;
         do {
@@ -111,7 +115,10 @@ public:
 #endif
     }
     // close is not retried on EINTR: on Linux the descriptor is gone either way.
-    int close(int fd) override { return ::close(fd); }
+    int close(int fd) override
+    {
+        return ::close(fd);
+    }
 };
 #endif
 

@@ -10,7 +10,8 @@ using VornicTest::writeFile;
 
 Q_DECLARE_METATYPE(PatchList)
 
-namespace {
+namespace
+{
 
 // Writes as text, "bytes@offset" each, least significant byte first: "2C01@A362 FF@3FBA14".
 QString describe(const std::vector<RomWrite>& writes)
@@ -37,7 +38,8 @@ constexpr int kFourMiB = 4 * 1024 * 1024;
 
 } // namespace
 
-class TestCatalogue final : public QObject {
+class TestCatalogue final : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -61,26 +63,27 @@ void TestCatalogue::entriesStandAsTheListsShowThem_data()
     QTest::addColumn<bool>("confirms");
 
     using enum PatchList;
-    QTest::newRow("C0") << Characters << 0 << "Lives (Start With)" << "Address = 0x3882b8" << 0
-                        << "Images\\UI\\Life_Baloon_Red.gif" << false;
-    QTest::newRow("C1") << Characters << 1 << "Baddy Hit Counter" << "Address = 0x3FFA70" << 100
-                        << "Images\\UI\\Nibbet.gif" << false;
-    QTest::newRow("C2") << Characters << 2 << "Banana Counter" << "Address = 0xA362 , 0xA36B "
-                        << 255 << "Images\\BananaBunch.gif" << false;
+    QTest::newRow("C0") << Characters << 0 << "Lives (Start With)"
+                        << "Address = 0x3882b8" << 0 << "Images\\UI\\Life_Baloon_Red.gif" << false;
+    QTest::newRow("C1") << Characters << 1 << "Baddy Hit Counter"
+                        << "Address = 0x3FFA70" << 100 << "Images\\UI\\Nibbet.gif" << false;
+    QTest::newRow("C2") << Characters << 2 << "Banana Counter"
+                        << "Address = 0xA362 , 0xA36B " << 255 << "Images\\BananaBunch.gif"
+                        << false;
     QTest::newRow("C3") << Characters << 3 << "Brom Invinsibelity"
                         << "Address = 0x3FA2A0\n Value of '1' equals true" << 1 << "" << false;
     QTest::newRow("C4") << Characters << 4 << "Kill Enemies on Contact"
-                        << "Address = 0x3FD320, 0x3FA79B, 0x3686A2\n Value of '1' equals true"
-                        << 1 << "" << false;
+                        << "Address = 0x3FD320, 0x3FA79B, 0x3686A2\n Value of '1' equals true" << 1
+                        << "" << false;
     QTest::newRow("C5") << Characters << 5 << "Keep Animals After completing levels."
                         << "Address = 0x8394, 0x3883CB\n Value of '1' equals true" << 0 << ""
                         << false;
-    QTest::newRow("P0") << Physics << 0 << "Brom (Jump Height)" << "Address = 0xA362, 0x3FB964"
-                        << 0 << "" << false;
+    QTest::newRow("P0") << Physics << 0 << "Brom (Jump Height)"
+                        << "Address = 0xA362, 0x3FB964" << 0 << "" << false;
     QTest::newRow("P1") << Physics << 1 << "Brom Jump Multiple Times in mid air."
                         << "Address = 0x3FB925, 0x3FB924" << 100 << "" << true;
-    QTest::newRow("P2") << Physics << 2 << "Animal Jump Height" << "Address = 0x3FBA14" << 255
-                        << "" << true;
+    QTest::newRow("P2") << Physics << 2 << "Animal Jump Height"
+                        << "Address = 0x3FBA14" << 255 << "" << true;
 }
 
 void TestCatalogue::entriesStandAsTheListsShowThem()
@@ -192,8 +195,7 @@ void TestCatalogue::writesForValue_data()
     };
     // clang-format on
     for (const Row& r : rows) {
-        QTest::addRow("%s %d, v=%d", r.list == Characters ? "Characters" : "Physics", r.index,
-                      r.v)
+        QTest::addRow("%s %d, v=%d", r.list == Characters ? "Characters" : "Physics", r.index, r.v)
             << r.list << r.index << r.v << QString(r.writes);
     }
 }

@@ -16,9 +16,13 @@ using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
 using Call = FaultyRomIo::Call;
 
-namespace {
+namespace
+{
 
-QByteArray filled(int size, char byte) { return QByteArray(size, byte); }
+QByteArray filled(int size, char byte)
+{
+    return QByteArray(size, byte);
+}
 
 QByteArray withBytes(QByteArray base, int at, const QByteArray& bytes)
 {
@@ -28,7 +32,8 @@ QByteArray withBytes(QByteArray base, int at, const QByteArray& bytes)
 
 } // namespace
 
-class TestRomWriter final : public QObject {
+class TestRomWriter final : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -61,8 +66,7 @@ void TestRomWriter::writesLowOrderBytesInPlace_data()
     QTest::newRow("0x1234 in one byte") << 0x1234 << 1 << QByteArray("\x34", 1);
     QTest::newRow("line feed stays one byte") << 10 << 1 << QByteArray("\x0A", 1);
     QTest::newRow("three bytes") << 0x123456 << 3 << QByteArray("\x56\x34\x12", 3);
-    QTest::newRow("four bytes of a negative value")
-        << -2 << 4 << QByteArray("\xFE\xFF\xFF\xFF", 4);
+    QTest::newRow("four bytes of a negative value") << -2 << 4 << QByteArray("\xFE\xFF\xFF\xFF", 4);
 }
 
 void TestRomWriter::writesLowOrderBytesInPlace()
@@ -94,16 +98,16 @@ void TestRomWriter::refusesAndLeavesFileAsItWas_data()
     const auto code = [](RomError e) { return static_cast<int>(e); };
     QTest::newRow("no file") << "none" << 0 << 1 << 0 << 0 << code(RomError::CannotOpen)
                              << "No such file or directory";
-    QTest::newRow("a directory") << "directory" << 0 << 1 << 0 << 0
-                                 << code(RomError::CannotOpen) << "Is a directory";
-    QTest::newRow("not writable") << "file" << 16 << 1 << 0 << EACCES
-                                  << code(RomError::CannotOpen) << "Permission denied";
-    QTest::newRow("offset past the end") << "file" << 16 << 1 << 100 << 0
-                                         << code(RomError::TooSmall)
-                                         << "smaller than the patch needs";
-    QTest::newRow("write exactly at the end") << "file" << 16 << 1 << 16 << 0
-                                              << code(RomError::TooSmall)
-                                              << "may not be the right ROM image";
+    QTest::newRow("a directory") << "directory" << 0 << 1 << 0 << 0 << code(RomError::CannotOpen)
+                                 << "Is a directory";
+    QTest::newRow("not writable") << "file" << 16 << 1 << 0 << EACCES << code(RomError::CannotOpen)
+                                  << "Permission denied";
+    QTest::newRow("offset past the end")
+        << "file" << 16 << 1 << 100 << 0 << code(RomError::TooSmall)
+        << "smaller than the patch needs";
+    QTest::newRow("write exactly at the end")
+        << "file" << 16 << 1 << 16 << 0 << code(RomError::TooSmall)
+        << "may not be the right ROM image";
     QTest::newRow("two bytes over the last byte")
         << "file" << 16 << 2 << 15 << 0 << code(RomError::TooSmall) << "The file has 16 bytes";
     QTest::newRow("empty file") << "file" << 0 << 1 << 0 << 0 << code(RomError::TooSmall)
@@ -112,8 +116,8 @@ void TestRomWriter::refusesAndLeavesFileAsItWas_data()
                               << "1 to 4 bytes";
     QTest::newRow("five bytes") << "file" << 16 << 5 << 0 << 0 << code(RomError::BadByteCount)
                                 << "1 to 4 bytes";
-    QTest::newRow("negative offset") << "file" << 16 << 1 << -1 << 0
-                                     << code(RomError::NegativeOffset) << "before the beginning";
+    QTest::newRow("negative offset")
+        << "file" << 16 << 1 << -1 << 0 << code(RomError::NegativeOffset) << "before the beginning";
 }
 
 void TestRomWriter::refusesAndLeavesFileAsItWas()
@@ -176,11 +180,16 @@ void TestRomWriter::failurePartWayPutsBytesBack_data()
     // Four one-byte writes, the second of them over bytes the first one changed, as a kill
     // switch that patches neighbouring instructions would.
     const auto c = [](Call call) { return static_cast<int>(call); };
-    QTest::newRow("first write") << c(Call::Write) << 0 << static_cast<int>(RomError::WriteFailed) << 0;
-    QTest::newRow("second write") << c(Call::Write) << 1 << static_cast<int>(RomError::WriteFailed) << 1;
-    QTest::newRow("third write") << c(Call::Write) << 2 << static_cast<int>(RomError::WriteFailed) << 2;
-    QTest::newRow("fourth write") << c(Call::Write) << 3 << static_cast<int>(RomError::WriteFailed) << 3;
-    QTest::newRow("third read") << c(Call::Read) << 2 << static_cast<int>(RomError::ReadFailed) << 2;
+    QTest::newRow("first write") << c(Call::Write) << 0 << static_cast<int>(RomError::WriteFailed)
+                                 << 0;
+    QTest::newRow("second write") << c(Call::Write) << 1 << static_cast<int>(RomError::WriteFailed)
+                                  << 1;
+    QTest::newRow("third write") << c(Call::Write) << 2 << static_cast<int>(RomError::WriteFailed)
+                                 << 2;
+    QTest::newRow("fourth write") << c(Call::Write) << 3 << static_cast<int>(RomError::WriteFailed)
+                                  << 3;
+    QTest::newRow("third read") << c(Call::Read) << 2 << static_cast<int>(RomError::ReadFailed)
+                                << 2;
     QTest::newRow("sync") << c(Call::Sync) << 0 << static_cast<int>(RomError::SyncFailed) << 3;
     QTest::newRow("close") << c(Call::Close) << 0 << static_cast<int>(RomError::CloseFailed) << 3;
 }
@@ -197,8 +206,8 @@ void TestRomWriter::failurePartWayPutsBytesBack()
         before[i] = static_cast<char>(i * 7);
     writeFile("file.bin", before);
 
-    const std::vector<RomWrite> writes{{0x82, 1, 40}, {0x1234, 2, 40}, {0x00, 1, 10},
-                                       {0xEA, 1, 63}};
+    const std::vector<RomWrite> writes{
+        {0x82, 1, 40}, {0x1234, 2, 40}, {0x00, 1, 10}, {0xEA, 1, 63}};
     FaultyRomIo io(static_cast<Call>(call), nth, ENOSPC);
     const RomReport report = writeRom(writes, {.io = &io});
 

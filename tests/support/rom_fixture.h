@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <optional>
 
-namespace VornicTest {
+namespace VornicTest
+{
 
 // Makes a fresh temporary directory the working directory for its lifetime.
-class WorkingDirectory final {
+class WorkingDirectory final
+{
 public:
     WorkingDirectory() : previous_(QDir::currentPath())
     {
@@ -55,7 +57,8 @@ inline std::optional<QByteArray> readFile(const QString& name)
 
 // The system's calls, except that the chosen one fails with the chosen errno. Also counts
 // opens and closes, so a test can see that no descriptor is left open.
-class FaultyRomIo final : public VornicEditor::RomIo {
+class FaultyRomIo final : public VornicEditor::RomIo
+{
 public:
     enum class Call { None, Open, Status, Read, Write, Sync, Close };
 
@@ -96,8 +99,7 @@ public:
             return -1;
         return system().readAt(fd, buffer, count, offset);
     }
-    std::int64_t writeAt(int fd, const void* bytes, std::size_t count,
-                         std::int64_t offset) override
+    std::int64_t writeAt(int fd, const void* bytes, std::size_t count, std::int64_t offset) override
     {
         ++calls;
         ++writes;

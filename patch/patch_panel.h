@@ -1,0 +1,75 @@
+// The patch panel without a window: which list is shown, what a selection does to the rest of
+// the panel, and Apply. The main window binds each field of PanelState to a control, calls
+// one operation per user action, and then reads the state back.
+//
+//   window event ──> PatchPanel operation ──> catalogue ──> ROM writer
+//   window controls <── state() / apply()'s outcome
+#pragma once
+
+#include "catalogue.h"
+
+#include <cstdint>
+#include <string>
+
+namespace VornicEditor
+{
+
+struct PanelState {
+    bool charactersVisible = true;
+    bool physicsVisible = false;
+    int charactersSelected = -1; // -1: no row selected
+    int physicsSelected = -1;
+    double value = 0;
+    int minimum = 0;
+    int maximum = 65535; // lowered by entries, never raised back above 255 once set
+    std::string caption = "Address = 0x3882b8";
+    std::string picturePath; // empty: the initial preview picture is still shown
+    std::string heading = "Characters";
+
+    bool operator==(const PanelState&) const = default;
+};
+
+enum class ApplyOutcome {
+    NothingToApply,      // the visible list has no selection
+    Applied,             // every write landed
+    AppliedAndConfirmed, // every write landed and the entry wants a confirmation window
+    Failed,              // nothing changed in the file (or it was put back); see message
+};
+
+struct PanelApplyResult {
+    ApplyOutcome outcome = ApplyOutcome::NothingToApply;
+    std::string message; // for Failed: the file, the reason, and what became of the file
+};
+
+class PatchPanel final
+{
+public:
+    explicit PatchPanel(RomWriteOptions romOptions = {});
+
+    const PanelState& state() const { return state_; }
+
+    // The "Characters" and "Physics" buttons: swap which list is shown, nothing else.
+    void showCharactersList();
+    void showPhysicsList();
+
+    // A list's selected row changed to index (-1 for none): the entry's selection effects.
+    void selectCharactersEntry(int index);
+    void selectPhysicsEntry(int index);
+
+    // The value box: kept between the minimum and the maximum.
+    void setValue(double value);
+
+    // The "Apply" button. Never changes the panel state.
+    PanelApplyResult apply() const;
+
+    // The value as Apply hands it to the catalogue: truncated toward zero.
+    std::int32_t patchValue() const;
+
+private:
+    void select(PatchList list, int index);
+
+    PanelState state_;
+    RomWriteOptions romOptions_;
+};
+
+} // namespace VornicEditor
