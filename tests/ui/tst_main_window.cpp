@@ -1,0 +1,521 @@
+#include "editor.h"
+#include "main_window.h"
+#include "recording_shell.h"
+#include "rom_fixture.h"
+#include "value_box.h"
+#include "zoom_picture.h"
+
+#include <QtTest>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMovie>
+#include <QPushButton>
+
+using namespace VornicEditor;
+using VornicTest::readFile;
+using VornicTest::RecordingShell;
+using VornicTest::WorkingDirectory;
+using VornicTest::writeFile;
+
+namespace
+{
+
+constexpr int kImageSize = 4 * 1024 * 1024;
+constexpr char kFill = '\xEE';
+
+template <typename T = QWidget> T* control(QWidget& window, const char* name)
+{
+    T* found = window.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no control named %s", name);
+    return found;
+}
+
+void clickRow(QListWidget* list, int row)
+{
+    list->scrollToItem(list->item(row));
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void click(QWidget& window, const char* name)
+{
+    QTest::mouseClick(control(window, name), Qt::LeftButton);
+}
+
+// Types into the value box as a user would: select what is there, type, leave with Enter.
+void typeValue(QWidget& window, const QString& text)
+{
+    auto* box = control<ValueBox>(window, "numericUpDown1");
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+QMessageBox* errorMessage(QWidget& parent)
+{
+    return parent.findChild<QMessageBox*>("errorMessage");
+}
+
+// What a user can see of the window, to tell that a click changed nothing.
+QString snapshot(QWidget& window)
+{
+    QStringList parts;
+    for (const char* name : {"listBox1", "listBox2"}) {
+        auto* list = control<QListWidget>(window, name);
+        parts << QString("%1 %2 %3").arg(name).arg(list->isVisible()).arg(list->currentRow());
+    }
+    auto* box = control<ValueBox>(window, "numericUpDown1");
+    parts << QString("value %1 of %2").arg(box->value()).arg(box->maximum());
+    parts << control<QLabel>(window, "label3")->text() << control<QLabel>(window, "label1")->text();
+    parts << control<ZoomPicture>(window, "pictureBox2")->source();
+    parts << QString::number(window.findChildren<QMessageBox*>().size());
+    return parts.join('\n');
+}
+
+QString itemsOf(QListWidget* list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items.join('|');
+}
+
+} // namespace
+
+class TestMainWindow final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void controlsStandAsLaidOut_data();
+    void controlsStandAsLaidOut();
+    void windowAndStartState();
+    void selectionEffectsThroughClicks();
+    void missingPictureShowsErrorImage();
+    void applyWritesTypedValues_data();
+    void applyWritesTypedValues();
+    void failedApplyShowsErrorAndNoConfirmation();
+    void valueBoxKeepsItsBounds_data();
+    void valueBoxKeepsItsBounds();
+    void documentButtonsAskTheShell();
+    void missingOrRefusedDocumentsSaySo();
+    void idleControlsChangeNothing();
+    void closingTheWindowEndsTheLoop();
+
+private:
+    std::unique_ptr<WorkingDirectory> dir_;
+    std::unique_ptr<RecordingShell> shell_;
+    std::unique_ptr<MyForm> window_;
+};
+
+void TestMainWindow::init()
+{
+    dir_ = std::make_unique<WorkingDirectory>();
+    writeFile("file.bin", QByteArray(kImageSize, kFill));
+    shell_ = std::make_unique<RecordingShell>();
+    window_ = std::make_unique<MyForm>(*shell_);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void TestMainWindow::cleanup()
+{
+    window_.reset();
+    shell_.reset();
+    dir_.reset();
+}
+
+void TestMainWindow::controlsStandAsLaidOut_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("geometry");  // a size of -1 x -1: sized to its text
+    QTest::addColumn<int>("tabPosition"); // -1: not in the tab order
+    QTest::addColumn<bool>("visible");
+
+    const QString characters = "Lives (Start With)|Baddy Hit Counter|Banana Counter|"
+                               "Brom Invinsibelity|Kill Enemies on Contact|"
+                               "Keep Animals After completing levels.";
+    const QString physics =
+        "Brom (Jump Height)|Brom Jump Multiple Times in mid air.|Animal Jump Height";
+    // Front to back, as stacked.
+    QTest::newRow("listBox2") << "QListWidget" << physics << QRect(649, 201, 264, 84) << -1
+                              << false;
+    QTest::newRow("label3") << "QLabel"
+                            << "Address = 0x3882b8" << QRect(702, 336, -1, -1) << -1 << true;
+    QTest::newRow("label1") << "QLabel"
+                            << "Characters" << QRect(682, 66, -1, -1) << -1 << true;
+    QTest::newRow("pictureBox3") << "VornicEditor::ZoomPicture"
+                                 << "" << QRect(691, 108, 166, 87) << -1 << true;
+    QTest::newRow("pictureBox2") << "VornicEditor::ZoomPicture"
+                                 << "" << QRect(724, 387, 90, 73) << -1 << true;
+    QTest::newRow("webBrowser1") << "QWidget"
+                                 << "" << QRect(12, 532, 928, 427) << -1 << false;
+    QTest::newRow("button15") << "QPushButton"
+                              << "Defualt" << QRect(794, 461, 120, 40) << 16 << true;
+    QTest::newRow("numericUpDown1") << "VornicEditor::ValueBox"
+                                    << "0" << QRect(710, 302, 120, 22) << 15 << true;
+    QTest::newRow("button14") << "QPushButton"
+                              << "Object Coordenates" << QRect(355, 395, 259, 51) << 14 << true;
+    QTest::newRow("button13") << "QPushButton"
+                              << "Apply" << QRect(649, 461, 120, 40) << 13 << true;
+    QTest::newRow("button12") << "QPushButton"
+                              << "Pallets" << QRect(29, 395, 320, 51) << 12 << true;
+    QTest::newRow("listBox1") << "QListWidget" << characters << QRect(645, 201, 268, 84) << 11
+                              << true;
+    QTest::newRow("button11") << "QPushButton"
+                              << "RAM MAP" << QRect(294, 461, 320, 51) << 10 << true;
+    QTest::newRow("button10") << "QPushButton"
+                              << "ROM MAP" << QRect(29, 461, 259, 51) << 9 << true;
+    QTest::newRow("button9") << "QPushButton"
+                             << "Controls" << QRect(430, 328, 184, 51) << 8 << true;
+    QTest::newRow("button8") << "QPushButton"
+                             << "Text" << QRect(29, 328, 184, 51) << 7 << true;
+    QTest::newRow("button7") << "QPushButton"
+                             << "Sound" << QRect(430, 264, 184, 51) << 6 << true;
+    QTest::newRow("button6") << "QPushButton"
+                             << "Physics" << QRect(430, 189, 184, 51) << 5 << true;
+    QTest::newRow("button5") << "QPushButton"
+                             << "World" << QRect(228, 264, 184, 51) << 4 << true;
+    QTest::newRow("button4") << "QPushButton"
+                             << "Levels" << QRect(29, 264, 184, 51) << 3 << true;
+    QTest::newRow("button3") << "QPushButton"
+                             << "Items" << QRect(228, 189, 184, 51) << 2 << true;
+    QTest::newRow("button1") << "QPushButton"
+                             << "Characters" << QRect(29, 189, 193, 51) << 1 << true;
+    QTest::newRow("button2") << "QPushButton"
+                             << "ASM" << QRect(228, 328, 184, 51) << 0 << true;
+}
+
+void TestMainWindow::controlsStandAsLaidOut()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QRect, geometry);
+    QFETCH(int, tabPosition);
+    QFETCH(bool, visible);
+    const QByteArray name = QTest::currentDataTag();
+    QWidget* widget = control(*window_, name.constData());
+
+    QCOMPARE(widget->parentWidget(), window_.get());
+    QCOMPARE(QString(widget->metaObject()->className()), kind);
+    QString shown;
+    if (auto* button = qobject_cast<QPushButton*>(widget))
+        shown = button->text();
+    else if (auto* label = qobject_cast<QLabel*>(widget))
+        shown = label->text();
+    else if (auto* list = qobject_cast<QListWidget*>(widget))
+        shown = itemsOf(list);
+    else if (auto* box = qobject_cast<QSpinBox*>(widget))
+        shown = box->text();
+    QCOMPARE(shown, text);
+    QCOMPARE(widget->pos(), geometry.topLeft());
+    if (geometry.width() >= 0)
+        QCOMPARE(widget->size(), geometry.size());
+    else
+        QCOMPARE(widget->size(), widget->sizeHint());
+    QCOMPARE(widget->isVisible(), visible);
+    QVERIFY(!widget->accessibleName().isEmpty());
+
+    // The stacking: each control lies in front of every one listed after it.
+    const QList<QWidget*> stacked = window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const QStringList frontToBack = {
+        "listBox2", "label3",         "label1",   "pictureBox3", "pictureBox2", "webBrowser1",
+        "button15", "numericUpDown1", "button14", "button13",    "button12",    "listBox1",
+        "button11", "button10",       "button9",  "button8",     "button7",     "button6",
+        "button5",  "button4",        "button3",  "button1",     "button2"};
+    QStringList stackedNames;
+    for (auto it = stacked.rbegin(); it != stacked.rend(); ++it)
+        stackedNames << (*it)->objectName();
+    QCOMPARE(stackedNames, frontToBack);
+
+    // Walk the tab order from the first control, as the Tab key does.
+    QStringList tabWalk;
+    control(*window_, "button2")->setFocus();
+    for (int i = 0; i < 20; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        while (focused && focused->parentWidget() != window_.get())
+            focused = focused->parentWidget(); // the value box's line edit
+        QVERIFY(focused);
+        if (!tabWalk.isEmpty() && focused->objectName() == tabWalk.first())
+            break;
+        tabWalk << focused->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(tabWalk.indexOf(QString(name)), tabPosition);
+}
+
+void TestMainWindow::windowAndStartState()
+{
+    QCOMPARE(window_->objectName(), QString("MyForm"));
+    QCOMPARE(window_->windowTitle(), QString("Vornic Editor"));
+    QCOMPARE(window_->size(), QSize(989, 535));
+    QCOMPARE(window_->minimumSize(), window_->maximumSize()); // no dragging of the edges
+    QCOMPARE(window_->palette().color(QPalette::Window), QColor(0, 0, 192));
+
+    QCOMPARE(QApplication::focusWidget(), control(*window_, "button2"));
+    QCOMPARE(control<QLabel>(*window_, "label3")->text(), QString("Address = 0x3882b8"));
+    QCOMPARE(control<QLabel>(*window_, "label1")->text(), QString("Characters"));
+    auto* box = control<ValueBox>(*window_, "numericUpDown1");
+    QCOMPARE(box->value(), 0);
+    QCOMPARE(box->minimum(), 0);
+    QCOMPARE(box->maximum(), 65535);
+    QCOMPARE(control<QListWidget>(*window_, "listBox1")->selectedItems().size(), 0);
+    QCOMPARE(control<QListWidget>(*window_, "listBox1")->selectionMode(),
+             QAbstractItemView::SingleSelection);
+
+    // Both embedded animations play from the start.
+    auto* title = control<ZoomPicture>(*window_, "pictureBox3");
+    auto* preview = control<ZoomPicture>(*window_, "pictureBox2");
+    QCOMPARE(title->source(), QString(":/MyForm/pictureBox3.Image"));
+    QCOMPARE(preview->source(), QString(":/MyForm/pictureBox2.Image"));
+    QVERIFY(title->isAnimated() && preview->isAnimated());
+    QCOMPARE(title->movie()->state(), QMovie::Running);
+    // Zoomed: 256 x 200 into 166 x 87 keeps the aspect ratio, centred.
+    QCOMPARE(title->pictureRect(), QRect(27, 0, 111, 87));
+
+    // Enter on the focused "ASM" button does nothing.
+    const QString before = snapshot(*window_);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(snapshot(*window_), before);
+}
+
+void TestMainWindow::selectionEffectsThroughClicks()
+{
+    auto* characters = control<QListWidget>(*window_, "listBox1");
+    auto* label3 = control<QLabel>(*window_, "label3");
+    auto* box = control<ValueBox>(*window_, "numericUpDown1");
+    auto* preview = control<ZoomPicture>(*window_, "pictureBox2");
+    QDir().mkpath("Images/UI");
+    QVERIFY(QFile::copy(":/MyForm/pictureBox2.Image", "Images/UI/Nibbet.gif"));
+
+    typeValue(*window_, "200");
+    clickRow(characters, 1); // "Baddy Hit Counter"
+    QCOMPARE(label3->text(), QString("Address = 0x3FFA70"));
+    QCOMPARE(box->maximum(), 100);
+    QCOMPARE(box->value(), 100);
+    QCOMPARE(preview->source(), QDir::toNativeSeparators(dir_->filePath("Images/UI/Nibbet.gif")));
+    QVERIFY(preview->isAnimated());
+
+    clickRow(characters, 3); // "Brom Invinsibelity": a two-line caption, no picture of its own
+    QCOMPARE(label3->text(), QString("Address = 0x3FA2A0\n Value of '1' equals true"));
+    QCOMPARE(label3->size(), label3->sizeHint());
+    QVERIFY(label3->height() > label3->fontMetrics().height() * 2 - 2);
+    QCOMPARE(box->maximum(), 1);
+    QCOMPARE(box->value(), 1);
+    QCOMPARE(preview->source(), QDir::toNativeSeparators(dir_->filePath("Images/UI/Nibbet.gif")));
+
+    // Physics: the caption follows, the maximum stays, and the heading never changes.
+    click(*window_, "button6");
+    QVERIFY(!characters->isVisible());
+    QVERIFY(control(*window_, "listBox2")->isVisible());
+    clickRow(control<QListWidget>(*window_, "listBox2"), 0);
+    QCOMPARE(label3->text(), QString("Address = 0xA362, 0x3FB964"));
+    QCOMPARE(box->maximum(), 1);
+    QCOMPARE(control<QLabel>(*window_, "label1")->text(), QString("Characters"));
+
+    click(*window_, "button1");
+    QVERIFY(characters->isVisible());
+    QCOMPARE(characters->currentRow(), 3);
+}
+
+void TestMainWindow::missingPictureShowsErrorImage()
+{
+    clickRow(control<QListWidget>(*window_, "listBox1"), 2); // no Images folder at all
+    auto* preview = control<ZoomPicture>(*window_, "pictureBox2");
+    QCOMPARE(preview->source(), QString(":/MyForm/errorImage"));
+    QCOMPARE(control<QLabel>(*window_, "label3")->text(), QString("Address = 0xA362 , 0xA36B "));
+    QCOMPARE(control<ValueBox>(*window_, "numericUpDown1")->maximum(), 255);
+
+    // A file that is there but is no picture reads the same.
+    QDir().mkpath("Images/UI");
+    writeFile("Images/UI/Life_Baloon_Red.gif", "not a picture");
+    clickRow(control<QListWidget>(*window_, "listBox1"), 0);
+    QCOMPARE(preview->source(), QString(":/MyForm/errorImage"));
+    QVERIFY(window_->findChildren<QMessageBox*>().isEmpty());
+}
+
+void TestMainWindow::applyWritesTypedValues_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("offsets");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("lives 300 in two bytes")
+        << "characters" << 0 << "300" << QList<int>{0x3882B8, 0x3882B9} << QByteArray("\x2C\x01");
+    QTest::newRow("banana 255 then one byte of 256")
+        << "characters" << 2 << "255" << QList<int>{0xA362, 0xA36B} << QByteArray("\xFF\x00", 2);
+    QTest::newRow("invincibility typed 7 is brought to 1")
+        << "characters" << 3 << "7" << QList<int>{0x3FA2A0} << QByteArray("\x60");
+    QTest::newRow("jump height 300")
+        << "physics" << 0 << "300" << QList<int>{0xA362, 0xA363, 0x3FB964, 0x3FB965}
+        << QByteArray("\x2C\x01\x2C\x01");
+}
+
+void TestMainWindow::applyWritesTypedValues()
+{
+    QFETCH(QString, list);
+    QFETCH(int, row);
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, offsets);
+    QFETCH(QByteArray, bytes);
+
+    if (list == "physics")
+        click(*window_, "button6");
+    clickRow(control<QListWidget>(*window_, list == "physics" ? "listBox2" : "listBox1"), row);
+    typeValue(*window_, typed);
+    click(*window_, "button13");
+
+    QByteArray expected(kImageSize, kFill);
+    for (qsizetype i = 0; i < offsets.size(); ++i)
+        expected[offsets[i]] = bytes[i];
+    QCOMPARE(*readFile("file.bin"), expected);
+    QVERIFY(!errorMessage(*window_));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(w->objectName() != "MyForm1");
+}
+
+void TestMainWindow::failedApplyShowsErrorAndNoConfirmation()
+{
+    QVERIFY(QFile::remove("file.bin"));
+    click(*window_, "button6");
+    clickRow(control<QListWidget>(*window_, "listBox2"), 2); // "Animal Jump Height" confirms
+    const QString before = snapshot(*window_);
+    click(*window_, "button13");
+
+    QMessageBox* box = errorMessage(*window_);
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QVERIFY2(box->text().contains("file.bin") && box->text().contains("No such file or directory"),
+             qPrintable(box->text()));
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QVERIFY(!QFileInfo::exists("file.bin"));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!(w->objectName() == "MyForm1" && w->isVisible()));
+    box->close();
+    QTRY_VERIFY(!errorMessage(*window_));
+    QCOMPARE(snapshot(*window_), before);
+}
+
+void TestMainWindow::valueBoxKeepsItsBounds_data()
+{
+    QTest::addColumn<int>("maximumRow"); // Characters row selected first, -1 for none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("beyond 65535") << -1 << "70000" << 65535;
+    QTest::newRow("far beyond any number") << -1 << "99999999999999999999" << 65535;
+    QTest::newRow("beyond a maximum of 100") << 1 << "250" << 100;
+    QTest::newRow("within bounds") << 1 << "42" << 42;
+    QTest::newRow("letters leave the value") << -1 << "abc" << 5;
+    QTest::newRow("a minus sign is no number") << -1 << "-" << 5;
+}
+
+void TestMainWindow::valueBoxKeepsItsBounds()
+{
+    QFETCH(int, maximumRow);
+    QFETCH(QString, typed);
+    QFETCH(int, value);
+    auto* box = control<ValueBox>(*window_, "numericUpDown1");
+    if (maximumRow >= 0)
+        clickRow(control<QListWidget>(*window_, "listBox1"), maximumRow);
+    typeValue(*window_, "5");
+    QCOMPARE(box->value(), 5);
+
+    typeValue(*window_, typed);
+    QCOMPARE(box->value(), value);
+    QCOMPARE(box->text(), QString::number(value));
+
+    // The arrows step by one, and stop at the bounds.
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(box->value(), qMin(value + 1, box->maximum()));
+    typeValue(*window_, "0");
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->value(), 0);
+}
+
+void TestMainWindow::documentButtonsAskTheShell()
+{
+    QDir().mkpath("Images");
+    QDir().mkpath("Debug/Images");
+    writeFile("Images/Rom Map.html", "<html></html>");
+    writeFile("Debug/Images/Ram Map.html", "<html></html>");
+
+    click(*window_, "button10");
+    click(*window_, "button10");
+    click(*window_, "button11");
+
+    const QString rom = QDir::toNativeSeparators(dir_->filePath("Images/Rom Map.html"));
+    const QString ram = QDir::toNativeSeparators(dir_->filePath("Debug/Images/Ram Map.html"));
+    QCOMPARE(shell_->documents, QStringList({rom, rom, ram}));
+    QVERIFY(!errorMessage(*window_));
+}
+
+void TestMainWindow::missingOrRefusedDocumentsSaySo()
+{
+    QDir().mkpath("Images");
+    writeFile("Images/Rom Map.html", "<html></html>");
+    const QString before = snapshot(*window_);
+
+    click(*window_, "button11"); // no Debug/Images/Ram Map.html
+    QMessageBox* box = errorMessage(*window_);
+    QVERIFY(box);
+    const QString ram = QDir::toNativeSeparators(dir_->filePath("Debug/Images/Ram Map.html"));
+    QVERIFY2(box->text().contains(ram), qPrintable(box->text()));
+    QVERIFY(shell_->documents.isEmpty());
+    box->close();
+    QTRY_VERIFY(!errorMessage(*window_));
+
+    shell_->refuse = true;
+    click(*window_, "button10");
+    box = errorMessage(*window_);
+    QVERIFY(box);
+    QVERIFY2(box->text().contains(QDir::toNativeSeparators(dir_->filePath("Images/Rom Map.html"))),
+             qPrintable(box->text()));
+    box->close();
+    QTRY_VERIFY(!errorMessage(*window_));
+    QCOMPARE(snapshot(*window_), before);
+}
+
+void TestMainWindow::idleControlsChangeNothing()
+{
+    clickRow(control<QListWidget>(*window_, "listBox1"), 1);
+    typeValue(*window_, "17");
+    QString before = snapshot(*window_);
+
+    for (const char* name :
+         {"button3", "button4", "button5", "button7", "button2", "button8", "button9", "button12",
+          "button14", "button15", "label1", "label3", "pictureBox2", "pictureBox3"})
+        click(*window_, name);
+    // Changing the value alone writes nothing either.
+    QTest::keyClick(control(*window_, "numericUpDown1"), Qt::Key_Up);
+
+    QCOMPARE(*readFile("file.bin"), QByteArray(kImageSize, kFill));
+    QCOMPARE(snapshot(*window_), before.replace("value 17", "value 18"));
+    QVERIFY(shell_->documents.isEmpty());
+}
+
+void TestMainWindow::closingTheWindowEndsTheLoop()
+{
+    window_.reset(); // runEditor makes its own
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "MyForm")
+                w->close();
+    });
+    QCOMPARE(runEditor(*shell_), 0);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

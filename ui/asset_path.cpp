@@ -1,0 +1,16 @@
+#include "asset_path.h"
+
+#include <QDir>
+
+namespace VornicEditor
+{
+
+QString resolveAssetPath(std::string_view relativePath)
+{
+    QString path = QString::fromUtf8(relativePath.data(), qsizetype(relativePath.size()));
+    // QDir::fromNativeSeparators leaves backslashes alone outside Windows.
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::toNativeSeparators(QDir::current().absoluteFilePath(path));
+}
+
+} // namespace VornicEditor

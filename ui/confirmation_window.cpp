@@ -1,0 +1,85 @@
+#include "confirmation_window.h"
+
+#include "error_message.h"
+#include "form_font.h"
+#include "zoom_picture.h"
+
+#include <QLabel>
+
+namespace VornicEditor
+{
+namespace
+{
+
+const QString kConfirmationPicture = QStringLiteral(":/MyForm1/pictureBox1.Image");
+constexpr QSize kClientSize(339, 147);
+
+} // namespace
+
+MyForm1::MyForm1(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell)
+{
+    InitializeComponent();
+}
+
+MyForm1::~MyForm1() = default;
+
+QUrl MyForm1::linkAddress()
+{
+    return QUrl(QStringLiteral("https://www.qt.io"));
+}
+
+void MyForm1::InitializeComponent()
+{
+    setObjectName(QStringLiteral("MyForm1"));
+    // A tool window with an empty caption and only a close button.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QString());
+    setFont(formFont());
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 255));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    setPalette(palette);
+
+    linkLabel1 = new QLabel(this);
+    linkLabel1->setObjectName(QStringLiteral("linkLabel1"));
+    // The whole text is the link; the address itself is shown nowhere.
+    linkLabel1->setText(QStringLiteral("<a href=\"linkLabel1\">linkLabel1</a>"));
+    linkLabel1->setTextFormat(Qt::RichText);
+    linkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    linkLabel1->setFocusPolicy(Qt::StrongFocus);
+    linkLabel1->move(233, 13);
+    linkLabel1->adjustSize();
+    linkLabel1->setAccessibleName(QStringLiteral("linkLabel1"));
+    connect(linkLabel1, &QLabel::linkActivated, this, &MyForm1::linkLabel1_LinkClicked);
+
+    pictureBox1 = new ZoomPicture(this);
+    pictureBox1->setObjectName(QStringLiteral("pictureBox1"));
+    pictureBox1->setGeometry(109, 74, 94, 61);
+    pictureBox1->setFocusPolicy(Qt::NoFocus);
+    pictureBox1->load(kConfirmationPicture);
+    pictureBox1->setAccessibleName(tr("Butterfly picture"));
+
+    label1 = new QLabel(QStringLiteral("Success. Changes to ROM have been made"), this);
+    label1->setObjectName(QStringLiteral("label1"));
+    label1->move(24, 51);
+    label1->adjustSize();
+    label1->setAccessibleName(label1->text());
+
+    // Front to back in the order added; they do not overlap.
+    label1->raise();
+    pictureBox1->raise();
+    linkLabel1->raise();
+
+    setFixedSize(kClientSize);
+}
+
+void MyForm1::linkLabel1_LinkClicked()
+{
+    if (!shell_.openWebAddress(linkAddress()))
+        showError(this, tr("Cannot open %1:\nThe desktop has no web browser to show it.")
+                            .arg(linkAddress().toString()));
+}
+
+} // namespace VornicEditor

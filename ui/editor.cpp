@@ -1,0 +1,21 @@
+#include "editor.h"
+
+#include "main_window.h"
+
+#include <QApplication>
+
+namespace VornicEditor
+{
+
+int runEditor(Shell& shell)
+{
+    MyForm window(shell);
+    window.show();
+    QApplication::exec();
+    // Confirmation windows have no owner and do not keep the program alive: they go now.
+    QApplication::closeAllWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
+
+} // namespace VornicEditor

@@ -1,0 +1,13 @@
+#pragma once
+
+class QString;
+class QWidget;
+
+namespace VornicEditor
+{
+
+// Shows text in an error message box over parent without blocking: the box is window-modal,
+// returns at once and deletes itself when closed. Its object name is "errorMessage".
+void showError(QWidget* parent, const QString& text);
+
+} // namespace VornicEditor

@@ -1,0 +1,356 @@
+#include "main_window.h"
+
+#include "asset_path.h"
+#include "confirmation_window.h"
+#include "error_message.h"
+#include "form_font.h"
+#include "value_box.h"
+#include "zoom_picture.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include <array>
+
+namespace VornicEditor
+{
+namespace
+{
+
+// The pictures that come with the window, by their resource names.
+const QString kBackgroundPicture = QStringLiteral(":/MyForm/$this.BackgroundImage");
+const QString kTitlePicture = QStringLiteral(":/MyForm/pictureBox3.Image");
+const QString kInitialPreviewPicture = QStringLiteral(":/MyForm/pictureBox2.Image");
+const QString kErrorPicture = QStringLiteral(":/MyForm/errorImage");
+
+constexpr std::string_view kRomMapDocument = "Images\\Rom Map.html";
+constexpr std::string_view kRamMapDocument = "Debug\\Images\\Ram Map.html";
+
+constexpr QSize kClientSize(989, 535);
+constexpr QColor kBackColor(0, 0, 192);
+constexpr QColor kApplyGreen(0, 192, 0);
+void setForeground(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+QString text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+QListWidget* makeList(QWidget* parent, const char* name, PatchList list, QRect geometry)
+{
+    auto* box = new QListWidget(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(geometry);
+    box->setSelectionMode(QAbstractItemView::SingleSelection);
+    box->setSortingEnabled(false);
+    box->setUniformItemSizes(true);
+    for (const PatchEntry& entry : entriesOf(list)) {
+        auto* item = new QListWidgetItem(text(entry.itemText), box);
+        item->setSizeHint(QSize(geometry.width(), 16));
+    }
+    return box;
+}
+
+} // namespace
+
+MyForm::MyForm(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell)
+{
+    InitializeComponent();
+}
+
+MyForm::~MyForm() = default;
+
+void MyForm::InitializeComponent()
+{
+    setObjectName(QStringLiteral("MyForm"));
+    setWindowTitle(QStringLiteral("Vornic Editor"));
+    setFont(formFont());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kBackColor);
+    setPalette(palette);
+    background_ = QImage(kBackgroundPicture);
+
+    // Created in the order of the window's stacking, front first.
+    makePatchPanel();
+    makeButtons();
+    setTabOrderAndStacking();
+
+    // A single-line frame the user cannot drag; the controls stay put and only the background
+    // stretches if the window system maximises it anyway.
+    setFixedSize(kClientSize);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+
+    connect(button1, &QPushButton::clicked, this, &MyForm::button1_Click);
+    connect(button6, &QPushButton::clicked, this, &MyForm::button6_Click);
+    connect(listBox1, &QListWidget::itemSelectionChanged, this,
+            &MyForm::listBox1_SelectedIndexChanged);
+    connect(listBox2, &QListWidget::itemSelectionChanged, this,
+            &MyForm::listBox2_SelectedIndexChanged);
+    connect(numericUpDown1, &QSpinBox::valueChanged, this, &MyForm::numericUpDown1_ValueChanged);
+    connect(button13, &QPushButton::clicked, this, &MyForm::button13_Click);
+    connect(button10, &QPushButton::clicked, this, &MyForm::button10_Click);
+    connect(button11, &QPushButton::clicked, this, &MyForm::button11_Click);
+
+    showPanelState();
+    button2->setFocus();
+}
+
+void MyForm::makePatchPanel()
+{
+    listBox2 = makeList(this, "listBox2", PatchList::Physics, {649, 201, 264, 84});
+    listBox2->setAccessibleName(tr("Physics list"));
+
+    label3 = new QLabel(this);
+    label3->setObjectName(QStringLiteral("label3"));
+    label3->move(702, 336);
+    label3->setAutoFillBackground(true);
+    QPalette white = label3->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    label3->setPalette(white);
+
+    label1 = new QLabel(QStringLiteral("Characters"), this);
+    label1->setObjectName(QStringLiteral("label1"));
+    label1->move(682, 66);
+    label1->setFont(controlFont(20));
+    setForeground(label1, QColor(0xE0, 0xFF, 0xFF)); // light cyan
+    label1->adjustSize();
+    label1->setAccessibleName(label1->text());
+
+    pictureBox3 = new ZoomPicture(this);
+    pictureBox3->setObjectName(QStringLiteral("pictureBox3"));
+    pictureBox3->setGeometry(691, 108, 166, 87);
+    pictureBox3->load(kTitlePicture);
+    pictureBox3->setAccessibleName(tr("Title picture"));
+
+    pictureBox2 = new ZoomPicture(this);
+    pictureBox2->setObjectName(QStringLiteral("pictureBox2"));
+    pictureBox2->setGeometry(724, 387, 90, 73);
+    pictureBox2->load(kInitialPreviewPicture);
+    pictureBox2->setAccessibleName(tr("Preview picture"));
+
+    // Stands where a web view once showed a local copy of the ROM map. It stays hidden and
+    // loads nothing.
+    webBrowser1 = new QWidget(this);
+    webBrowser1->setObjectName(QStringLiteral("webBrowser1"));
+    webBrowser1->setGeometry(12, 532, 928, 427);
+    webBrowser1->setMinimumSize(20, 20);
+    webBrowser1->setAccessibleName(tr("Hidden web view"));
+    webBrowser1->hide();
+}
+
+void MyForm::makeButtons()
+{
+    const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+    const auto makeButton = [this](const char* name, const char* caption, QRect geometry,
+                                   qreal points, const QColor& color) {
+        auto* button = new QPushButton(QString::fromLatin1(caption), this);
+        button->setObjectName(QLatin1String(name));
+        button->setGeometry(geometry);
+        button->setFont(controlFont(points));
+        setForeground(button, color);
+        button->setAccessibleName(button->text());
+        return button;
+    };
+
+    button15 = makeButton("button15", "Defualt", {794, 461, 120, 40}, 16, kApplyGreen);
+
+    numericUpDown1 = new ValueBox(this);
+    numericUpDown1->setObjectName(QStringLiteral("numericUpDown1"));
+    numericUpDown1->setGeometry(710, 302, 120, 22);
+    numericUpDown1->setRange(0, 65535);
+    numericUpDown1->setSingleStep(1);
+    numericUpDown1->setAccessibleName(tr("Value"));
+
+    button14 = makeButton("button14", "Object Coordenates", {355, 395, 259, 51}, 15, highlight);
+    button13 = makeButton("button13", "Apply", {649, 461, 120, 40}, 16, kApplyGreen);
+    button12 = makeButton("button12", "Pallets", {29, 395, 320, 51}, 20, highlight);
+
+    listBox1 = makeList(this, "listBox1", PatchList::Characters, {645, 201, 268, 84});
+    listBox1->setAccessibleName(tr("Characters list"));
+
+    button11 = makeButton("button11", "RAM MAP", {294, 461, 320, 51}, 20, highlight);
+    button10 = makeButton("button10", "ROM MAP", {29, 461, 259, 51}, 20, highlight);
+    button9 = makeButton("button9", "Controls", {430, 328, 184, 51}, 20, highlight);
+    button8 = makeButton("button8", "Text", {29, 328, 184, 51}, 20, highlight);
+    button7 = makeButton("button7", "Sound", {430, 264, 184, 51}, 20, highlight);
+    button6 = makeButton("button6", "Physics", {430, 189, 184, 51}, 20, highlight);
+    button5 = makeButton("button5", "World", {228, 264, 184, 51}, 20, highlight);
+    button4 = makeButton("button4", "Levels", {29, 264, 184, 51}, 20, highlight);
+    button3 = makeButton("button3", "Items", {228, 189, 184, 51}, 20, highlight);
+    button1 = makeButton("button1", "Characters", {29, 189, 193, 51}, 20, highlight);
+    // The desktop's menu highlight colour, which Qt's palette folds into Highlight.
+    button2 = makeButton("button2", "ASM", {228, 328, 184, 51}, 20, highlight);
+}
+
+void MyForm::setTabOrderAndStacking()
+{
+    // Front to back, as the controls were added.
+    const std::array<QWidget*, 23> stacking{
+        listBox2, label3,         label1,   pictureBox3, pictureBox2, webBrowser1,
+        button15, numericUpDown1, button14, button13,    button12,    listBox1,
+        button11, button10,       button9,  button8,     button7,     button6,
+        button5,  button4,        button3,  button1,     button2};
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
+        (*it)->raise();
+
+    for (QWidget* passive :
+         {static_cast<QWidget*>(label1), static_cast<QWidget*>(label3),
+          static_cast<QWidget*>(pictureBox2), static_cast<QWidget*>(pictureBox3), webBrowser1})
+        passive->setFocusPolicy(Qt::NoFocus);
+
+    // Ascending tab index; focus starts on "ASM".
+    const std::array<QWidget*, 18> tabOrder{button2,        button1,  button3,  button4,  button5,
+                                            button6,        button7,  button8,  button9,  button10,
+                                            button11,       listBox1, button12, button13, button14,
+                                            numericUpDown1, button15, listBox2};
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
+
+void MyForm::button1_Click()
+{
+    panel_.showCharactersList();
+    showPanelState();
+}
+
+void MyForm::button6_Click()
+{
+    panel_.showPhysicsList();
+    showPanelState();
+}
+
+namespace
+{
+int selectedRow(const QListWidget* list)
+{
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+} // namespace
+
+void MyForm::listBox1_SelectedIndexChanged()
+{
+    panel_.selectCharactersEntry(selectedRow(listBox1));
+    showPanelState();
+}
+
+void MyForm::listBox2_SelectedIndexChanged()
+{
+    panel_.selectPhysicsEntry(selectedRow(listBox2));
+    showPanelState();
+}
+
+void MyForm::numericUpDown1_ValueChanged(int value)
+{
+    panel_.setValue(value);
+}
+
+void MyForm::button13_Click()
+{
+    // A number still being typed counts, as it would once the box lost the focus.
+    numericUpDown1->interpretText();
+    const PanelApplyResult result = panel_.apply();
+    switch (result.outcome) {
+    case ApplyOutcome::NothingToApply:
+    case ApplyOutcome::Applied:
+        break;
+    case ApplyOutcome::AppliedAndConfirmed:
+        openConfirmation();
+        break;
+    case ApplyOutcome::Failed:
+        showError(this, QString::fromStdString(result.message));
+        break;
+    }
+}
+
+void MyForm::button10_Click()
+{
+    openDocument(kRomMapDocument);
+}
+
+void MyForm::button11_Click()
+{
+    openDocument(kRamMapDocument);
+}
+
+void MyForm::showPanelState()
+{
+    const PanelState& state = panel_.state();
+    listBox1->setVisible(state.charactersVisible);
+    listBox2->setVisible(state.physicsVisible);
+    {
+        const QSignalBlocker quiet(numericUpDown1);
+        numericUpDown1->setRange(state.minimum, state.maximum);
+        numericUpDown1->setValue(static_cast<int>(state.value));
+    }
+    const QString caption = QString::fromStdString(state.caption);
+    if (label3->text() != caption) {
+        label3->setText(caption);
+        label3->setAccessibleName(caption);
+        label3->adjustSize();
+    }
+    if (state.picturePath != shownPicturePath_)
+        showPreviewPicture(state.picturePath);
+}
+
+void MyForm::showPreviewPicture(const std::string& picturePath)
+{
+    shownPicturePath_ = picturePath;
+    if (!pictureBox2->load(resolveAssetPath(picturePath)))
+        pictureBox2->load(kErrorPicture);
+}
+
+void MyForm::openDocument(std::string_view relativePath)
+{
+    const QString path = resolveAssetPath(relativePath);
+    if (!QFileInfo(path).isFile()) {
+        showError(this, tr("Cannot open %1:\nThere is no such document.").arg(path));
+        return;
+    }
+    if (!shell_.openDocument(path))
+        showError(this, tr("Cannot open %1:\nThe desktop has no program to show it.").arg(path));
+}
+
+void MyForm::openConfirmation()
+{
+    // No owner: it stays open beside the main window, and closes with the program.
+    auto* confirmation = new MyForm1(shell_);
+    confirmation->setAttribute(Qt::WA_DeleteOnClose);
+    confirmation->setAttribute(Qt::WA_QuitOnClose, false);
+    confirmation->show();
+}
+
+void MyForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (background_.isNull())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap scaled = QPixmap::fromImage(
+        background_.scaled(event->size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    scaled.setDevicePixelRatio(ratio);
+    scaledBackground_ = std::move(scaled);
+}
+
+void MyForm::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    if (scaledBackground_.isNull())
+        painter.fillRect(event->rect(), kBackColor);
+    else
+        painter.drawPixmap(0, 0, scaledBackground_); // clipped to the region to repaint
+}
+
+} // namespace VornicEditor

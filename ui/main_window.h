@@ -1,0 +1,90 @@
+// The editor's main window. It holds no logic of its own: each control event calls one
+// operation of the PatchPanel, and the window then shows the panel's state in its controls.
+// Apply's outcome decides between nothing, an error message and a confirmation window.
+#pragma once
+
+#include "patch_panel.h"
+#include "shell.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <string>
+#include <string_view>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace VornicEditor
+{
+
+class ValueBox;
+class ZoomPicture;
+
+class MyForm final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MyForm(Shell& shell = desktopShell(), QWidget* parent = nullptr);
+    ~MyForm() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void InitializeComponent();
+    void makeButtons();
+    void makePatchPanel();
+    void setTabOrderAndStacking();
+
+    void button1_Click();
+    void button6_Click();
+    void listBox1_SelectedIndexChanged();
+    void listBox2_SelectedIndexChanged();
+    void numericUpDown1_ValueChanged(int value);
+    void button13_Click();
+    void button10_Click();
+    void button11_Click();
+
+    // Shows the panel's state in the controls.
+    void showPanelState();
+    void showPreviewPicture(const std::string& picturePath);
+    void openDocument(std::string_view relativePath);
+    void openConfirmation();
+
+    Shell& shell_;
+    PatchPanel panel_;
+    std::string shownPicturePath_;
+    QImage background_;
+    QPixmap scaledBackground_; // background_ at the window's size, made once per size
+
+    QListWidget* listBox2 = nullptr;
+    QLabel* label3 = nullptr;
+    QLabel* label1 = nullptr;
+    ZoomPicture* pictureBox3 = nullptr;
+    ZoomPicture* pictureBox2 = nullptr;
+    QWidget* webBrowser1 = nullptr;
+    QPushButton* button15 = nullptr;
+    ValueBox* numericUpDown1 = nullptr;
+    QPushButton* button14 = nullptr;
+    QPushButton* button13 = nullptr;
+    QPushButton* button12 = nullptr;
+    QListWidget* listBox1 = nullptr;
+    QPushButton* button11 = nullptr;
+    QPushButton* button10 = nullptr;
+    QPushButton* button9 = nullptr;
+    QPushButton* button8 = nullptr;
+    QPushButton* button7 = nullptr;
+    QPushButton* button6 = nullptr;
+    QPushButton* button5 = nullptr;
+    QPushButton* button4 = nullptr;
+    QPushButton* button3 = nullptr;
+    QPushButton* button1 = nullptr;
+    QPushButton* button2 = nullptr;
+};
+
+} // namespace VornicEditor
