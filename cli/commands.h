@@ -1,0 +1,26 @@
+// Runs vornic-patch: reads the request, looks up its entries, and hands their writes either
+// to the ROM writer as one change (apply) or to the IPS encoder and then to one whole-file
+// write (ips). Every check that can fail runs before anything is written, so a refusal at
+// any step leaves every file as it was.
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace VornicEditor::Cli
+{
+
+enum ExitStatus : int {
+    kExitDone = 0,
+    kExitFileError = 1,  // a file could not be read or written
+    kExitUsageError = 2, // the command line asks for something that cannot be done
+};
+
+// arguments: the command line without the program's name. out receives what was done; err
+// receives the one line of a failure.
+int runCommandLine(std::span<const std::string> arguments, std::string_view version,
+                   std::ostream& out, std::ostream& err);
+
+} // namespace VornicEditor::Cli

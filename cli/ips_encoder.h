@@ -1,0 +1,58 @@
+// IPS, the file format ROM hackers share patches in: "PATCH", then records, then "EOF". A
+// record is a 3-byte big-endian offset, a 2-byte big-endian size and that many bytes; a size
+// of 0 would announce a run of one repeated byte, so a write never becomes one.
+//
+// encodeIps turns the writes of a change into one record each, in order and unmerged: writes
+// may overlap, and a reader applies the records in turn as the ROM writer applies the writes,
+// so the patch leaves the bytes the change would. It reads no file and writes none.
+//
+// A record cannot start at 0x454F46: those three offset bytes read "EOF", and a reader would
+// stop there. Such a record starts one byte earlier and carries the byte at 0x454F45 first.
+// That byte is the one an earlier write of the same change put there, else the ROM's own,
+// which only the caller can know; without it the encoder refuses.
+#pragma once
+
+#include "rom_writer.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace VornicEditor::Cli
+{
+
+// The first offset three bytes cannot hold.
+inline constexpr std::int32_t kIpsOffsetLimit = 0x1000000;
+// The offset whose bytes read "EOF", and the one a record meant for it starts at instead.
+inline constexpr std::int32_t kIpsEofOffset = 0x454F46;
+inline constexpr std::int32_t kIpsByteBeforeEofOffset = kIpsEofOffset - 1;
+
+enum class IpsError {
+    None,
+    BadByteCount,       // a write of fewer than 1 or more than 4 bytes
+    NegativeOffset,     // a write starts before the beginning of the image
+    OffsetTooLarge,     // a write starts at 0x1000000 or beyond, out of reach of 3 bytes
+    NeedsByteBeforeEof, // a write starts at 0x454F46 and the byte at 0x454F45 is not known
+};
+
+struct IpsRecord {
+    std::int32_t offset = 0;
+    std::vector<std::uint8_t> data;
+};
+
+struct IpsEncoding {
+    IpsError error = IpsError::None;
+    std::size_t failedWrite = 0;     // the write the error belongs to
+    std::int32_t failedOffset = 0;   // where it starts
+    std::vector<IpsRecord> records;  // as written into bytes; empty when the encoding failed
+    std::vector<std::uint8_t> bytes; // the whole patch file; empty when the encoding failed
+
+    bool ok() const { return error == IpsError::None; }
+};
+
+// romByteBeforeEof: the byte at 0x454F45 of the ROM the patch is for, when known.
+IpsEncoding encodeIps(std::span<const RomWrite> writes,
+                      std::optional<std::uint8_t> romByteBeforeEof = std::nullopt);
+
+} // namespace VornicEditor::Cli

@@ -1,0 +1,20 @@
+// vornic-patch: the editor's patch catalogue on the command line. All the work is in
+// commands.cpp; this only hands it the arguments and the project's version.
+#include "commands.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const int status =
+        VornicEditor::Cli::runCommandLine(arguments, VORNIC_VERSION, std::cout, std::cerr);
+    // A full disk or a closed pipe must not pass for success.
+    if (!std::cout.flush()) {
+        std::cerr << "vornic-patch: cannot write to standard output\n";
+        return VornicEditor::Cli::kExitFileError;
+    }
+    return status;
+}

@@ -1,0 +1,198 @@
+#include "text_output.h"
+
+#include <cstdio>
+
+namespace VornicEditor::Cli
+{
+namespace
+{
+
+std::string hexByte(std::uint8_t byte)
+{
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    return text;
+}
+
+template <typename Bytes> std::string hexBytes(const Bytes& bytes, std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ' ';
+        text += hexByte(bytes[i]);
+    }
+    return text;
+}
+
+// What one write of the table puts where, in words.
+std::string describeTemplate(const WriteTemplate& write)
+{
+    const std::string at = " at " + hexOffset(write.offset);
+    switch (write.value) {
+    case WriteValue::FixedByte:
+        return "0x" + hexByte(write.fixedByte) + at;
+    case WriteValue::PatchValue:
+        return write.count == ByteCount::One ? "the value's low byte" + at : "the value" + at;
+    case WriteValue::PatchValuePlusOne:
+        return "the value + 1" + at;
+    }
+    return {};
+}
+
+std::string describeBranch(std::span<const WriteTemplate> writes)
+{
+    if (writes.empty())
+        return "nothing";
+    std::string text;
+    for (const WriteTemplate& write : writes) {
+        if (!text.empty())
+            text += ", ";
+        text += describeTemplate(write);
+    }
+    return text;
+}
+
+bool writesByRule(std::span<const WriteTemplate> writes)
+{
+    for (const WriteTemplate& write : writes) {
+        if (write.value != WriteValue::FixedByte && write.count == ByteCount::ByRule)
+            return true;
+    }
+    return false;
+}
+
+void listEntries(std::string& text, std::string_view heading, PatchList list)
+{
+    text += std::string(heading) + "\n";
+    const auto entries = entriesOf(list);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const PatchEntry& entry = entries[i];
+        text +=
+            "  " + entryName(list, static_cast<int>(i)) + "  " + std::string(entry.itemText) + "\n";
+        text += "      values  0 to " + std::to_string(largestValueOf(entry));
+        if (entry.condition == Condition::ValueIsOne)
+            text += ": 1 = on, anything else = off";
+        text += "\n";
+        if (entry.condition == Condition::ValueIsOne) {
+            text += "      on      " + describeBranch(entry.writesWhenMet) + "\n";
+            text += "      off     " + describeBranch(entry.writesOtherwise) + "\n";
+        } else {
+            text += "      writes  " + describeBranch(entry.writesWhenMet) + "\n";
+        }
+        // The rule only shows where a value above 255 can be given at all.
+        if (writesByRule(entry.writesWhenMet) && largestValueOf(entry) > 255)
+            text += "              (one byte; two, low byte first, when the value is above 255)\n";
+    }
+}
+
+} // namespace
+
+std::string hexOffset(std::int64_t offset)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(offset));
+    return text;
+}
+
+std::string catalogueListing()
+{
+    std::string text;
+    listEntries(text, "Characters", PatchList::Characters);
+    text += "\n";
+    listEntries(text, "Physics", PatchList::Physics);
+    return text;
+}
+
+std::string choiceHeading(const EntryChoice& choice)
+{
+    return std::string(choice.place.entry->itemText) + " (" +
+           entryName(choice.place.list, choice.place.index) + ") = " + std::to_string(choice.value);
+}
+
+std::string changeLine(const RomChange& change)
+{
+    const auto count = static_cast<std::size_t>(change.byteCount);
+    return hexOffset(change.offset) + "  " + hexBytes(change.before, count) + " -> " +
+           hexBytes(change.after, count);
+}
+
+std::string recordLine(const IpsRecord& record)
+{
+    return hexOffset(record.offset) + "  " + hexBytes(record.data, record.data.size());
+}
+
+std::string ipsErrorText(const IpsEncoding& encoding)
+{
+    const std::string where = "the write at " + hexOffset(encoding.failedOffset);
+    switch (encoding.error) {
+    case IpsError::None:
+        break;
+    case IpsError::BadByteCount:
+        return where + " must have 1 to 4 bytes";
+    case IpsError::NegativeOffset:
+        return "a write cannot start before the beginning of the ROM";
+    case IpsError::OffsetTooLarge:
+        return where + " lies beyond 0xFFFFFF, the last offset an IPS record can name";
+    case IpsError::NeedsByteBeforeEof:
+        return where + " must start one byte earlier in an IPS patch and carry the byte at " +
+               hexOffset(kIpsByteBeforeEofOffset) +
+               ", which is unknown: give the ROM to read it from with --rom PATH";
+    }
+    return {};
+}
+
+std::string oneLine(std::string_view message)
+{
+    std::string text(message);
+    for (char& c : text) {
+        if (c == '\n')
+            c = ' ';
+    }
+    return text;
+}
+
+std::string helpText()
+{
+    return R"help(Usage: vornic-patch list
+       vornic-patch apply [--rom PATH] [--dry-run] ENTRY VALUE [ENTRY VALUE ...]
+       vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
+
+Applies the patches of Vornic Editor to the game's ROM image from the command line, or
+writes them as an IPS patch file to share.
+
+Commands:
+  list   Show both lists: each entry's name, the values it takes and what it writes.
+  apply  Apply the entries, in the order given, to the ROM image as one change, with the
+         checks of the editor's Apply: every write is checked before the first byte is
+         written, and if any of them fails the file is left as it was. Prints each write
+         as its offset, the bytes before and the bytes after.
+  ips    Write the entries' writes, in the order given, to OUT.ips as an IPS patch: one
+         record per write, never merged. OUT.ips is written whole or not at all. The ROM
+         image is not changed.
+
+ENTRY is characters:N or physics:N, as list shows them, or an entry's exact item text in
+quotes, such as "Lives (Start With)". VALUE is a whole number from 0 to the largest value
+the entry takes, as list shows it, and is written as the editor would write it.
+
+Options:
+  --rom PATH          apply: the ROM image to patch (default: file.bin in the working
+                      directory). ips: the ROM to read the byte at 0x454F45 from, read
+                      only when a write starts at 0x454F46 (see below).
+  --dry-run           apply: check everything and print the writes, but write nothing.
+  -o, --output PATH   ips: the IPS patch file to write.
+  -h, --help          Show this help and exit.
+  --version           Show the version and exit.
+
+An IPS record cannot start at 0x454F46, as those offset bytes read "EOF", the end mark.
+Such a record starts at 0x454F45 instead and carries the byte at 0x454F45 first: the one
+an earlier write of the same patch put there, or else the ROM's own, read from --rom. With
+neither, ips refuses. A write at 0x1000000 or beyond does not fit an IPS record and is
+refused. No entry of the catalogue writes at either.
+
+Exit status: 0 when done, 1 when a file cannot be read or written, 2 when the command line
+is wrong. On any error nothing is written.
+)help";
+}
+
+} // namespace VornicEditor::Cli

@@ -1,0 +1,38 @@
+// Everything vornic-patch prints, as text: the catalogue listing, the lines for each write
+// and record, the help, and messages flattened into the one line an error gets.
+#pragma once
+
+#include "entry_lookup.h"
+#include "ips_encoder.h"
+#include "rom_writer.h"
+
+#include <string>
+#include <string_view>
+
+namespace VornicEditor::Cli
+{
+
+// Both lists: each entry by name and item text, the values it takes and what it writes.
+std::string catalogueListing();
+
+// "Banana Counter (characters:2) = 300"
+std::string choiceHeading(const EntryChoice& choice);
+
+// "0xA362  00 00 -> 2C 01": offset, the bytes before and after, in file order.
+std::string changeLine(const RomChange& change);
+
+// "0xA362  2C 01": where a record starts and its bytes.
+std::string recordLine(const IpsRecord& record);
+
+// Why encodeIps refused, in one line.
+std::string ipsErrorText(const IpsEncoding& encoding);
+
+std::string helpText();
+
+// A message of several lines as one: a line break becomes a space.
+std::string oneLine(std::string_view message);
+
+// "0x3FBA14"
+std::string hexOffset(std::int64_t offset);
+
+} // namespace VornicEditor::Cli

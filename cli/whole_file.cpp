@@ -1,0 +1,110 @@
+#include "whole_file.h"
+
+#include "rom_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace VornicEditor::Cli
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+int flushToDisk(std::FILE* file)
+{
+#ifdef _WIN32
+    return _commit(_fileno(file));
+#else
+    return fsync(fileno(file));
+#endif
+}
+
+// Opens a temporary file that did not exist before, in the directory of target so that the
+// rename stays within one file system. The name starts with a dot to keep it out of sight.
+std::FILE* createTemporaryBeside(const fs::path& target, fs::path& temporary)
+{
+    std::random_device seed;
+    std::mt19937 random(seed());
+    const fs::path directory = target.parent_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08X", static_cast<unsigned>(random()));
+        temporary = directory / ("." + target.filename().string() + suffix + ".tmp");
+        // "x": fail rather than reuse a file someone else made under the same name.
+        if (std::FILE* file = std::fopen(temporary.string().c_str(), "wbx"))
+            return file;
+        if (errno != EEXIST)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    const fs::path target(path);
+    fs::path temporary;
+    std::FILE* file = createTemporaryBeside(target, temporary);
+    if (!file)
+        return {systemErrorText(errno)};
+
+    const auto removeTemporary = [&temporary] {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    };
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                         std::fflush(file) == 0 && flushToDisk(file) == 0;
+    const int writeError = errno;
+    if (std::fclose(file) != 0 || !written) {
+        const int reason = written ? errno : writeError;
+        removeTemporary();
+        return {systemErrorText(reason)};
+    }
+
+    std::error_code renameError;
+    fs::rename(temporary, target, renameError);
+    if (renameError) {
+        removeTemporary();
+        return {renameError.message()};
+    }
+    return {};
+}
+
+ByteRead readByteAt(const std::string& path, std::int64_t offset)
+{
+    ByteRead result;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        result.error = systemErrorText(errno);
+        return result;
+    }
+    std::error_code sizeError;
+    const auto size = fs::file_size(path, sizeError);
+    if (sizeError) {
+        result.error = sizeError.message();
+    } else if (static_cast<std::int64_t>(size) <= offset) {
+        result.size = static_cast<std::int64_t>(size);
+    } else if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
+        result.error = systemErrorText(errno);
+    } else if (const int byte = std::fgetc(file); byte == EOF) {
+        result.error = std::ferror(file) ? systemErrorText(errno) : "the file ended early";
+    } else {
+        result.byte = static_cast<std::uint8_t>(byte);
+    }
+    std::fclose(file);
+    return result;
+}
+
+} // namespace VornicEditor::Cli

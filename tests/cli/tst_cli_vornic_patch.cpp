@@ -1,0 +1,613 @@
+// Runs vornic-patch as a process in a temporary working directory, as a script would, and
+// checks what it leaves in the files and what it prints.
+#include "rom_fixture.h"
+
+#include <QtTest>
+
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+using VornicTest::readFile;
+using VornicTest::WorkingDirectory;
+using VornicTest::writeFile;
+
+namespace
+{
+
+constexpr int kRomSize = 4 * 1024 * 1024;
+
+const QByteArray& blankRom()
+{
+    static const QByteArray rom(kRomSize, '\0');
+    return rom;
+}
+
+struct Outcome {
+    int status = -1; // -1: the program did not finish by itself
+    QString out;
+    QString err;
+};
+
+Outcome runTool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(VORNIC_PATCH_PROGRAM), arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        outcome.err = "did not finish normally: " + process.errorString();
+        process.kill();
+        process.waitForFinished();
+        return outcome;
+    }
+    outcome.status = process.exitCode();
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+QStringList linesOf(const QString& text)
+{
+    return text.split('\n', Qt::SkipEmptyParts);
+}
+
+// rom with "A362=2C01 3FBA14=C8" put in: the bytes at each offset, in file order.
+QByteArray patched(QByteArray rom, const QString& patches)
+{
+    for (const QString& patch : patches.split(' ', Qt::SkipEmptyParts)) {
+        const QStringList parts = patch.split('=');
+        const QByteArray bytes = QByteArray::fromHex(parts[1].toLatin1());
+        rom.replace(parts[0].toInt(nullptr, 16), bytes.size(), bytes);
+    }
+    return rom;
+}
+
+// Every name under the directory, so that a test sees a stray temporary file or a new one.
+QStringList everythingUnder(const QString& directory)
+{
+    QStringList names;
+    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(directory).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+// Applies an IPS patch the way patching programs read one, runs of one byte included, so that
+// what the tests check is the format rather than the encoder's own idea of it. nullopt when
+// the patch is cut short or goes on after its "EOF".
+std::optional<QByteArray> applyIps(QByteArray rom, const QByteArray& ips)
+{
+    if (!ips.startsWith("PATCH"))
+        return std::nullopt;
+    qsizetype at = 5;
+    const auto number = [&](int byteCount) {
+        qsizetype value = 0;
+        for (int i = 0; i < byteCount; ++i)
+            value = value << 8 | static_cast<unsigned char>(ips[at++]);
+        return value;
+    };
+    while (at + 3 <= ips.size()) {
+        if (ips.mid(at, 3) == "EOF")
+            return at + 3 == ips.size() ? std::optional(rom) : std::nullopt;
+        if (at + 5 > ips.size())
+            return std::nullopt;
+        const qsizetype offset = number(3);
+        qsizetype size = number(2);
+        QByteArray data;
+        if (size == 0) {
+            if (at + 3 > ips.size())
+                return std::nullopt;
+            size = number(2);
+            data = QByteArray(size, ips[at++]);
+        } else {
+            if (at + size > ips.size())
+                return std::nullopt;
+            data = ips.mid(at, size);
+            at += size;
+        }
+        if (offset + size > rom.size())
+            rom.append(QByteArray(offset + size - rom.size(), '\0'));
+        rom.replace(offset, size, data);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestVornicPatch final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void appliesEntriesAndPrintsEachWrite_data();
+    void appliesEntriesAndPrintsEachWrite();
+    void dryRunTouchesNothing();
+    void ipsHoldsOneRecordPerWrite();
+    void ipsPatchLeavesTheBytesApplyLeaves_data();
+    void ipsPatchLeavesTheBytesApplyLeaves();
+    void ipsOutputIsReplacedWholeOrNotAtAll();
+    void refusesBadInput_data();
+    void refusesBadInput();
+    void listShowsEveryEntry_data();
+    void listShowsEveryEntry();
+    void helpAndVersion_data();
+    void helpAndVersion();
+};
+
+void TestVornicPatch::appliesEntriesAndPrintsEachWrite_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("rom");     // where the blank ROM lies
+    QTest::addColumn<QString>("patches"); // what the ROM holds afterwards
+    QTest::addColumn<QStringList>("printed");
+
+    QTest::newRow("by position") << QStringList{"apply", "characters:0", "5"} << "file.bin"
+                                 << "3882B8=05"
+                                 << QStringList{"Lives (Start With) (characters:0) = 5",
+                                                "  0x3882B8  00 -> 05",
+                                                "Applied 1 write to file.bin."};
+    QTest::newRow("by item text, two bytes above 255")
+        << QStringList{"apply", "Lives (Start With)", "300"} << "file.bin"
+        << "3882B8=2C01"
+        << QStringList{"Lives (Start With) (characters:0) = 300", "  0x3882B8  00 00 -> 2C 01",
+                       "Applied 1 write to file.bin."};
+    QTest::newRow("65535 where no maximum is set")
+        << QStringList{"apply", "Lives (Start With)", "65535"} << "file.bin"
+        << "3882B8=FFFF"
+        << QStringList{"Lives (Start With) (characters:0) = 65535", "  0x3882B8  00 00 -> FF FF",
+                       "Applied 1 write to file.bin."};
+    QTest::newRow("an entry's own maximum")
+        << QStringList{"apply", "Baddy Hit Counter", "100"} << "file.bin"
+        << "3FFA70=64"
+        << QStringList{"Baddy Hit Counter (characters:1) = 100", "  0x3FFA70  00 -> 64",
+                       "Applied 1 write to file.bin."};
+    QTest::newRow("v + 1 keeps the byte count of v")
+        << QStringList{"apply", "Banana Counter", "255"} << "file.bin"
+        << "A362=FF A36B=00"
+        << QStringList{"Banana Counter (characters:2) = 255", "  0xA362  00 -> FF",
+                       "  0xA36B  00 -> 00", "Applied 2 writes to file.bin."};
+    QTest::newRow("on") << QStringList{"apply", "characters:3", "1"} << "file.bin"
+                        << "3FA2A0=60"
+                        << QStringList{"Brom Invinsibelity (characters:3) = 1",
+                                       "  0x3FA2A0  00 -> 60", "Applied 1 write to file.bin."};
+    QTest::newRow("off") << QStringList{"apply", "characters:3", "0"} << "file.bin"
+                         << "3FA2A0=A4"
+                         << QStringList{"Brom Invinsibelity (characters:3) = 0",
+                                        "  0x3FA2A0  00 -> A4", "Applied 1 write to file.bin."};
+    QTest::newRow("fixed bytes, a zero byte among them")
+        << QStringList{"apply", "Kill Enemies on Contact", "1"} << "file.bin"
+        << "3FC746=82 3FD320=82 3FA79B=00 3686A2=EA"
+        << QStringList{"Kill Enemies on Contact (characters:4) = 1",
+                       "  0x3FC746  00 -> 82",
+                       "  0x3FD320  00 -> 82",
+                       "  0x3FA79B  00 -> 00",
+                       "  0x3686A2  00 -> EA",
+                       "Applied 4 writes to file.bin."};
+    QTest::newRow("a value with no writes")
+        << QStringList{"apply", "characters:5", "2"} << "file.bin"
+        << ""
+        << QStringList{"Keep Animals After completing levels. (characters:5) = 2",
+                       "  no writes for this value", "Nothing to write: file.bin is unchanged."};
+    QTest::newRow("higher offset first")
+        << QStringList{"apply", "Brom Jump Multiple Times in mid air.", "7"} << "file.bin"
+        << "3FB925=29 3FB924=80"
+        << QStringList{"Brom Jump Multiple Times in mid air. (physics:1) = 7",
+                       "  0x3FB925  00 -> 29", "  0x3FB924  00 -> 80",
+                       "Applied 2 writes to file.bin."};
+    QTest::newRow("a later entry sees an earlier one's bytes")
+        << QStringList{"apply", "Banana Counter", "5", "Brom (Jump Height)", "7"} << "file.bin"
+        << "A362=07 A36B=06 3FB964=07"
+        << QStringList{
+               "Banana Counter (characters:2) = 5",  "  0xA362  00 -> 05", "  0xA36B  00 -> 06",
+               "Brom (Jump Height) (physics:0) = 7", "  0xA362  05 -> 07", "  0x3FB964  00 -> 07",
+               "Applied 4 writes to file.bin."};
+    QTest::newRow("the last of two at one offset wins")
+        << QStringList{"apply", "characters:3", "1", "characters:3", "0"} << "file.bin"
+        << "3FA2A0=A4"
+        << QStringList{"Brom Invinsibelity (characters:3) = 1", "  0x3FA2A0  00 -> 60",
+                       "Brom Invinsibelity (characters:3) = 0", "  0x3FA2A0  60 -> A4",
+                       "Applied 2 writes to file.bin."};
+    QTest::newRow("--rom after the pairs")
+        << QStringList{"apply", "physics:2", "9", "--rom", "other.bin"} << "other.bin"
+        << "3FBA14=09"
+        << QStringList{"Animal Jump Height (physics:2) = 9", "  0x3FBA14  00 -> 09",
+                       "Applied 1 write to other.bin."};
+    QTest::newRow("--rom=PATH") << QStringList{"apply", "--rom=other.bin", "physics:2", "9"}
+                                << "other.bin"
+                                << "3FBA14=09"
+                                << QStringList{"Animal Jump Height (physics:2) = 9",
+                                               "  0x3FBA14  00 -> 09",
+                                               "Applied 1 write to other.bin."};
+    QTest::newRow("-- ends the options")
+        << QStringList{"apply", "--", "physics:2", "9"} << "file.bin"
+        << "3FBA14=09"
+        << QStringList{"Animal Jump Height (physics:2) = 9", "  0x3FBA14  00 -> 09",
+                       "Applied 1 write to file.bin."};
+}
+
+void TestVornicPatch::appliesEntriesAndPrintsEachWrite()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, rom);
+    QFETCH(QString, patches);
+    QFETCH(QStringList, printed);
+    WorkingDirectory dir;
+    writeFile(rom, blankRom());
+
+    const Outcome outcome = runTool(arguments);
+
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(linesOf(outcome.out), printed);
+    QVERIFY(*readFile(rom) == patched(blankRom(), patches));
+    QCOMPARE(everythingUnder(dir.path()), QStringList{rom});
+}
+
+void TestVornicPatch::dryRunTouchesNothing()
+{
+    WorkingDirectory dir;
+    writeFile("file.bin", blankRom());
+    const QDateTime longAgo(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    {
+        QFile file("file.bin");
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    const QStringList pairs{"Banana Counter", "200", "Lives (Start With)", "300"};
+
+    const Outcome dryRun = runTool(QStringList{"apply", "--dry-run"} + pairs);
+
+    QVERIFY2(dryRun.status == 0, qPrintable(dryRun.err));
+    QVERIFY(*readFile("file.bin") == blankRom());
+    QCOMPARE(QFileInfo("file.bin").lastModified(), longAgo);
+    QStringList dryLines = linesOf(dryRun.out);
+    QCOMPARE(dryLines.takeLast(), "Dry run: 3 writes checked, nothing written to file.bin.");
+
+    // It shows what the real apply then does.
+    const Outcome applied = runTool(QStringList{"apply"} + pairs);
+    QVERIFY2(applied.status == 0, qPrintable(applied.err));
+    QStringList appliedLines = linesOf(applied.out);
+    QCOMPARE(appliedLines.takeLast(), "Applied 3 writes to file.bin.");
+    QCOMPARE(dryLines, appliedLines);
+    QVERIFY(*readFile("file.bin") != blankRom());
+}
+
+void TestVornicPatch::ipsHoldsOneRecordPerWrite()
+{
+    WorkingDirectory dir; // no ROM here: ips reads none
+    // One record per write, in order: the two at 0xA362 stay apart.
+    const QByteArray expected("PATCH"
+                              "\x3F\xC7\x46\x00\x01\x82"
+                              "\x3F\xD3\x20\x00\x01\x82"
+                              "\x3F\xA7\x9B\x00\x01\x00"
+                              "\x36\x86\xA2\x00\x01\xEA"
+                              "\x00\xA3\x62\x00\x02\x2C\x01"
+                              "\x3F\xB9\x64\x00\x02\x2C\x01"
+                              "\x00\xA3\x62\x00\x01\xFF"
+                              "\x00\xA3\x6B\x00\x01\x00"
+                              "\x3F\xBA\x14\x00\x01\xC8"
+                              "EOF",
+                              5 + 7 * 6 + 2 * 7 + 3);
+
+    const Outcome outcome =
+        runTool({"ips", "-o", "out.ips", "Kill Enemies on Contact", "1", "Brom (Jump Height)",
+                 "300", "Banana Counter", "255", "physics:2", "200"});
+
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(*readFile("out.ips"), expected);
+    QCOMPARE(everythingUnder(dir.path()), QStringList{"out.ips"});
+    QCOMPARE(linesOf(outcome.out),
+             (QStringList{"Kill Enemies on Contact (characters:4) = 1", "  0x3FC746  82",
+                          "  0x3FD320  82", "  0x3FA79B  00", "  0x3686A2  EA",
+                          "Brom (Jump Height) (physics:0) = 300", "  0xA362  2C 01",
+                          "  0x3FB964  2C 01", "Banana Counter (characters:2) = 255",
+                          "  0xA362  FF", "  0xA36B  00", "Animal Jump Height (physics:2) = 200",
+                          "  0x3FBA14  C8", "Wrote 9 records to out.ips."}));
+}
+
+void TestVornicPatch::ipsPatchLeavesTheBytesApplyLeaves_data()
+{
+    QTest::addColumn<QStringList>("pairs");
+
+    QTest::newRow("entries sharing an offset")
+        << QStringList{"Banana Counter", "5", "Brom (Jump Height)", "300"};
+    QTest::newRow("one entry twice") << QStringList{"characters:3", "1", "characters:3", "0"};
+    QTest::newRow("every entry") << QStringList{
+        "characters:0", "65535", "characters:1", "100", "characters:2", "255",
+        "characters:3", "1",     "characters:4", "1",   "characters:5", "1",
+        "physics:0",    "256",   "physics:1",    "0",   "physics:2",    "255"};
+}
+
+void TestVornicPatch::ipsPatchLeavesTheBytesApplyLeaves()
+{
+    QFETCH(QStringList, pairs);
+    WorkingDirectory dir;
+    writeFile("file.bin", blankRom());
+
+    const Outcome ips = runTool(QStringList{"ips", "-o", "out.ips"} + pairs);
+    QVERIFY2(ips.status == 0, qPrintable(ips.err));
+    const Outcome applied = runTool(QStringList{"apply"} + pairs);
+    QVERIFY2(applied.status == 0, qPrintable(applied.err));
+
+    const QByteArray rom = *readFile("file.bin");
+    QVERIFY(rom != blankRom());
+    const std::optional<QByteArray> viaPatch = applyIps(blankRom(), *readFile("out.ips"));
+    QVERIFY2(viaPatch, "the patch does not read as IPS");
+    QVERIFY(*viaPatch == rom);
+}
+
+void TestVornicPatch::ipsOutputIsReplacedWholeOrNotAtAll()
+{
+    WorkingDirectory dir;
+    const QByteArray old(1000, 'x');
+    writeFile("out.ips", old);
+
+    const Outcome refused = runTool({"ips", "-o", "out.ips", "physics:2", "256"});
+    QCOMPARE(refused.status, 2);
+    QCOMPARE(*readFile("out.ips"), old);
+
+    // Shorter than the file it replaces: nothing of the old one may be left at its end.
+    const Outcome replaced = runTool({"ips", "-o", "out.ips", "physics:2", "200"});
+    QVERIFY2(replaced.status == 0, qPrintable(replaced.err));
+    QCOMPARE(*readFile("out.ips"), QByteArray("PATCH\x3F\xBA\x14\x00\x01\xC8"
+                                              "EOF",
+                                              14));
+    QCOMPARE(everythingUnder(dir.path()), QStringList{"out.ips"});
+
+#ifdef Q_OS_UNIX
+    if (geteuid() == 0)
+        QSKIP("root may write into a read-only folder; the folder and missing-folder rows of "
+              "refusesBadInput cover a failed write");
+#endif
+    writeFile("out.ips", old);
+    const QFile::Permissions permissions = QFile::permissions(dir.path());
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(dir.path(), permissions); });
+    const Outcome unwritable = runTool({"ips", "-o", "out.ips", "physics:2", "7"});
+    QCOMPARE(unwritable.status, 1);
+    QVERIFY2(unwritable.err.contains("cannot write out.ips: Permission denied"),
+             qPrintable(unwritable.err));
+    QCOMPARE(*readFile("out.ips"), old);
+}
+
+void TestVornicPatch::refusesBadInput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    // What stands in the working directory: "rom" a blank ROM as file.bin, "none" nothing,
+    // "small" a 1 MiB file.bin, "short" a file.bin that holds the first entry but not the
+    // third, "folder" a folder named file.bin, "out-folder" a blank ROM and a folder out.ips.
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    const auto usage = [](const char* name, const QStringList& arguments, const char* message) {
+        QTest::newRow(name) << arguments << "rom" << 2 << message;
+    };
+    const auto value = [](const char* name, const char* entry, const char* text,
+                          const char* message) {
+        QTest::newRow(name) << QStringList{"apply", entry, text} << "rom" << 2 << message;
+    };
+    usage("no arguments", {}, "no command given");
+    usage("unknown command", {"patch", "characters:0", "1"}, "unknown command \"patch\"");
+    usage("apply with no pairs", {"apply"}, "apply needs at least one ENTRY VALUE pair");
+    usage("missing value", {"apply", "characters:0"}, "missing value for entry \"characters:0\"");
+    usage("missing value after a pair", {"apply", "characters:0", "1", "physics:2"},
+          "missing value for entry \"physics:2\"");
+    usage("past the end of characters", {"apply", "characters:6", "1"},
+          "unknown entry \"characters:6\"");
+    usage("past the end of physics", {"apply", "physics:3", "1"}, "unknown entry \"physics:3\"");
+    usage("negative index", {"apply", "characters:-1", "1"}, "unknown entry \"characters:-1\"");
+    usage("no index", {"apply", "characters:", "1"}, "unknown entry \"characters:\"");
+    usage("no such list", {"apply", "sounds:0", "1"}, "unknown entry \"sounds:0\"");
+    usage("item text in other case", {"apply", "lives (start with)", "1"},
+          "unknown entry \"lives (start with)\"");
+    usage("part of an item text", {"apply", "Lives", "1"}, "unknown entry \"Lives\"");
+    usage("item text and a space", {"apply", "Lives (Start With) ", "1"},
+          "unknown entry \"Lives (Start With) \"");
+    value("a word", "characters:0", "many",
+          "the value for Lives (Start With) (characters:0) must be a whole number from 0 to "
+          "65535, not \"many\"");
+    value("empty value", "characters:0", "", "from 0 to 65535, not \"\"");
+    value("negative value", "characters:0", "-1", "from 0 to 65535, not \"-1\"");
+    value("plus sign", "characters:0", "+5", "not \"+5\"");
+    value("fraction", "characters:0", "1.5", "not \"1.5\"");
+    value("hexadecimal", "characters:0", "0x10", "not \"0x10\"");
+    value("leading space", "characters:0", " 5", "not \" 5\"");
+    value("digits then letters", "characters:0", "12abc", "not \"12abc\"");
+    value("above 65535", "Lives (Start With)", "65536", "from 0 to 65535, not \"65536\"");
+    value("beyond 64 bits", "characters:0", "99999999999999999999", "from 0 to 65535");
+    value("above an entry's maximum", "Baddy Hit Counter", "101", "from 0 to 100, not \"101\"");
+    value("on/off takes 0 or 1", "Brom Invinsibelity", "2", "from 0 to 1, not \"2\"");
+    value("above 255", "Banana Counter", "256", "from 0 to 255, not \"256\"");
+    usage("a bad second pair keeps the first out",
+          {"apply", "characters:0", "5", "physics:2", "256"},
+          "the value for Animal Jump Height (physics:2) must be a whole number from 0 to 255");
+    usage("unknown option", {"apply", "--force", "characters:0", "1"},
+          "apply has no option \"--force\"");
+    usage("--dry-run takes no value", {"apply", "--dry-run=yes", "characters:0", "1"},
+          "apply has no option \"--dry-run=yes\"");
+    usage("--dry-run is for apply", {"ips", "-o", "out.ips", "--dry-run", "characters:0", "1"},
+          "ips has no option \"--dry-run\"");
+    usage("-o is for ips", {"apply", "-o", "out.ips", "characters:0", "1"},
+          "apply has no option \"-o\"");
+    usage("--rom without a path", {"apply", "characters:0", "1", "--rom"},
+          "apply: --rom needs a path");
+    usage("--rom with an empty path", {"apply", "--rom=", "characters:0", "1"},
+          "apply: --rom needs a path, not an empty one");
+    usage("--rom twice", {"apply", "--rom", "a.bin", "--rom", "b.bin", "characters:0", "1"},
+          "--rom is given more than once");
+    usage("list with arguments", {"list", "characters:0"}, "list takes no arguments");
+    usage("ips without -o", {"ips", "characters:0", "1"}, "ips needs the patch file to write");
+    usage("-o without a path", {"ips", "characters:0", "1", "-o"}, "ips: -o needs a path");
+    usage("ips with an unknown entry", {"ips", "-o", "out.ips", "characters:9", "1"},
+          "unknown entry \"characters:9\"");
+    usage("ips with a value out of range", {"ips", "-o", "out.ips", "physics:2", "300"},
+          "from 0 to 255, not \"300\"");
+
+    QTest::newRow("no ROM") << QStringList{"apply", "characters:0", "1"} << "none" << 1
+                            << "Cannot write file.bin: No such file or directory. Nothing was "
+                               "written.";
+    QTest::newRow("--rom names a missing file")
+        << QStringList{"apply", "--rom", "missing.bin", "characters:0", "1"} << "rom" << 1
+        << "Cannot write missing.bin: No such file or directory.";
+    QTest::newRow("ROM too small") << QStringList{"apply", "physics:1", "1"} << "small" << 1
+                                   << "file.bin is smaller than the patch needs";
+    QTest::newRow("ROM too small for a later entry")
+        << QStringList{"apply", "characters:0", "5", "characters:3", "1"} << "short" << 1
+        << "file.bin is smaller than the patch needs";
+    QTest::newRow("dry run on a ROM too small")
+        << QStringList{"apply", "--dry-run", "characters:0", "5"} << "small" << 1
+        << "file.bin is smaller than the patch needs";
+    QTest::newRow("ROM is a folder") << QStringList{"apply", "characters:0", "1"} << "folder" << 1
+                                     << "Cannot write file.bin: Is a directory.";
+    QTest::newRow("ips into a missing folder")
+        << QStringList{"ips", "-o", "missing/out.ips", "characters:0", "1"} << "rom" << 1
+        << "cannot write missing/out.ips: No such file or directory. Nothing was written.";
+    QTest::newRow("ips onto a folder")
+        << QStringList{"ips", "-o", "out.ips", "characters:0", "1"} << "out-folder" << 1
+        << "cannot write out.ips: Is a directory. Nothing was written.";
+}
+
+void TestVornicPatch::refusesBadInput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, setup);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    WorkingDirectory dir;
+    QByteArray rom;
+    if (setup == "rom" || setup == "out-folder")
+        rom = blankRom();
+    else if (setup == "small")
+        rom = QByteArray(1024 * 1024, '\x33');
+    else if (setup == "short")
+        rom = QByteArray(0x390000, '\x33'); // past 0x3882B8, short of 0x3FA2A0
+    if (!rom.isEmpty())
+        writeFile("file.bin", rom);
+    if (setup == "folder")
+        QVERIFY(QDir().mkdir("file.bin"));
+    if (setup == "out-folder")
+        QVERIFY(QDir().mkdir("out.ips"));
+    const QStringList before = everythingUnder(dir.path());
+
+    const Outcome outcome = runTool(arguments);
+
+    QCOMPARE(outcome.status, status);
+    QCOMPARE(outcome.out, QString());
+    QVERIFY2(outcome.err.startsWith("vornic-patch: ") && outcome.err.count('\n') == 1 &&
+                 outcome.err.endsWith('\n'),
+             qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
+    QCOMPARE(everythingUnder(dir.path()), before);
+    if (!rom.isEmpty())
+        QVERIFY(*readFile("file.bin") == rom);
+}
+
+void TestVornicPatch::listShowsEveryEntry_data()
+{
+    QTest::addColumn<QString>("entry"); // its line: name and item text
+    QTest::addColumn<QStringList>("details");
+
+    const QString rule = "(one byte; two, low byte first, when the value is above 255)";
+    QTest::newRow("characters:0") << "characters:0 Lives (Start With)"
+                                  << QStringList{"values 0 to 65535",
+                                                 "writes the value at 0x3882B8", rule};
+    QTest::newRow("characters:1") << "characters:1 Baddy Hit Counter"
+                                  << QStringList{"values 0 to 100", "writes the value at 0x3FFA70"};
+    QTest::newRow("characters:2") << "characters:2 Banana Counter"
+                                  << QStringList{
+                                         "values 0 to 255",
+                                         "writes the value at 0xA362, the value + 1 at 0xA36B"};
+    QTest::newRow("characters:3") << "characters:3 Brom Invinsibelity"
+                                  << QStringList{"values 0 to 1: 1 = on, anything else = off",
+                                                 "on 0x60 at 0x3FA2A0", "off 0xA4 at 0x3FA2A0"};
+    QTest::newRow("characters:4")
+        << "characters:4 Kill Enemies on Contact"
+        << QStringList{"values 0 to 1: 1 = on, anything else = off",
+                       "on 0x82 at 0x3FC746, 0x82 at 0x3FD320, 0x00 at 0x3FA79B, 0xEA at 0x3686A2",
+                       "off nothing"};
+    QTest::newRow("characters:5") << "characters:5 Keep Animals After completing levels."
+                                  << QStringList{"values 0 to 65535: 1 = on, anything else = off",
+                                                 "on 0x60 at 0x8394, 0x65 at 0x3883CB",
+                                                 "off nothing"};
+    QTest::newRow("physics:0") << "physics:0 Brom (Jump Height)"
+                               << QStringList{"values 0 to 65535",
+                                              "writes the value at 0xA362, the value at 0x3FB964",
+                                              rule};
+    QTest::newRow("physics:1") << "physics:1 Brom Jump Multiple Times in mid air."
+                               << QStringList{"values 0 to 100",
+                                              "writes 0x29 at 0x3FB925, 0x80 at 0x3FB924"};
+    QTest::newRow("physics:2") << "physics:2 Animal Jump Height"
+                               << QStringList{"values 0 to 255",
+                                              "writes the value's low byte at 0x3FBA14"};
+}
+
+void TestVornicPatch::listShowsEveryEntry()
+{
+    QFETCH(QString, entry);
+    QFETCH(QStringList, details);
+
+    const Outcome outcome = runTool({"list"});
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err, QString());
+
+    const QStringList lines = outcome.out.split('\n');
+    QCOMPARE(lines.first(), "Characters");
+    QVERIFY(lines.contains("Physics"));
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith("  ") && lines[i][2] != ' ' && lines[i].simplified() == entry) {
+            QVERIFY2(at < 0, "the entry is listed twice");
+            at = i + 1;
+        }
+    }
+    QVERIFY2(at >= 0, "the entry is not listed");
+    // The entry's details are the lines under it that are indented further.
+    QStringList shown;
+    while (at < lines.size() && lines[at].startsWith("      "))
+        shown << lines[at++].simplified();
+    QCOMPARE(shown, details);
+}
+
+void TestVornicPatch::helpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected"); // the whole output, or for help its first line
+
+    const QString version = QStringLiteral("vornic-patch " VORNIC_VERSION "\n");
+    const QString usage = "Usage: vornic-patch list";
+    QTest::newRow("--version") << QStringList{"--version"} << version;
+    QTest::newRow("--version after a command") << QStringList{"apply", "--version"} << version;
+    QTest::newRow("--help") << QStringList{"--help"} << usage;
+    QTest::newRow("-h") << QStringList{"-h"} << usage;
+    QTest::newRow("--help on a line that is wrong otherwise")
+        << QStringList{"apply", "--force", "characters:99", "--help"} << usage;
+}
+
+void TestVornicPatch::helpAndVersion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+
+    const Outcome outcome = runTool(arguments);
+
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err, QString());
+    if (expected.endsWith('\n')) {
+        QCOMPARE(outcome.out, expected);
+        return;
+    }
+    QCOMPARE(outcome.out.section('\n', 0, 0), expected);
+    for (const char* part : {"apply [--rom PATH] [--dry-run] ENTRY VALUE [ENTRY VALUE ...]",
+                             "ips -o OUT.ips [--rom PATH] ENTRY VALUE", "0x454F46", "0x454F45",
+                             "0x1000000", "Exit status"})
+        QVERIFY2(outcome.out.contains(part), part);
+}
+
+QTEST_GUILESS_MAIN(TestVornicPatch)
+#include "tst_cli_vornic_patch.moc"
