@@ -55,6 +55,8 @@ QListWidget* makeList(QWidget* parent, const char* name, PatchList list, QRect g
     box->setSelectionMode(QAbstractItemView::SingleSelection);
     box->setSortingEnabled(false);
     box->setUniformItemSizes(true);
+    // A long item is cut at the edge rather than scrolled sideways.
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const PatchEntry& entry : entriesOf(list)) {
         auto* item = new QListWidgetItem(text(entry.itemText), box);
         item->setSizeHint(QSize(geometry.width(), 16));
