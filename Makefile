@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 BUILD_PACKAGES = cmake make g++ qt6-base-dev libgl-dev
 
-.PHONY: all deps configure build test bench clean
+.PHONY: all deps configure build test run bench clean
 
 all: build
 
@@ -23,6 +23,13 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The editor on $(BUILD)/demo-workspace. A machine without a display also needs the virtual
+# display and the VNC server that scripts/run-demo shows it through.
+run: BUILD_PACKAGES += $(if $(DISPLAY)$(WAYLAND_DISPLAY),,xvfb x11vnc)
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vornic-editor
+	./scripts/run-demo $(BUILD)
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks
