@@ -31,9 +31,11 @@ run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vornic-editor
 	./scripts/run-demo $(BUILD)
 
-bench: build
-	cmake --build $(BUILD) --target benchmarks
+# Without a display the window benchmark draws off screen.
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	$(BUILD)/bench/bench_apply
+	$(if $(DISPLAY)$(WAYLAND_DISPLAY),,QT_QPA_PLATFORM=offscreen) $(BUILD)/bench/bench_window
 
 clean:
 	rm -rf $(BUILD)
