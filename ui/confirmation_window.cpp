@@ -4,6 +4,7 @@
 #include "form_font.h"
 #include "zoom_picture.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 
 namespace VornicEditor
@@ -53,6 +54,7 @@ void MyForm1::InitializeComponent()
     linkLabel1->adjustSize();
     linkLabel1->setAccessibleName(QStringLiteral("linkLabel1"));
     connect(linkLabel1, &QLabel::linkActivated, this, &MyForm1::linkLabel1_LinkClicked);
+    linkLabel1->installEventFilter(this);
 
     pictureBox1 = new ZoomPicture(this);
     pictureBox1->setObjectName(QStringLiteral("pictureBox1"));
@@ -73,6 +75,22 @@ void MyForm1::InitializeComponent()
     linkLabel1->raise();
 
     setFixedSize(kClientSize);
+}
+
+bool MyForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // A label moves its keyboard cursor onto its link only when Tab brings the focus there, not
+    // when the window opens with the focus already on it; Enter would then do nothing. The
+    // label is all link, so Enter on the focused label follows it, as a link label's does.
+    if (watched == linkLabel1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (!key->isAutoRepeat()) // holding the key down opens the address once
+                linkLabel1_LinkClicked();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MyForm1::linkLabel1_LinkClicked()

@@ -25,6 +25,9 @@ public:
     // Where the link leads.
     static QUrl linkAddress();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void InitializeComponent();
     void linkLabel1_LinkClicked();

@@ -3,6 +3,7 @@
 #include "recording_shell.h"
 #include "rom_fixture.h"
 #include "value_box.h"
+#include "window_driver.h"
 #include "zoom_picture.h"
 
 #include <QtTest>
@@ -15,8 +16,14 @@
 #include <QPushButton>
 
 using namespace VornicEditor;
+using VornicTest::click;
+using VornicTest::clickRow;
+using VornicTest::control;
+using VornicTest::errorMessage;
 using VornicTest::readFile;
 using VornicTest::RecordingShell;
+using VornicTest::tabWalk;
+using VornicTest::typeValue;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
 
@@ -25,41 +32,6 @@ namespace
 
 constexpr int kImageSize = 4 * 1024 * 1024;
 constexpr char kFill = '\xEE';
-
-template <typename T = QWidget> T* control(QWidget& window, const char* name)
-{
-    T* found = window.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no control named %s", name);
-    return found;
-}
-
-void clickRow(QListWidget* list, int row)
-{
-    list->scrollToItem(list->item(row));
-    const QRect rect = list->visualItemRect(list->item(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
-void click(QWidget& window, const char* name)
-{
-    QTest::mouseClick(control(window, name), Qt::LeftButton);
-}
-
-// Types into the value box as a user would: select what is there, type, leave with Enter.
-void typeValue(QWidget& window, const QString& text)
-{
-    auto* box = control<ValueBox>(window, "numericUpDown1");
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, text);
-    QTest::keyClick(box, Qt::Key_Return);
-}
-
-QMessageBox* errorMessage(QWidget& parent)
-{
-    return parent.findChild<QMessageBox*>("errorMessage");
-}
 
 // What a user can see of the window, to tell that a click changed nothing.
 QString snapshot(QWidget& window)
@@ -237,19 +209,9 @@ void TestMainWindow::controlsStandAsLaidOut()
     QCOMPARE(stackedNames, frontToBack);
 
     // Walk the tab order from the first control, as the Tab key does.
-    QStringList tabWalk;
-    control(*window_, "button2")->setFocus();
-    for (int i = 0; i < 20; ++i) {
-        QWidget* focused = QApplication::focusWidget();
-        while (focused && focused->parentWidget() != window_.get())
-            focused = focused->parentWidget(); // the value box's line edit
-        QVERIFY(focused);
-        if (!tabWalk.isEmpty() && focused->objectName() == tabWalk.first())
-            break;
-        tabWalk << focused->objectName();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
-    QCOMPARE(tabWalk.indexOf(QString(name)), tabPosition);
+    const QStringList walk = tabWalk(*window_, control(*window_, "button2"), 20);
+    QVERIFY2(!walk.contains(QString()), qPrintable(walk.join(' ')));
+    QCOMPARE(walk.indexOf(QString(name)), tabPosition);
 }
 
 void TestMainWindow::windowAndStartState()

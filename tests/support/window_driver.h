@@ -1,0 +1,78 @@
+// Drives the editor's windows as a user would: finds controls by their names, clicks, types
+// and walks the tab order with the keyboard. Shared by the window tests.
+#pragma once
+
+#include "value_box.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+
+namespace VornicTest
+{
+
+// A control by its name; a missing one ends the test run, since nothing after it could pass.
+template <typename T = QWidget> T* control(QWidget& window, const char* name)
+{
+    T* found = window.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no control named %s", name);
+    return found;
+}
+
+inline void click(QWidget& window, const char* name)
+{
+    QTest::mouseClick(control(window, name), Qt::LeftButton);
+}
+
+inline void clickRow(QListWidget* list, int row)
+{
+    list->scrollToItem(list->item(row));
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// Types into the value box as a user would: select what is there, type, leave with Enter.
+inline void typeValue(QWidget& window, const QString& text)
+{
+    auto* box = control<VornicEditor::ValueBox>(window, "numericUpDown1");
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+// The error message shown over parent, if there is one.
+inline QMessageBox* errorMessage(QWidget& parent)
+{
+    return parent.findChild<QMessageBox*>(QStringLiteral("errorMessage"));
+}
+
+// The names of the window's controls in the order the Tab key visits them, starting on first
+// and stopping when the walk comes back to it or after limit steps. A focus inside a control
+// (the value box's line edit) counts as the control's. An empty name means that focus left
+// the window's controls; the walk stops there.
+inline QStringList tabWalk(QWidget& window, QWidget* first, int limit = 30)
+{
+    QStringList names;
+    first->setFocus();
+    for (int i = 0; i < limit; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        while (focused && focused->parentWidget() != &window)
+            focused = focused->parentWidget();
+        if (!focused) {
+            names << QString();
+            break;
+        }
+        if (!names.isEmpty() && focused->objectName() == names.first())
+            break;
+        names << focused->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return names;
+}
+
+} // namespace VornicTest
