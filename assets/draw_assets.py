@@ -20,6 +20,7 @@ import os
 import random
 import struct
 import sys
+import zlib
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
@@ -891,6 +892,28 @@ def draw_error(path):
 
 
 # --------------------------------------------------------------------------------------------
+def write_png_unfiltered(path, image):
+    """Writes an 8-bit RGB PNG whose rows carry no filter.
+
+    Undoing the Paeth and Average filters that Pillow picks costs the program about as much as
+    inflating the data; without filters the background decodes in half the time at the start,
+    for a file only a seventh larger.
+    """
+    width, height = image.size
+    raw = image.tobytes()
+    stride = width * 3
+    rows = b"".join(b"\0" + raw[y * stride:(y + 1) * stride] for y in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)  # 8-bit RGB, no interlace
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                  + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
 # background.png: the jungle at dusk, behind the main window's buttons
 # --------------------------------------------------------------------------------------------
 
@@ -1244,7 +1267,7 @@ def draw_background(path):
     scene.paint(vignette, (0, 0, 0), 0.55)
 
     image = scene.image.convert("RGB")
-    image.save(path, optimize=True)
+    write_png_unfiltered(path, image)
     with Image.open(path) as im:
         assert im.format == "PNG" and im.mode == "RGB" and im.size == BACKGROUND_SIZE, path
     print("ok  %-34s PNG %dx%d RGB (no alpha), %d bytes"

@@ -81,7 +81,7 @@ void MyForm::InitializeComponent()
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kBackColor);
     setPalette(palette);
-    background_ = QImage(kBackgroundPicture);
+    pendingBackground_ = std::async(std::launch::async, [] { return QImage(kBackgroundPicture); });
 
     // Created in the order of the window's stacking, front first.
     makePatchPanel();
@@ -337,6 +337,8 @@ void MyForm::openConfirmation()
 void MyForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (pendingBackground_.valid())
+        background_ = pendingBackground_.get();
     if (background_.isNull())
         return;
     const qreal ratio = devicePixelRatioF();
