@@ -32,10 +32,12 @@ QUrl MyForm1::linkAddress()
 void MyForm1::InitializeComponent()
 {
     setObjectName(QStringLiteral("MyForm1"));
-    // A tool window with an empty caption and only a close button.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // An empty caption with only a close button. Not a Qt::Tool window: on X11 Qt ties those to
+    // the main window, which would keep this one in front of it, and this window has no owner.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(QString());
+    // Qt shows the program's name in place of an empty title; a lone space shows nothing.
+    setWindowTitle(QStringLiteral(" "));
     setFont(formFont());
     setAutoFillBackground(true);
     QPalette palette = this->palette();

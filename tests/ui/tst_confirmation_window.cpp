@@ -250,7 +250,7 @@ private slots:
     void cleanup();
 
     void pictureIsTheLoopingButterfly();
-    void windowIsAFixedBlueToolWindow();
+    void windowIsASmallFixedBlueWindow();
     void controlsStandAsLaidOut_data();
     void controlsStandAsLaidOut();
     void pictureIsZoomedAndPlays();
@@ -359,7 +359,7 @@ void TestConfirmationWindow::pictureIsTheLoopingButterfly()
     QCOMPARE(reader.nextImageDelay(), 1330);
 }
 
-void TestConfirmationWindow::windowIsAFixedBlueToolWindow()
+void TestConfirmationWindow::windowIsASmallFixedBlueWindow()
 {
     MyForm1 window(*shell_);
     QCOMPARE(window.objectName(), QString("MyForm1"));
@@ -369,7 +369,7 @@ void TestConfirmationWindow::windowIsAFixedBlueToolWindow()
 
     QVERIFY(window.isWindow());
     QCOMPARE(window.parentWidget(), nullptr);
-    QCOMPARE(window.windowType(), Qt::Tool);
+    QCOMPARE(window.windowType(), Qt::Window);
     const Qt::WindowFlags flags = window.windowFlags();
     // Without the customize hint the window system would add its usual buttons.
     QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
@@ -377,8 +377,8 @@ void TestConfirmationWindow::windowIsAFixedBlueToolWindow()
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
-    QVERIFY(window.windowTitle().isEmpty());
-    QVERIFY(window.windowHandle()->title().isEmpty());
+    QVERIFY(window.windowTitle().trimmed().isEmpty());
+    QVERIFY(window.windowHandle()->title().trimmed().isEmpty());
 
     QCOMPARE(window.size(), QSize(339, 147));
     QCOMPARE(window.minimumSize(), QSize(339, 147));
