@@ -5,6 +5,7 @@
 // platform comes from the environment: QT_QPA_PLATFORM=offscreen, or a (virtual) X display.
 //
 //   bench_window [--runs N] [--seconds S]    N samples of each (7), S seconds of playing (5)
+#include "background_picture.h"
 #include "main_window.h"
 
 #include <QApplication>
@@ -117,6 +118,8 @@ void arm(QApplication& app)
 // Prints "startup <microseconds from main() to the first painted frame>".
 int childStartup(Clock::time_point mainStarted, bool editor)
 {
+    if (editor)
+        VornicEditor::backgroundPicture(); // as the editor's main() does
     int argc = 1;
     char name[] = "bench_window";
     char* argv[] = {name, nullptr};

@@ -1,3 +1,4 @@
+#include "background_picture.h"
 #include "editor.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 // how it starts.
 int main(int, char** argv)
 {
+    VornicEditor::backgroundPicture(); // decodes while Qt starts
     int argc = 1;
     char* programOnly[] = {argv[0], nullptr};
     QApplication app(argc, programOnly);

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "asset_path.h"
+#include "background_picture.h"
 #include "confirmation_window.h"
 #include "error_message.h"
 #include "form_font.h"
@@ -23,7 +24,6 @@ namespace
 {
 
 // The pictures that come with the window, by their resource names.
-const QString kBackgroundPicture = QStringLiteral(":/MyForm/$this.BackgroundImage");
 const QString kTitlePicture = QStringLiteral(":/MyForm/pictureBox3.Image");
 const QString kInitialPreviewPicture = QStringLiteral(":/MyForm/pictureBox2.Image");
 const QString kErrorPicture = QStringLiteral(":/MyForm/errorImage");
@@ -81,7 +81,7 @@ void MyForm::InitializeComponent()
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kBackColor);
     setPalette(palette);
-    pendingBackground_ = std::async(std::launch::async, [] { return QImage(kBackgroundPicture); });
+    pendingBackground_ = backgroundPicture();
 
     // Created in the order of the window's stacking, front first.
     makePatchPanel();
@@ -337,8 +337,10 @@ void MyForm::openConfirmation()
 void MyForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (pendingBackground_.valid())
+    if (pendingBackground_.valid()) {
         background_ = pendingBackground_.get();
+        pendingBackground_ = {};
+    }
     if (background_.isNull())
         return;
     const qreal ratio = devicePixelRatioF();

@@ -60,9 +60,7 @@ private:
     Shell& shell_;
     PatchPanel panel_;
     std::string shownPicturePath_;
-    // Decoding the 1920 x 1080 background is the slowest step of the start: it runs beside
-    // the building of the controls, and the first resize, before the first paint, waits for it.
-    std::future<QImage> pendingBackground_;
+    std::shared_future<QImage> pendingBackground_; // until the first resize takes it
     QImage background_;
     QPixmap scaledBackground_; // background_ at the window's size, made once per size
 

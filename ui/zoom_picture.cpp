@@ -24,11 +24,11 @@ bool ZoomPicture::load(const QString& fileName)
         // A few small pictures: decoding each frame once beats decoding it on every loop.
         movie->setCacheMode(QMovie::CacheAll);
         connect(movie.get(), &QMovie::frameChanged, this, qOverload<>(&QWidget::update));
-        if (!movie->jumpToFrame(0))
+        movie->start(); // reads the first frame before it returns
+        if (movie->currentImage().isNull())
             return false;
         movie_ = std::move(movie);
         still_ = {};
-        movie_->start();
     } else {
         QImage image = reader.read();
         if (image.isNull())
