@@ -34,8 +34,6 @@ const PatchEntry& entry(PatchList list, int index)
     return *e;
 }
 
-constexpr int kFourMiB = 4 * 1024 * 1024;
-
 } // namespace
 
 class TestCatalogue final : public QObject
@@ -212,7 +210,7 @@ void TestCatalogue::writesForValue()
 void TestCatalogue::applyingWritesTheBytesIntoTheImage()
 {
     WorkingDirectory dir;
-    const QByteArray blank(kFourMiB, '\0');
+    const QByteArray blank(VornicTest::kImageSize, '\0');
     writeFile("file.bin", blank);
 
     ApplyResult result = applyEntry(entry(PatchList::Characters, 4), 1);

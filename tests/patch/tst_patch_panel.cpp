@@ -4,16 +4,14 @@
 #include <QtTest>
 
 using namespace VornicEditor;
+using VornicTest::kFill;
+using VornicTest::kImageSize;
 using VornicTest::readFile;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
 
 namespace
 {
-
-constexpr int kImageSize = 4 * 1024 * 1024;
-// Filled with a byte no patch writes, so that every written byte shows, zeros included.
-constexpr char kFill = '\xEE';
 
 // Runs "physics; p 0; v 300; apply"-style scripts against a panel and returns the outcome
 // of every apply, as "nothing", "applied", "confirm" or "failed", joined by commas.

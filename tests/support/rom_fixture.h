@@ -18,6 +18,11 @@
 namespace VornicTest
 {
 
+// The size of the game's ROM image: every offset of the catalogue lies inside it.
+constexpr int kImageSize = 4 * 1024 * 1024;
+// A byte no patch writes: a test image filled with it shows every written byte, zeros included.
+constexpr char kFill = '\xEE';
+
 // Makes a fresh temporary directory the working directory for its lifetime.
 class WorkingDirectory final
 {

@@ -24,6 +24,8 @@ using VornicTest::click;
 using VornicTest::clickRow;
 using VornicTest::control;
 using VornicTest::errorMessage;
+using VornicTest::kFill;
+using VornicTest::kImageSize;
 using VornicTest::readFile;
 using VornicTest::RecordingShell;
 using VornicTest::tabWalk;
@@ -34,8 +36,6 @@ using VornicTest::writeFile;
 namespace
 {
 
-constexpr int kImageSize = 4 * 1024 * 1024;
-constexpr char kFill = '\xEE';
 const QString kPicture = QStringLiteral(":/MyForm1/pictureBox1.Image");
 const QUrl kAddress(QStringLiteral("https://www.qt.io"));
 

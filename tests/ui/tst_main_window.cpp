@@ -20,6 +20,8 @@ using VornicTest::click;
 using VornicTest::clickRow;
 using VornicTest::control;
 using VornicTest::errorMessage;
+using VornicTest::kFill;
+using VornicTest::kImageSize;
 using VornicTest::readFile;
 using VornicTest::RecordingShell;
 using VornicTest::tabWalk;
@@ -30,8 +32,6 @@ using VornicTest::writeFile;
 namespace
 {
 
-constexpr int kImageSize = 4 * 1024 * 1024;
-constexpr char kFill = '\xEE';
 
 // What a user can see of the window, to tell that a click changed nothing.
 QString snapshot(QWidget& window)
