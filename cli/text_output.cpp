@@ -88,13 +88,6 @@ void listEntries(std::string& text, std::string_view heading, PatchList list)
 
 } // namespace
 
-std::string hexOffset(std::int64_t offset)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(offset));
-    return text;
-}
-
 std::string catalogueListing()
 {
     std::string text;

@@ -32,7 +32,4 @@ std::string helpText();
 // A message of several lines as one: a line break becomes a space.
 std::string oneLine(std::string_view message);
 
-// "0x3FBA14"
-std::string hexOffset(std::int64_t offset);
-
 } // namespace VornicEditor::Cli

@@ -10,13 +10,6 @@ namespace VornicEditor
 namespace
 {
 
-std::string hexOffset(std::int64_t offset)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(offset));
-    return text;
-}
-
 // Writes all count bytes, going on after a short write; a write that makes no progress
 // counts as a full disk.
 bool writeFully(RomIo& io, int fd, const std::uint8_t* bytes, std::size_t count,
@@ -109,6 +102,13 @@ RomReport failed(RomReport report, RomError error, std::span<const RomWrite> wri
 }
 
 } // namespace
+
+std::string hexOffset(std::int64_t offset)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(offset));
+    return text;
+}
 
 std::array<std::uint8_t, 4> bytesOf(const RomWrite& write)
 {

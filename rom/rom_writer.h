@@ -80,6 +80,9 @@ struct RomWriteOptions {
     RomIo* io = nullptr; // nullptr: the system's
 };
 
+// An offset as the program shows it: "0x3FBA14".
+std::string hexOffset(std::int64_t offset);
+
 // The bytes of one write, least significant first; only the first byteCount are meaningful.
 std::array<std::uint8_t, 4> bytesOf(const RomWrite& write);
 
