@@ -17,15 +17,17 @@ struct ListName {
 constexpr std::array kListNames{ListName{PatchList::Characters, "characters:"},
                                 ListName{PatchList::Physics, "physics:"}};
 
-std::optional<int> parseIndex(std::string_view digits)
+// Digits only: no sign, no spaces, no hexadecimal, which from_chars alone would let by in part
+// ("12abc" reads as 12). Too many digits for the type read as no number.
+template <typename Number> std::optional<Number> parseDigits(std::string_view text)
 {
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
-    int index = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-    if (error != std::errc() || end != digits.data() + digits.size())
+    Number number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
-    return index;
+    return number;
 }
 
 } // namespace
@@ -44,7 +46,7 @@ std::optional<EntryPlace> findEntryNamed(std::string_view name)
     for (const ListName& listName : kListNames) {
         if (!name.starts_with(listName.prefix))
             continue;
-        const std::optional<int> index = parseIndex(name.substr(listName.prefix.size()));
+        const std::optional<int> index = parseDigits<int>(name.substr(listName.prefix.size()));
         if (!index)
             return std::nullopt;
         if (const PatchEntry* entry = findEntry(listName.list, *index))
@@ -68,15 +70,10 @@ std::int32_t largestValueOf(const PatchEntry& entry)
 
 std::optional<std::int32_t> parseValue(std::string_view text, std::int32_t largest)
 {
-    // Digits only: no sign, no spaces, no hexadecimal, which from_chars alone would let by
-    // in part ("12abc" reads as 12).
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+    const std::optional<std::int64_t> value = parseDigits<std::int64_t>(text);
+    if (!value || *value > largest)
         return std::nullopt;
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value > largest)
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(*value);
 }
 
 EntryChoices chooseEntries(std::span<const EntryArgument> arguments)
