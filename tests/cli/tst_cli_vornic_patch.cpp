@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -31,10 +32,40 @@ struct Outcome {
     QString err;
 };
 
+// The program under test and its leading arguments: this build's vornic-patch, or the command
+// in VORNIC_PATCH_COMMAND, such as "wine64 build-windows/cli/vornic-patch.exe", so that one
+// table of cases holds for the program on every system.
+QStringList toolCommand()
+{
+    static const QStringList command = [] {
+        const QString given = qEnvironmentVariable("VORNIC_PATCH_COMMAND");
+        return given.isEmpty() ? QStringList{QStringLiteral(VORNIC_PATCH_PROGRAM)}
+                               : QProcess::splitCommand(given);
+    }();
+    return command;
+}
+
+bool testsWindowsProgram()
+{
+    const QStringList command = toolCommand();
+    return std::any_of(command.begin(), command.end(), [](const QString& part) {
+        return part.endsWith(".exe", Qt::CaseInsensitive);
+    });
+}
+
+// The system's text for an error, as the program under test quotes it: the Windows program
+// runs here under Wine, whose wording differs from Windows' own.
+QString systemText(const char* posix, const char* wine)
+{
+    return QString::fromUtf8(testsWindowsProgram() ? wine : posix);
+}
+
 Outcome runTool(const QStringList& arguments)
 {
     QProcess process;
-    process.start(QStringLiteral(VORNIC_PATCH_PROGRAM), arguments);
+    QStringList command = toolCommand();
+    const QString program = command.takeFirst();
+    process.start(program, command + arguments);
     Outcome outcome;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
         outcome.err = "did not finish normally: " + process.errorString();
@@ -45,6 +76,11 @@ Outcome runTool(const QStringList& arguments)
     outcome.status = process.exitCode();
     outcome.out = QString::fromUtf8(process.readAllStandardOutput());
     outcome.err = QString::fromUtf8(process.readAllStandardError());
+    // Text written on Windows ends its lines with CR LF.
+    if (testsWindowsProgram()) {
+        outcome.out.replace("\r\n", "\n");
+        outcome.err.replace("\r\n", "\n");
+    }
     return outcome;
 }
 
@@ -449,12 +485,12 @@ void TestVornicPatch::refusesBadInput_data()
     usage("ips with a value out of range", {"ips", "-o", "out.ips", "physics:2", "300"},
           "from 0 to 255, not \"300\"");
 
+    const QString notFound = systemText("No such file or directory", "File not found");
     QTest::newRow("no ROM") << QStringList{"apply", "characters:0", "1"} << "none" << 1
-                            << "Cannot write file.bin: No such file or directory. Nothing was "
-                               "written.";
+                            << "Cannot write file.bin: " + notFound + ". Nothing was written.";
     QTest::newRow("--rom names a missing file")
         << QStringList{"apply", "--rom", "missing.bin", "characters:0", "1"} << "rom" << 1
-        << "Cannot write missing.bin: No such file or directory.";
+        << "Cannot write missing.bin: " + notFound + ".";
     QTest::newRow("ROM too small") << QStringList{"apply", "physics:1", "1"} << "small" << 1
                                    << "file.bin is smaller than the patch needs";
     QTest::newRow("ROM too small for a later entry")
@@ -467,7 +503,7 @@ void TestVornicPatch::refusesBadInput_data()
                                      << "Cannot write file.bin: Is a directory.";
     QTest::newRow("ips into a missing folder")
         << QStringList{"ips", "-o", "missing/out.ips", "characters:0", "1"} << "rom" << 1
-        << "cannot write missing/out.ips: No such file or directory. Nothing was written.";
+        << "cannot write missing/out.ips: " + notFound + ". Nothing was written.";
     QTest::newRow("ips onto a folder")
         << QStringList{"ips", "-o", "out.ips", "characters:0", "1"} << "out-folder" << 1
         << "cannot write out.ips: Is a directory. Nothing was written.";
