@@ -25,7 +25,7 @@ namespace
 
 #ifdef _WIN32
 // Paths arrive as UTF-8, as on every other system; Windows takes names with letters beyond
-// ASCII only as UTF-16. Empty when the path is not UTF-8.
+// ASCII only as UTF-16. Empty when the path is empty or not UTF-8.
 std::wstring widePath(const std::string& path)
 {
     if (path.empty())
@@ -47,23 +47,25 @@ class SystemRomIo final : public RomIo
 public:
     int openExisting(const std::string& path) override
     {
+        const std::wstring wide = widePath(path);
+        if (wide.empty()) {
+            errno = path.empty() ? ENOENT : EILSEQ;
+            return -1;
+        }
         int fd = -1;
         // Denies other programs nothing (an emulator or a hex editor may hold the image open),
         // binary so that no 0x0A grows a 0x0D, never created or truncated.
-        const int flags = _O_RDWR | _O_BINARY | _O_NOINHERIT;
-        const std::wstring wide = widePath(path);
-        // A name that is not UTF-8 is taken in the system's code page, as a program's
-        // arguments arrive there.
-        const errno_t rc = wide.empty() ? _sopen_s(&fd, path.c_str(), flags, _SH_DENYNO, 0)
-                                        : _wsopen_s(&fd, wide.c_str(), flags, _SH_DENYNO, 0);
+        const errno_t rc =
+            _wsopen_s(&fd, wide.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, 0);
         if (rc == 0)
             return fd;
         const unsigned long reason = _doserrno;
         errno = rc;
-        // The C library says EACCES for all three; the user needs to know which.
+        // The C library says EACCES alike for a file another program holds, a folder and a
+        // file that may not be written; the user needs to know which.
         if (rc == EACCES && (reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION))
             errno = EBUSY;
-        else if (rc == EACCES && isDirectory(wide, path))
+        else if (rc == EACCES && isDirectory(wide))
             errno = EISDIR;
         return -1;
     }
@@ -94,10 +96,9 @@ public:
     int close(int fd) override { return _close(fd); }
 
 private:
-    static bool isDirectory(const std::wstring& wide, const std::string& path)
+    static bool isDirectory(const std::wstring& path)
     {
-        const DWORD attributes =
-            wide.empty() ? GetFileAttributesA(path.c_str()) : GetFileAttributesW(wide.c_str());
+        const DWORD attributes = GetFileAttributesW(path.c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
 };

@@ -166,6 +166,7 @@ private slots:
     void ipsPatchLeavesTheBytesApplyLeaves_data();
     void ipsPatchLeavesTheBytesApplyLeaves();
     void ipsOutputIsReplacedWholeOrNotAtAll();
+    void takesNamesBeyondAscii();
     void refusesBadInput_data();
     void refusesBadInput();
     void listShowsEveryEntry_data();
@@ -409,6 +410,36 @@ void TestVornicPatch::ipsOutputIsReplacedWholeOrNotAtAll()
     QVERIFY2(unwritable.err.contains("cannot write out.ips: Permission denied"),
              qPrintable(unwritable.err));
     QCOMPARE(*readFile("out.ips"), old);
+}
+
+// Windows hands a program its arguments in a code page that cannot spell every name; the
+// names must still reach the files whole.
+void TestVornicPatch::takesNamesBeyondAscii()
+{
+    WorkingDirectory dir;
+    const QString folder = QString::fromUtf8("ROMs \u00C4pfel \u03A9mega \u65E5\u672C");
+    QVERIFY(QDir().mkdir(folder));
+    const QString rom = folder + "/file.bin";
+    writeFile(rom, blankRom());
+
+    const Outcome applied = runTool({"apply", "--rom", rom, "physics:2", "9"});
+    QVERIFY2(applied.status == 0, qPrintable(applied.err));
+    QCOMPARE(linesOf(applied.out).last(), "Applied 1 write to " + rom + ".");
+    QVERIFY(*readFile(rom) == patched(blankRom(), "3FBA14=09"));
+
+    const QString ips = folder + "/\u00DCber.ips";
+    const Outcome written = runTool({"ips", "-o", ips, "--rom", rom, "physics:2", "9"});
+    QVERIFY2(written.status == 0, qPrintable(written.err));
+    QCOMPARE(linesOf(written.out).last(), "Wrote 1 record to " + ips + ".");
+    QCOMPARE(*readFile(ips), QByteArray("PATCH\x3F\xBA\x14\x00\x01\x09"
+                                        "EOF",
+                                        14));
+
+    const Outcome missing = runTool({"apply", "--rom", folder + "/missing.bin", "physics:2", "9"});
+    QCOMPARE(missing.status, 1);
+    QVERIFY2(missing.err.contains("Cannot write " + folder + "/missing.bin: "),
+             qPrintable(missing.err));
+    QCOMPARE(everythingUnder(dir.path()), (QStringList{folder, rom, ips}));
 }
 
 void TestVornicPatch::refusesBadInput_data()

@@ -216,6 +216,9 @@ void tellsFailuresInTheSystemsWords()
     CHECK2(folder.error == RomError::CannotOpen && folder.systemError == EISDIR, folder.message());
     CHECK(fs::is_directory("folder.bin"));
 
+    const RomReport notUtf8 = writeOne("file\xFF.bin", {1, 1, 0});
+    CHECK(notUtf8.error == RomError::CannotOpen && notUtf8.systemError == EILSEQ);
+
     RomReport tooSmall = writeOne("read-only.bin", {1, 2, 15});
     CHECK(tooSmall.error == RomError::TooSmall);
     CHECK(fs::file_size("read-only.bin") == 16);
