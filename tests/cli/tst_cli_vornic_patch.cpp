@@ -53,11 +53,18 @@ bool testsWindowsProgram()
     });
 }
 
-// The system's text for an error, as the program under test quotes it: the Windows program
-// runs here under Wine, whose wording differs from Windows' own.
-QString systemText(const char* posix, const char* wine)
+// The system's text for "no such file", as the program under test quotes it. On Linux the
+// Windows program runs under Wine, whose wording differs from Windows' own.
+QString fileNotFoundText()
 {
-    return QString::fromUtf8(testsWindowsProgram() ? wine : posix);
+#ifdef Q_OS_WIN
+    QString text = qt_error_string(2); // ERROR_FILE_NOT_FOUND, in the system's language
+    while (text.endsWith('.') || text.endsWith('\n') || text.endsWith('\r'))
+        text.chop(1);
+    return text;
+#else
+    return testsWindowsProgram() ? "File not found" : "No such file or directory";
+#endif
 }
 
 Outcome runTool(const QStringList& arguments)
@@ -516,7 +523,7 @@ void TestVornicPatch::refusesBadInput_data()
     usage("ips with a value out of range", {"ips", "-o", "out.ips", "physics:2", "300"},
           "from 0 to 255, not \"300\"");
 
-    const QString notFound = systemText("No such file or directory", "File not found");
+    const QString notFound = fileNotFoundText();
     QTest::newRow("no ROM") << QStringList{"apply", "characters:0", "1"} << "none" << 1
                             << "Cannot write file.bin: " + notFound + ". Nothing was written.";
     QTest::newRow("--rom names a missing file")
