@@ -10,7 +10,10 @@
 #include <system_error>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 #else
 #include <unistd.h>
 #endif
@@ -33,6 +36,25 @@ fs::path pathOf(const std::string& utf8)
 std::FILE* openFile(const fs::path& path, const char* mode)
 {
 #ifdef _WIN32
+    // Not every C library of Windows knows fopen's "x" (msvcrt.dll predates it); _O_EXCL
+    // refuses a file that exists everywhere.
+    if (std::strchr(mode, 'x')) {
+        int fd = -1;
+        const errno_t rc =
+            _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                      _SH_DENYNO, _S_IREAD | _S_IWRITE);
+        if (rc != 0) {
+            errno = rc;
+            return nullptr;
+        }
+        std::FILE* file = _fdopen(fd, "wb");
+        if (!file) {
+            const int reason = errno;
+            _close(fd);
+            errno = reason;
+        }
+        return file;
+    }
     const std::wstring wideMode(mode, mode + std::strlen(mode));
     return _wfopen(path.c_str(), wideMode.c_str());
 #else
