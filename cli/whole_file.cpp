@@ -4,12 +4,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 #else
 #include <unistd.h>
 #endif
@@ -20,6 +24,43 @@ namespace
 {
 
 namespace fs = std::filesystem;
+
+// Names are UTF-8 inside the program; std::filesystem may read a plain string in the
+// system's code page on Windows, which cannot spell every name.
+fs::path pathOf(const std::string& utf8)
+{
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// fopen, by the wide name on Windows, where a plain one is taken in the system's code page.
+std::FILE* openFile(const fs::path& path, const char* mode)
+{
+#ifdef _WIN32
+    // Not every C library of Windows knows fopen's "x" (msvcrt.dll predates it); _O_EXCL
+    // refuses a file that exists everywhere.
+    if (std::strchr(mode, 'x')) {
+        int fd = -1;
+        const errno_t rc =
+            _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                      _SH_DENYNO, _S_IREAD | _S_IWRITE);
+        if (rc != 0) {
+            errno = rc;
+            return nullptr;
+        }
+        std::FILE* file = _fdopen(fd, "wb");
+        if (!file) {
+            const int reason = errno;
+            _close(fd);
+            errno = reason;
+        }
+        return file;
+    }
+    const std::wstring wideMode(mode, mode + std::strlen(mode));
+    return _wfopen(path.c_str(), wideMode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
 
 int flushToDisk(std::FILE* file)
 {
@@ -40,9 +81,13 @@ std::FILE* createTemporaryBeside(const fs::path& target, fs::path& temporary)
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08X", static_cast<unsigned>(random()));
-        temporary = directory / ("." + target.filename().string() + suffix + ".tmp");
+        fs::path name = ".";
+        name += target.filename();
+        name += suffix;
+        name += ".tmp";
+        temporary = directory / name;
         // "x": fail rather than reuse a file someone else made under the same name.
-        if (std::FILE* file = std::fopen(temporary.string().c_str(), "wbx"))
+        if (std::FILE* file = openFile(temporary, "wbx"))
             return file;
         if (errno != EEXIST)
             return nullptr;
@@ -54,7 +99,7 @@ std::FILE* createTemporaryBeside(const fs::path& target, fs::path& temporary)
 
 FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes)
 {
-    const fs::path target(path);
+    const fs::path target = pathOf(path);
     fs::path temporary;
     std::FILE* file = createTemporaryBeside(target, temporary);
     if (!file)
@@ -85,13 +130,13 @@ FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t>
 ByteRead readByteAt(const std::string& path, std::int64_t offset)
 {
     ByteRead result;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openFile(pathOf(path), "rb");
     if (!file) {
         result.error = systemErrorText(errno);
         return result;
     }
     std::error_code sizeError;
-    const auto size = fs::file_size(path, sizeError);
+    const auto size = fs::file_size(pathOf(path), sizeError);
     if (sizeError) {
         result.error = sizeError.message();
     } else if (static_cast<std::int64_t>(size) <= offset) {
