@@ -36,6 +36,17 @@ public:
         }
         return fd;
     }
+    int openForReading(const std::string& path) override
+    {
+        int fd = -1;
+        const errno_t rc =
+            _sopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, 0);
+        if (rc != 0) {
+            errno = rc;
+            return -1;
+        }
+        return fd;
+    }
     int status(int fd, RomFileStatus& out) override
     {
         struct _stat64 st {
@@ -70,6 +81,14 @@ public:
         int fd;
         do {
             fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+    }
+    int openForReading(const std::string& path) override
+    {
+        int fd;
+        do {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         } while (fd < 0 && errno == EINTR);
         return fd;
     }
