@@ -82,7 +82,7 @@ struct RomWriteOptions {
     // When not empty, one entry per write: the bytes that write's range must hold before the
     // change (the first byteCount of each are compared). Any mismatch refuses the whole change
     // before a byte moves, with RomError::Unexpected and failedWrite/failedOffset set.
-    std::vector<std::array<std::uint8_t, 4>> expectedBefore;
+    std::vector<std::array<std::uint8_t, 4>> expectedBefore{};
 };
 
 // An offset as the program shows it: "0x3FBA14".
