@@ -76,7 +76,8 @@ std::string recordChangeLine(const IpsPatchRecord& record, std::span<const RomCh
                (record.run ? " of " + hexBytes({record.data[0]}) : std::string());
     std::vector<std::uint8_t> before;
     for (const RomChange& change : changes)
-        before.insert(before.end(), change.before.begin(), change.before.begin() + change.byteCount);
+        before.insert(before.end(), change.before.begin(),
+                      change.before.begin() + change.byteCount);
     return text + hexBytes(before) + " -> " + hexBytes(record.data);
 }
 

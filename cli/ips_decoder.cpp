@@ -41,8 +41,7 @@ IpsDecoding refused(IpsReadError error, std::size_t at)
 IpsDecoding decodeIps(std::span<const std::uint8_t> patch)
 {
     if (patch.size() < kHeader.size()) {
-        const bool startOfHeader =
-            std::equal(patch.begin(), patch.end(), kHeader.begin());
+        const bool startOfHeader = std::equal(patch.begin(), patch.end(), kHeader.begin());
         return refused(startOfHeader ? IpsReadError::TruncatedHeader : IpsReadError::NotIps, 0);
     }
     if (!holdsAt(patch, 0, kHeader))

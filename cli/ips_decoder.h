@@ -35,7 +35,7 @@ struct IpsPatchRecord {
 
 struct IpsDecoding {
     IpsReadError error = IpsReadError::None;
-    std::size_t errorAt = 0; // offset in the patch file the error belongs to
+    std::size_t errorAt = 0;             // offset in the patch file the error belongs to
     std::vector<IpsPatchRecord> records; // empty when the patch was refused
 
     bool ok() const { return error == IpsReadError::None; }

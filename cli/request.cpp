@@ -97,7 +97,8 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
     else if (commandWord == "apply-ips")
         request.command = Command::ApplyIps;
     else
-        return refuse("unknown command \"" + commandWord + "\": use list, show, apply, apply-ips or ips");
+        return refuse("unknown command \"" + commandWord +
+                      "\": use list, show, apply, apply-ips or ips");
     const std::string command(commandName(request.command));
 
     std::optional<std::string> output;

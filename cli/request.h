@@ -12,13 +12,13 @@ namespace VornicEditor::Cli
 {
 
 enum class Command {
-    List,    // show both lists of the catalogue
-    Apply,   // write the entries into the ROM image as one change
-    Ips,     // write the entries' writes as an IPS patch file
+    List,     // show both lists of the catalogue
+    Apply,    // write the entries into the ROM image as one change
+    Ips,      // write the entries' writes as an IPS patch file
     Show,     // say what the ROM image holds at the entries' offsets
     ApplyIps, // apply an IPS patch file to the ROM image as one change
-    Help,    // --help, anywhere on the line
-    Version, // --version, anywhere on the line
+    Help,     // --help, anywhere on the line
+    Version,  // --version, anywhere on the line
 };
 
 // One ENTRY VALUE pair as typed.

@@ -149,8 +149,8 @@ std::string helpText()
 {
     return R"help(Usage: vornic-patch list
        vornic-patch show [--rom PATH] [--json] [ENTRY ...]
-       vornic-patch apply [--rom PATH] [--dry-run] [--undo-ips FILE]
-                          ENTRY VALUE [ENTRY VALUE ...]
+       vornic-patch apply [--rom PATH] [--dry-run] ENTRY VALUE [ENTRY VALUE ...]
+       vornic-patch apply --undo-ips FILE [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
        vornic-patch apply-ips PATCH [--rom PATH] [--dry-run] [--undo-ips FILE]
        vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
 

@@ -24,8 +24,8 @@ std::string undoPathProblem(const std::string& undoPath, const std::string& romP
 CommandOutcome saveUndoPatch(const RomReport& landed, const std::string& romPath,
                              const std::string& undoPath, std::ostream& out)
 {
-    const std::string landedNote = romPath + " was changed, but the undo patch " + undoPath +
-                                   " was not written: ";
+    const std::string landedNote =
+        romPath + " was changed, but the undo patch " + undoPath + " was not written: ";
     const std::vector<RomWrite> writes = undoWrites(landed.changes);
     IpsEncoding encoding = encodeIps(writes);
     if (encoding.error == IpsError::NeedsByteBeforeEof) {

@@ -17,8 +17,9 @@ bool writesFixedBytesOnly(const PatchEntry& entry)
 
 OffsetReading& readingAt(std::vector<OffsetReading>& offsets, std::int32_t offset)
 {
-    const auto found = std::find_if(offsets.begin(), offsets.end(),
-                                    [offset](const OffsetReading& r) { return r.offset == offset; });
+    const auto found =
+        std::find_if(offsets.begin(), offsets.end(),
+                     [offset](const OffsetReading& r) { return r.offset == offset; });
     if (found != offsets.end())
         return *found;
     offsets.push_back({offset, WriteValue::FixedByte, 1, {}, {}, {}});
@@ -31,7 +32,8 @@ std::vector<OffsetReading> offsetsOf(const PatchEntry& entry, bool fixedBytes)
     std::vector<OffsetReading> offsets;
     if (!fixedBytes) {
         for (const WriteTemplate& w : entry.writesWhenMet)
-            offsets.push_back({w.offset, w.value, w.count == ByteCount::ByRule ? 2 : 1, {}, {}, {}});
+            offsets.push_back(
+                {w.offset, w.value, w.count == ByteCount::ByRule ? 2 : 1, {}, {}, {}});
         return offsets;
     }
     for (const WriteTemplate& w : entry.writesWhenMet)
@@ -77,8 +79,8 @@ std::string valueLine(const OffsetReading& r)
     if (r.byteCount == 1)
         return start + std::to_string(r.oneByte()) + ": Apply writes " +
                std::to_string(r.oneByte()) + " as one byte";
-    const std::string readings = "one byte " + std::to_string(r.oneByte()) + ", two bytes " +
-                                 std::to_string(r.twoBytes());
+    const std::string readings =
+        "one byte " + std::to_string(r.oneByte()) + ", two bytes " + std::to_string(r.twoBytes());
     if (r.writes == WriteValue::PatchValuePlusOne)
         return start + readings + ": the value + 1";
     if (r.countWrittenBack() == 2)

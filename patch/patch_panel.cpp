@@ -76,7 +76,8 @@ PanelApplyResult PatchPanel::apply() const
     ApplyResult result = applyEntry(*entry, patchValue(), romOptions_);
     if (!result.ok())
         return {ApplyOutcome::Failed, result.message(), {}};
-    return {result.confirms ? ApplyOutcome::AppliedAndConfirmed : ApplyOutcome::Applied, {},
+    return {result.confirms ? ApplyOutcome::AppliedAndConfirmed : ApplyOutcome::Applied,
+            {},
             std::move(result.report.changes)};
 }
 

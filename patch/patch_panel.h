@@ -39,7 +39,7 @@ enum class ApplyOutcome {
 
 struct PanelApplyResult {
     ApplyOutcome outcome = ApplyOutcome::NothingToApply;
-    std::string message; // for Failed: the file, the reason, and what became of the file
+    std::string message;            // for Failed: the file, the reason, and what became of the file
     std::vector<RomChange> changes; // for Applied: each write's bytes before and after, in order
 };
 

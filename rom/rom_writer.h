@@ -43,7 +43,7 @@ enum class RomError : int {
     WriteFailed,    // a write failed or stopped short
     SyncFailed,     // the written bytes could not be flushed to the disk
     CloseFailed,    // closing the file reported an error
-    Unexpected, // a write's range no longer holds the bytes the change expects
+    Unexpected,     // a write's range no longer holds the bytes the change expects
 };
 
 // One byte range as it was before and after a change.

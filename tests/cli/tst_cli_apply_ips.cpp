@@ -97,8 +97,8 @@ QByteArray run(int offset, int length, char byte)
 
 QStringList everythingUnder(const QString& directory)
 {
-    QStringList names = QDir(directory).entryList(QDir::AllEntries | QDir::Hidden |
-                                                  QDir::NoDotAndDotDot);
+    QStringList names =
+        QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }
@@ -169,8 +169,8 @@ void TestCliApplyIps::undoPatchOnlyWhenTheChangeLanded()
     writeFile("kept.ips", "an older file");
 
     // Lives fits, Baddy Hit Counter does not: the change is refused whole.
-    const VornicTest::ToolOutcome refused = runTool(
-        {"apply", "--undo-ips", "u.ips", "characters:0", "5", "characters:1", "5"});
+    const VornicTest::ToolOutcome refused =
+        runTool({"apply", "--undo-ips", "u.ips", "characters:0", "5", "characters:1", "5"});
     QCOMPARE(refused.status, 1);
     QVERIFY(!QFileInfo::exists("u.ips"));
     const VornicTest::ToolOutcome refusedOverOld =
@@ -193,7 +193,7 @@ void TestCliApplyIps::undoPatchOnlyWhenTheChangeLanded()
 void TestCliApplyIps::appliesOrRefusesPatches_data()
 {
     QTest::addColumn<QByteArray>("patch");
-    QTest::addColumn<int>("status");   // 0: the patch lands
+    QTest::addColumn<int>("status");    // 0: the patch lands
     QTest::addColumn<QString>("error"); // what the message says, the patch offset included
 
     const QByteArray end = "EOF";
@@ -205,16 +205,15 @@ void TestCliApplyIps::appliesOrRefusesPatches_data()
     QTest::newRow("no records") << QByteArray("PATCHEOF") << 0 << "";
     QTest::newRow("not IPS") << QByteArray("NOTAPATCH") << 2
                              << "p.ips is not an IPS patch: it does not begin with \"PATCH\"";
-    QTest::newRow("truncated header") << QByteArray("PAT") << 2
-                                      << "p.ips is cut short: it ends inside its \"PATCH\" header";
+    QTest::newRow("truncated header")
+        << QByteArray("PAT") << 2 << "p.ips is cut short: it ends inside its \"PATCH\" header";
     QTest::newRow("truncated record header")
         << "PATCH" + record(0x10, "\x01") + record(0x20, "\x02").left(4) << 2
         << "the record at patch offset 0xB runs past the end of the file";
-    QTest::newRow("truncated record bytes") << "PATCH" + record(0x10, "\x01\x02\x03").left(7)
-                                            << 2
+    QTest::newRow("truncated record bytes") << "PATCH" + record(0x10, "\x01\x02\x03").left(7) << 2
                                             << "the record at patch offset 0x5 runs past";
-    QTest::newRow("truncated run") << "PATCH" + run(0x10, 4, 'x').left(7) << 2
-                                   << "the record at patch offset 0x5 runs past";
+    QTest::newRow("truncated run")
+        << "PATCH" + run(0x10, 4, 'x').left(7) << 2 << "the record at patch offset 0x5 runs past";
     QTest::newRow("a run of nothing") << "PATCH" + run(0x10, 0, 'x') + end << 2
                                       << "a record at patch offset 0x5 that repeats a byte 0 times";
     QTest::newRow("a record that starts at the ROM's end")
@@ -224,8 +223,8 @@ void TestCliApplyIps::appliesOrRefusesPatches_data()
     QTest::newRow("a record that runs past the ROM's end")
         << "PATCH" + record(romEnd - 1, "\x01\x02") + end << 1
         << "the record at patch offset 0x5 writes 0x3FFFFF to 0x400000, which runs past the end";
-    QTest::newRow("a run past the ROM's end") << "PATCH" + run(romEnd - 2, 3, 'x') + end << 1
-                                              << "the record at patch offset 0x5 writes";
+    QTest::newRow("a run past the ROM's end")
+        << "PATCH" + run(romEnd - 2, 3, 'x') + end << 1 << "the record at patch offset 0x5 writes";
     QTest::newRow("a truncation extension")
         << "PATCH" + record(0x10, "\x01") + end + QByteArray("\x10\x00\x00", 3) << 2
         << "p.ips asks at patch offset 0xE, after \"EOF\", to cut the ROM to a new size";
@@ -280,13 +279,13 @@ void TestCliApplyIps::dryRunAndUndoOfApplyIps()
     QVERIFY(*readFile("file.bin") == originalRom());
     const QString before3FBA14 =
         QString::asprintf("%02X", static_cast<unsigned char>(originalRom()[0x3FBA14]));
-    QCOMPARE(dryRun.out.split('\n'),
-             (QStringList{"  0x3FBA14  " + before3FBA14 + " -> C8",
-                          QString::asprintf("  0x3882B8  %02X %02X -> 2C 01",
-                                            static_cast<unsigned char>(originalRom()[0x3882B8]),
-                                            static_cast<unsigned char>(originalRom()[0x3882B9])),
-                          "Dry run: 2 records (3 bytes) checked, nothing written to file.bin.",
-                          ""}));
+    QCOMPARE(
+        dryRun.out.split('\n'),
+        (QStringList{"  0x3FBA14  " + before3FBA14 + " -> C8",
+                     QString::asprintf("  0x3882B8  %02X %02X -> 2C 01",
+                                       static_cast<unsigned char>(originalRom()[0x3882B8]),
+                                       static_cast<unsigned char>(originalRom()[0x3882B9])),
+                     "Dry run: 2 records (3 bytes) checked, nothing written to file.bin.", ""}));
 
     const VornicTest::ToolOutcome applied =
         runTool({"apply-ips", "p.ips", "--rom", "file.bin", "--undo-ips", "u.ips"});

@@ -56,34 +56,34 @@ void TestCliShow::showsEveryEntryAsText()
 
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
     QCOMPARE(outcome.err, QString());
-    QCOMPARE(outcome.out.split('\n'),
-             (QStringList{
-                 "Lives (Start With) (characters:0)",
-                 "  0x3882B8  2C 01  one byte 44, two bytes 300: Apply writes 300 as two bytes",
-                 "Baddy Hit Counter (characters:1)",
-                 "  0x3FFA70  64 00  one byte 100, two bytes 100: Apply writes 100 as one byte",
-                 "Banana Counter (characters:2)",
-                 "  0xA362  05 00  one byte 5, two bytes 5: Apply writes 5 as one byte",
-                 "  0xA36B  06 00  one byte 6, two bytes 6: the value + 1",
-                 "Brom Invinsibelity (characters:3): off",
-                 "  0x3FA2A0  A4",
-                 "Kill Enemies on Contact (characters:4): on",
-                 "  0x3FC746  82",
-                 "  0x3FD320  82",
-                 "  0x3FA79B  00",
-                 "  0x3686A2  EA",
-                 "Keep Animals After completing levels. (characters:5): neither",
-                 "  0x8394  60  (on: 60)",
-                 "  0x3883CB  EE  (on: 65)",
-                 "Brom (Jump Height) (physics:0)",
-                 "  0xA362  05 00  one byte 5, two bytes 5: Apply writes 5 as one byte",
-                 "  0x3FB964  00 01  one byte 0, two bytes 256: Apply writes 256 as two bytes",
-                 "Brom Jump Multiple Times in mid air. (physics:1): neither",
-                 "  0x3FB925  80  (on: 29)",
-                 "  0x3FB924  29  (on: 80)",
-                 "Animal Jump Height (physics:2)",
-                 "  0x3FBA14  C8  200: Apply writes 200 as one byte",
-                 ""}));
+    QCOMPARE(
+        outcome.out.split('\n'),
+        (QStringList{"Lives (Start With) (characters:0)",
+                     "  0x3882B8  2C 01  one byte 44, two bytes 300: Apply writes 300 as two bytes",
+                     "Baddy Hit Counter (characters:1)",
+                     "  0x3FFA70  64 00  one byte 100, two bytes 100: Apply writes 100 as one byte",
+                     "Banana Counter (characters:2)",
+                     "  0xA362  05 00  one byte 5, two bytes 5: Apply writes 5 as one byte",
+                     "  0xA36B  06 00  one byte 6, two bytes 6: the value + 1",
+                     "Brom Invinsibelity (characters:3): off",
+                     "  0x3FA2A0  A4",
+                     "Kill Enemies on Contact (characters:4): on",
+                     "  0x3FC746  82",
+                     "  0x3FD320  82",
+                     "  0x3FA79B  00",
+                     "  0x3686A2  EA",
+                     "Keep Animals After completing levels. (characters:5): neither",
+                     "  0x8394  60  (on: 60)",
+                     "  0x3883CB  EE  (on: 65)",
+                     "Brom (Jump Height) (physics:0)",
+                     "  0xA362  05 00  one byte 5, two bytes 5: Apply writes 5 as one byte",
+                     "  0x3FB964  00 01  one byte 0, two bytes 256: Apply writes 256 as two bytes",
+                     "Brom Jump Multiple Times in mid air. (physics:1): neither",
+                     "  0x3FB925  80  (on: 29)",
+                     "  0x3FB924  29  (on: 80)",
+                     "Animal Jump Height (physics:2)",
+                     "  0x3FBA14  C8  200: Apply writes 200 as one byte",
+                     ""}));
     QVERIFY(*readFile("file.bin") == preparedRom());
 }
 
@@ -96,27 +96,35 @@ void TestCliShow::jsonMatchesTheRom_data()
     QTest::addColumn<QString>("state"); // empty: no "state" key
     QTest::addColumn<QString>("bytes"); // "offset:b0,b1 ..." in decimal
 
-    QTest::newRow("Lives") << 0 << "characters" << 0 << "Lives (Start With)" << ""
+    QTest::newRow("Lives") << 0 << "characters" << 0 << "Lives (Start With)"
+                           << ""
                            << "3703480:44,1";
-    QTest::newRow("Baddy Hit Counter")
-        << 1 << "characters" << 1 << "Baddy Hit Counter" << "" << "4192880:100,0";
-    QTest::newRow("Banana Counter")
-        << 2 << "characters" << 2 << "Banana Counter" << "" << "41826:5,0 41835:6,0";
-    QTest::newRow("Brom Invinsibelity")
-        << 3 << "characters" << 3 << "Brom Invinsibelity" << "off" << "4170400:164";
-    QTest::newRow("Kill Enemies on Contact")
-        << 4 << "characters" << 4 << "Kill Enemies on Contact" << "on"
-        << "4179782:130 4182816:130 4171675:0 3573410:234";
+    QTest::newRow("Baddy Hit Counter") << 1 << "characters" << 1 << "Baddy Hit Counter"
+                                       << ""
+                                       << "4192880:100,0";
+    QTest::newRow("Banana Counter") << 2 << "characters" << 2 << "Banana Counter"
+                                    << ""
+                                    << "41826:5,0 41835:6,0";
+    QTest::newRow("Brom Invinsibelity") << 3 << "characters" << 3 << "Brom Invinsibelity"
+                                        << "off"
+                                        << "4170400:164";
+    QTest::newRow("Kill Enemies on Contact") << 4 << "characters" << 4 << "Kill Enemies on Contact"
+                                             << "on"
+                                             << "4179782:130 4182816:130 4171675:0 3573410:234";
     QTest::newRow("Keep Animals") << 5 << "characters" << 5
                                   << "Keep Animals After completing levels."
-                                  << "neither" << "33684:96 3703755:238";
-    QTest::newRow("Brom (Jump Height)")
-        << 6 << "physics" << 0 << "Brom (Jump Height)" << "" << "41826:5,0 4176228:0,1";
+                                  << "neither"
+                                  << "33684:96 3703755:238";
+    QTest::newRow("Brom (Jump Height)") << 6 << "physics" << 0 << "Brom (Jump Height)"
+                                        << ""
+                                        << "41826:5,0 4176228:0,1";
     QTest::newRow("Brom Jump Multiple Times")
-        << 7 << "physics" << 1 << "Brom Jump Multiple Times in mid air." << "neither"
+        << 7 << "physics" << 1 << "Brom Jump Multiple Times in mid air."
+        << "neither"
         << "4176165:128 4176164:41";
-    QTest::newRow("Animal Jump Height")
-        << 8 << "physics" << 2 << "Animal Jump Height" << "" << "4176404:200";
+    QTest::newRow("Animal Jump Height") << 8 << "physics" << 2 << "Animal Jump Height"
+                                        << ""
+                                        << "4176404:200";
 }
 
 void TestCliShow::jsonMatchesTheRom()

@@ -24,8 +24,8 @@ std::vector<RomWrite> writesOf(const QString& text)
         std::uint32_t value = 0;
         for (qsizetype i = bytes.size(); i-- > 0;)
             value = value << 8 | static_cast<std::uint8_t>(bytes[i]);
-        writes.push_back({static_cast<std::int32_t>(value), std::int32_t(bytes.size()),
-                          parts[0].toInt()});
+        writes.push_back(
+            {static_cast<std::int32_t>(value), std::int32_t(bytes.size()), parts[0].toInt()});
     }
     return writes;
 }

@@ -102,54 +102,65 @@ void TestEntryState::readsEveryEntryInEachState_data()
     QTest::addColumn<QStringList>("lines");
 
     QTest::newRow("Lives 300 reads back as two bytes")
-        << 0 << 0 << "3882B8=2C01" << ""
-        << QStringList{"0x3882B8  2C 01  one byte 44, two bytes 300: Apply writes 300 as two bytes"};
+        << 0 << 0 << "3882B8=2C01"
+        << ""
+        << QStringList{
+               "0x3882B8  2C 01  one byte 44, two bytes 300: Apply writes 300 as two bytes"};
     QTest::newRow("Lives 200 reads back as one byte")
-        << 0 << 0 << "3882B8=C800" << ""
-        << QStringList{"0x3882B8  C8 00  one byte 200, two bytes 200: Apply writes 200 as one byte"};
+        << 0 << 0 << "3882B8=C800"
+        << ""
+        << QStringList{
+               "0x3882B8  C8 00  one byte 200, two bytes 200: Apply writes 200 as one byte"};
     QTest::newRow("Lives 256, the smallest two-byte value")
-        << 0 << 0 << "3882B8=0001" << ""
+        << 0 << 0 << "3882B8=0001"
+        << ""
         << QStringList{"0x3882B8  00 01  one byte 0, two bytes 256: Apply writes 256 as two bytes"};
     QTest::newRow("Baddy Hit Counter, near the end of the image")
-        << 0 << 1 << "3FFA70=6400" << ""
-        << QStringList{"0x3FFA70  64 00  one byte 100, two bytes 100: Apply writes 100 as one byte"};
+        << 0 << 1 << "3FFA70=6400"
+        << ""
+        << QStringList{
+               "0x3FFA70  64 00  one byte 100, two bytes 100: Apply writes 100 as one byte"};
     QTest::newRow("Banana Counter: the value and the value + 1")
-        << 0 << 2 << "A362=0500 A36B=0600" << ""
+        << 0 << 2 << "A362=0500 A36B=0600"
+        << ""
         << QStringList{"0xA362  05 00  one byte 5, two bytes 5: Apply writes 5 as one byte",
                        "0xA36B  06 00  one byte 6, two bytes 6: the value + 1"};
     QTest::newRow("Brom (Jump Height) at both its offsets")
-        << 1 << 0 << "A362=2C01 3FB964=FFFF" << ""
+        << 1 << 0 << "A362=2C01 3FB964=FFFF"
+        << ""
         << QStringList{
                "0xA362  2C 01  one byte 44, two bytes 300: Apply writes 300 as two bytes",
                "0x3FB964  FF FF  one byte 255, two bytes 65535: Apply writes 65535 as two bytes"};
     QTest::newRow("Animal Jump Height writes one byte, so reads one")
-        << 1 << 2 << "3FBA14=C8" << ""
-        << QStringList{"0x3FBA14  C8  200: Apply writes 200 as one byte"};
+        << 1 << 2 << "3FBA14=C8"
+        << "" << QStringList{"0x3FBA14  C8  200: Apply writes 200 as one byte"};
 
-    QTest::newRow("Brom Invinsibelity on") << 0 << 3 << "3FA2A0=60" << "on"
-                                           << QStringList{"0x3FA2A0  60"};
-    QTest::newRow("Brom Invinsibelity off") << 0 << 3 << "3FA2A0=A4" << "off"
-                                            << QStringList{"0x3FA2A0  A4"};
+    QTest::newRow("Brom Invinsibelity on") << 0 << 3 << "3FA2A0=60"
+                                           << "on" << QStringList{"0x3FA2A0  60"};
+    QTest::newRow("Brom Invinsibelity off") << 0 << 3 << "3FA2A0=A4"
+                                            << "off" << QStringList{"0x3FA2A0  A4"};
     QTest::newRow("Brom Invinsibelity neither")
-        << 0 << 3 << "3FA2A0=00" << "neither" << QStringList{"0x3FA2A0  00  (on: 60, off: A4)"};
+        << 0 << 3 << "3FA2A0=00"
+        << "neither" << QStringList{"0x3FA2A0  00  (on: 60, off: A4)"};
     QTest::newRow("Kill Enemies on Contact on, the offset the caption omits included")
-        << 0 << 4 << "3FC746=82 3FD320=82 3FA79B=00 3686A2=EA" << "on"
-        << QStringList{"0x3FC746  82", "0x3FD320  82", "0x3FA79B  00", "0x3686A2  EA"};
+        << 0 << 4 << "3FC746=82 3FD320=82 3FA79B=00 3686A2=EA"
+        << "on" << QStringList{"0x3FC746  82", "0x3FD320  82", "0x3FA79B  00", "0x3686A2  EA"};
     QTest::newRow("Kill Enemies on Contact with one byte missing is neither")
-        << 0 << 4 << "3FD320=82 3FA79B=00 3686A2=EA" << "neither"
-        << QStringList{"0x3FC746  EE  (on: 82)", "0x3FD320  82  (on: 82)",
-                       "0x3FA79B  00  (on: 00)", "0x3686A2  EA  (on: EA)"};
-    QTest::newRow("Keep Animals on") << 0 << 5 << "8394=60 3883CB=65" << "on"
-                                     << QStringList{"0x8394  60", "0x3883CB  65"};
+        << 0 << 4 << "3FD320=82 3FA79B=00 3686A2=EA"
+        << "neither"
+        << QStringList{"0x3FC746  EE  (on: 82)", "0x3FD320  82  (on: 82)", "0x3FA79B  00  (on: 00)",
+                       "0x3686A2  EA  (on: EA)"};
+    QTest::newRow("Keep Animals on") << 0 << 5 << "8394=60 3883CB=65"
+                                     << "on" << QStringList{"0x8394  60", "0x3883CB  65"};
     QTest::newRow("Keep Animals untouched has no off, so is neither")
-        << 0 << 5 << "" << "neither"
-        << QStringList{"0x8394  EE  (on: 60)", "0x3883CB  EE  (on: 65)"};
+        << 0 << 5 << ""
+        << "neither" << QStringList{"0x8394  EE  (on: 60)", "0x3883CB  EE  (on: 65)"};
     QTest::newRow("Brom Jump Multiple Times on, its only branch")
-        << 1 << 1 << "3FB925=29 3FB924=80" << "on"
-        << QStringList{"0x3FB925  29", "0x3FB924  80"};
+        << 1 << 1 << "3FB925=29 3FB924=80"
+        << "on" << QStringList{"0x3FB925  29", "0x3FB924  80"};
     QTest::newRow("Brom Jump Multiple Times with the bytes swapped is neither")
-        << 1 << 1 << "3FB925=80 3FB924=29" << "neither"
-        << QStringList{"0x3FB925  80  (on: 29)", "0x3FB924  29  (on: 80)"};
+        << 1 << 1 << "3FB925=80 3FB924=29"
+        << "neither" << QStringList{"0x3FB925  80  (on: 29)", "0x3FB924  29  (on: 80)"};
 }
 
 void TestEntryState::readsEveryEntryInEachState()
@@ -161,7 +172,8 @@ void TestEntryState::readsEveryEntryInEachState()
     QFETCH(QStringList, lines);
     WorkingDirectory dir;
     writeFile("file.bin", preparedRom(patches));
-    const PatchEntry* entry = findEntry(list == 0 ? PatchList::Characters : PatchList::Physics, index);
+    const PatchEntry* entry =
+        findEntry(list == 0 ? PatchList::Characters : PatchList::Physics, index);
     QVERIFY(entry);
 
     ReadOnlyRomIo io;
@@ -185,7 +197,8 @@ void TestEntryState::unreadableRomGivesTheReason_data()
     QTest::newRow("unreadable") << "unreadable" << 0
                                 << QStringList{"Cannot read file.bin:", "Permission denied."};
     QTest::newRow("a directory") << "directory" << 0
-                                 << QStringList{"Cannot read file.bin:", "It is not a regular file."};
+                                 << QStringList{"Cannot read file.bin:",
+                                                "It is not a regular file."};
     QTest::newRow("too small for the entry")
         << "4169728" << 1
         << QStringList{"Cannot read file.bin:",

@@ -25,11 +25,18 @@ void TestRomExpectedBytes::landsOnlyOverTheExpectedBytes_data()
     QTest::addColumn<int>("failedWrite");     // -1: the change lands
 
     // The file holds 00 01 02 ... 0F; the writes go to 2 (two bytes) and 8 (one byte).
-    QTest::newRow("both as expected") << QByteArray::fromHex("02030000" "08000000") << -1;
-    QTest::newRow("only the first byteCount bytes count")
-        << QByteArray::fromHex("0203FFFF" "08FFFFFF") << -1;
-    QTest::newRow("the first range differs") << QByteArray::fromHex("02040000" "08000000") << 0;
-    QTest::newRow("the last range differs") << QByteArray::fromHex("02030000" "09000000") << 1;
+    QTest::newRow("both as expected") << QByteArray::fromHex("02030000"
+                                                             "08000000")
+                                      << -1;
+    QTest::newRow("only the first byteCount bytes count") << QByteArray::fromHex("0203FFFF"
+                                                                                 "08FFFFFF")
+                                                          << -1;
+    QTest::newRow("the first range differs") << QByteArray::fromHex("02040000"
+                                                                    "08000000")
+                                             << 0;
+    QTest::newRow("the last range differs") << QByteArray::fromHex("02030000"
+                                                                   "09000000")
+                                            << 1;
 }
 
 void TestRomExpectedBytes::landsOnlyOverTheExpectedBytes()
@@ -54,8 +61,7 @@ void TestRomExpectedBytes::landsOnlyOverTheExpectedBytes()
 
     if (failedWrite < 0) {
         QVERIFY2(report.ok(), report.message().c_str());
-        QCOMPARE(*readFile("file.bin"),
-                 before.replace(2, 2, "\xBB\xAA").replace(8, 1, "\xCC"));
+        QCOMPARE(*readFile("file.bin"), before.replace(2, 2, "\xBB\xAA").replace(8, 1, "\xCC"));
         return;
     }
     QCOMPARE(report.error, RomError::Unexpected);
