@@ -154,7 +154,7 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
         if (std::int64_t{writes[i].offset} + writes[i].byteCount > status.size)
             return failed(report, RomError::TooSmall, writes, i, 0);
     }
-    // Bytes someone else changed since the caller saw them refuse the change before any moves.
+    // Bytes that another program changed since the caller saw them refuse the whole change.
     for (std::size_t i = 0; i < options.expectedBefore.size() && i < writes.size(); ++i) {
         std::array<std::uint8_t, 4> now{};
         const auto count = static_cast<std::size_t>(writes[i].byteCount);
