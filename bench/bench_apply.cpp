@@ -30,6 +30,11 @@ public:
         ++calls;
         return systemRomIo().openExisting(path);
     }
+    int openForReading(const std::string& path) override
+    {
+        ++calls;
+        return systemRomIo().openForReading(path);
+    }
     int status(int fd, RomFileStatus& out) override
     {
         ++calls;

@@ -1,10 +1,13 @@
 #include "commands.h"
 
+#include "apply_ips_command.h"
 #include "entry_lookup.h"
 #include "ips_encoder.h"
 #include "request.h"
 #include "rom_writer.h"
+#include "show_command.h"
 #include "text_output.h"
+#include "undo_patch.h"
 #include "whole_file.h"
 
 #include <ostream>
@@ -21,6 +24,11 @@ int fail(std::ostream& err, int status, std::string_view message)
 {
     err << kProgram << ": " << oneLine(message) << '\n';
     return status;
+}
+
+int finish(std::ostream& err, const CommandOutcome& outcome)
+{
+    return outcome.error.empty() ? outcome.status : fail(err, outcome.status, outcome.error);
 }
 
 // Every write of the choices, in order, and how many of them each choice made.
@@ -67,6 +75,11 @@ int apply(const Request& request, const std::vector<EntryChoice>& choices, std::
     RomWriteOptions options;
     options.path = request.romPath.value_or(kRomFileName);
     options.dryRun = request.dryRun;
+    if (request.undoIpsPath) {
+        if (const std::string problem = undoPathProblem(*request.undoIpsPath, options.path);
+            !problem.empty())
+            return fail(err, kExitUsageError, problem);
+    }
     // One call for all the entries: a failure in any of them leaves the file as it was.
     const RomReport report = writeRom(change.writes, options);
     if (!report.ok())
@@ -80,6 +93,8 @@ int apply(const Request& request, const std::vector<EntryChoice>& choices, std::
         out << "Dry run: " << writes << " checked, nothing written to " << options.path << ".\n";
     else
         out << "Applied " << writes << " to " << options.path << ".\n";
+    if (request.undoIpsPath && !request.dryRun)
+        return finish(err, saveUndoPatch(report, options.path, *request.undoIpsPath, out));
     return kExitDone;
 }
 
@@ -137,6 +152,10 @@ int runCommandLine(std::span<const std::string> arguments, std::string_view vers
     case Command::List:
         out << catalogueListing();
         return kExitDone;
+    case Command::Show:
+        return finish(err, showEntries(request, out));
+    case Command::ApplyIps:
+        return finish(err, applyIpsPatch(request, out));
     case Command::Apply:
     case Command::Ips:
         break;

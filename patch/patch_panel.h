@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace VornicEditor
 {
@@ -38,7 +39,8 @@ enum class ApplyOutcome {
 
 struct PanelApplyResult {
     ApplyOutcome outcome = ApplyOutcome::NothingToApply;
-    std::string message; // for Failed: the file, the reason, and what became of the file
+    std::string message;            // for Failed: the file, the reason, and what became of the file
+    std::vector<RomChange> changes; // for Applied: each write's bytes before and after, in order
 };
 
 class PatchPanel final
@@ -64,6 +66,12 @@ public:
 
     // The value as Apply hands it to the catalogue: truncated toward zero.
     std::int32_t patchValue() const;
+
+    // The entry Apply would apply now: the visible list's selection, or nullptr for none.
+    const PatchEntry* applyTarget() const;
+
+    // Where Apply writes, for whatever else reads or writes the same ROM.
+    const RomWriteOptions& romOptions() const { return romOptions_; }
 
 private:
     void select(PatchList list, int index);

@@ -22,6 +22,8 @@ public:
     virtual ~RomIo() = default;
     // Opens an existing file for reading and writing: never creates or truncates it.
     virtual int openExisting(const std::string& path) = 0;
+    // Opens an existing file for reading only: never creates, truncates or writes it.
+    virtual int openForReading(const std::string& path) = 0;
     virtual int status(int fd, RomFileStatus& out) = 0;
     virtual std::int64_t readAt(int fd, void* buffer, std::size_t count, std::int64_t offset) = 0;
     virtual std::int64_t writeAt(int fd, const void* bytes, std::size_t count,

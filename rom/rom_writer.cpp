@@ -154,6 +154,17 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
         if (std::int64_t{writes[i].offset} + writes[i].byteCount > status.size)
             return failed(report, RomError::TooSmall, writes, i, 0);
     }
+    // Bytes that another program changed since the caller saw them refuse the whole change.
+    for (std::size_t i = 0; i < options.expectedBefore.size() && i < writes.size(); ++i) {
+        std::array<std::uint8_t, 4> now{};
+        const auto count = static_cast<std::size_t>(writes[i].byteCount);
+        if (!readFully(io, fd, now.data(), count, writes[i].offset)) {
+            const int reason = errno;
+            return failed(report, RomError::ReadFailed, writes, i, reason);
+        }
+        if (!std::equal(now.begin(), now.begin() + count, options.expectedBefore[i].begin()))
+            return failed(report, RomError::Unexpected, writes, i, 0);
+    }
 
     report.changes.reserve(writes.size());
     for (std::size_t i = 0; i < writes.size(); ++i) {
@@ -251,6 +262,11 @@ std::string RomReport::message() const
         break;
     case RomError::CloseFailed:
         text += "Closing the file failed: " + reason + ".";
+        break;
+    case RomError::Unexpected:
+        text += "The bytes at " + hexOffset(failedOffset) + where +
+                " are not the ones the change expects: another program has changed " + path +
+                " since.";
         break;
     }
     if (!touchedFile)

@@ -43,6 +43,7 @@ enum class RomError : int {
     WriteFailed,    // a write failed or stopped short
     SyncFailed,     // the written bytes could not be flushed to the disk
     CloseFailed,    // closing the file reported an error
+    Unexpected,     // a write's range no longer holds the bytes the change expects
 };
 
 // One byte range as it was before and after a change.
@@ -78,6 +79,10 @@ struct RomWriteOptions {
     // Check everything and read the old bytes, but write nothing.
     bool dryRun = false;
     RomIo* io = nullptr; // nullptr: the system's
+    // When not empty, one entry per write: the bytes that write's range must hold before the
+    // change (the first byteCount of each are compared). Any mismatch refuses the whole change
+    // before a byte moves, with RomError::Unexpected and failedWrite/failedOffset set.
+    std::vector<std::array<std::uint8_t, 4>> expectedBefore{};
 };
 
 // An offset as the program shows it: "0x3FBA14".

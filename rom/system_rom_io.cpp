@@ -45,30 +45,8 @@ std::wstring widePath(const std::string& path)
 class SystemRomIo final : public RomIo
 {
 public:
-    int openExisting(const std::string& path) override
-    {
-        const std::wstring wide = widePath(path);
-        if (wide.empty()) {
-            errno = path.empty() ? ENOENT : EILSEQ;
-            return -1;
-        }
-        int fd = -1;
-        // Denies other programs nothing (an emulator or a hex editor may hold the image open),
-        // binary so that no 0x0A grows a 0x0D, never created or truncated.
-        const errno_t rc =
-            _wsopen_s(&fd, wide.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, 0);
-        if (rc == 0)
-            return fd;
-        const unsigned long reason = _doserrno;
-        errno = rc;
-        // The C library says EACCES alike for a file another program holds, a folder and a
-        // file that may not be written; the user needs to know which.
-        if (rc == EACCES && (reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION))
-            errno = EBUSY;
-        else if (rc == EACCES && isDirectory(wide))
-            errno = EISDIR;
-        return -1;
-    }
+    int openExisting(const std::string& path) override { return openShared(path, _O_RDWR); }
+    int openForReading(const std::string& path) override { return openShared(path, _O_RDONLY); }
     int status(int fd, RomFileStatus& out) override
     {
         struct _stat64 st {
@@ -100,6 +78,31 @@ private:
     {
         const DWORD attributes = GetFileAttributesW(path.c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    // Denies other programs nothing (an emulator or a hex editor may hold the image open),
+    // binary so that no 0x0A grows a 0x0D, never created or truncated.
+    static int openShared(const std::string& path, int access)
+    {
+        const std::wstring wide = widePath(path);
+        if (wide.empty()) {
+            errno = path.empty() ? ENOENT : EILSEQ;
+            return -1;
+        }
+        int fd = -1;
+        const errno_t rc =
+            _wsopen_s(&fd, wide.c_str(), access | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, 0);
+        if (rc == 0)
+            return fd;
+        const unsigned long reason = _doserrno;
+        errno = rc;
+        // The C library says EACCES alike for a file another program holds, a folder and a
+        // file that may not be written; the user needs to know which.
+        if (rc == EACCES && (reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION))
+            errno = EBUSY;
+        else if (rc == EACCES && isDirectory(wide))
+            errno = EISDIR;
+        return -1;
     }
 };
 
@@ -159,6 +162,14 @@ public:
         int fd;
         do {
             fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+    }
+    int openForReading(const std::string& path) override
+    {
+        int fd;
+        do {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         } while (fd < 0 && errno == EINTR);
         return fd;
     }

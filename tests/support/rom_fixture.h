@@ -90,6 +90,16 @@ public:
             ++opens;
         return fd;
     }
+    int openForReading(const std::string& path) override
+    {
+        ++calls;
+        if (fails(Call::Open, opensSeen_++))
+            return -1;
+        const int fd = system().openForReading(path);
+        if (fd >= 0)
+            ++opens;
+        return fd;
+    }
     int status(int fd, VornicEditor::RomFileStatus& out) override
     {
         ++calls;
