@@ -1,11 +1,79 @@
 #include "request.h"
 
-#include <string_view>
+#include "edit_distance.h"
+
+#include <array>
 
 namespace VornicEditor::Cli
 {
 namespace
 {
+
+// The commands as typed, and what each takes besides --help and --version.
+struct CommandSpec {
+    Command command;
+    std::string_view word;
+    bool takesEntries = false;           // ENTRY VALUE pairs, at least one
+    bool takesRom = false;               // --rom PATH
+    bool needsOutput = false;            // -o PATH, the file to write
+    bool takesDryRun = false;            // --dry-run
+    bool takesNames = false;             // --names
+    std::string_view outputExample = {}; // -o's path in the message when it is missing
+};
+
+constexpr std::array kCommands{
+    CommandSpec{.command = Command::List, .word = "list", .takesNames = true},
+    CommandSpec{.command = Command::Apply,
+                .word = "apply",
+                .takesEntries = true,
+                .takesRom = true,
+                .takesDryRun = true},
+    CommandSpec{.command = Command::Ips,
+                .word = "ips",
+                .takesEntries = true,
+                .takesRom = true,
+                .needsOutput = true,
+                .outputExample = "OUT.ips"},
+    CommandSpec{.command = Command::Bps,
+                .word = "bps",
+                .takesEntries = true,
+                .takesRom = true,
+                .needsOutput = true,
+                .outputExample = "OUT.bps"},
+    CommandSpec{.command = Command::Help, .word = "help"},
+};
+
+const CommandSpec* findCommand(std::string_view word)
+{
+    for (const CommandSpec& spec : kCommands) {
+        if (spec.word == word)
+            return &spec;
+    }
+    return nullptr;
+}
+
+// "list, apply, ips, bps or help"
+std::string commandWords()
+{
+    std::string text;
+    for (std::size_t i = 0; i < kCommands.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == kCommands.size() ? " or " : ", ";
+        text += kCommands[i].word;
+    }
+    return text;
+}
+
+std::string unknownCommandText(std::string_view word)
+{
+    const std::string start = "unknown command \"" + std::string(word) + "\": ";
+    // Two mistakes in a word of three to five letters; a lone letter is no word to correct.
+    for (const CommandSpec& spec : kCommands) {
+        if (word.size() > 1 && editDistance(word, spec.word) <= 2)
+            return start + "did you mean \"" + std::string(spec.word) + "\"?";
+    }
+    return start + "use " + commandWords();
+}
 
 ParsedRequest refuse(std::string error)
 {
@@ -26,9 +94,24 @@ bool looksLikeOption(std::string_view argument)
     return argument.size() > 1 && argument[0] == '-' && !(argument[1] >= '0' && argument[1] <= '9');
 }
 
-std::string_view commandName(Command command)
+ParsedRequest helpAbout(std::optional<Command> topic)
 {
-    return command == Command::Apply ? "apply" : command == Command::Ips ? "ips" : "list";
+    Request request;
+    request.command = Command::Help;
+    request.helpTopic = topic;
+    return {std::move(request), {}};
+}
+
+// "help", "help COMMAND", and "COMMAND --help" wherever --help stands.
+std::optional<Command> helpTopicOf(std::span<const std::string> arguments)
+{
+    std::size_t at = !arguments.empty() && arguments[0] == "help" ? 1 : 0;
+    if (at >= arguments.size())
+        return std::nullopt;
+    const CommandSpec* spec = findCommand(arguments[at]);
+    if (!spec || spec->command == Command::Help)
+        return std::nullopt;
+    return spec->command;
 }
 
 // Takes the path of an option that needs one, from "--rom=PATH" or from the next argument.
@@ -66,24 +149,26 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         if (argument == "--")
             break;
         if (argument == "--help" || argument == "-h")
-            return only(Command::Help);
+            return helpAbout(helpTopicOf(arguments));
         if (argument == "--version")
             return only(Command::Version);
     }
     if (arguments.empty())
-        return refuse("no command given: use list, apply or ips");
+        return refuse("no command given: use " + commandWords());
 
+    const CommandSpec* spec = findCommand(arguments[0]);
+    if (!spec)
+        return refuse(unknownCommandText(arguments[0]));
+    if (spec->command == Command::Help) {
+        if (arguments.size() > 2)
+            return refuse("help takes one command at most, but was given \"" + arguments[2] + "\"");
+        if (arguments.size() == 2 && !findCommand(arguments[1]))
+            return refuse(unknownCommandText(arguments[1]));
+        return helpAbout(helpTopicOf(arguments));
+    }
     Request request;
-    const std::string& commandWord = arguments[0];
-    if (commandWord == "list")
-        request.command = Command::List;
-    else if (commandWord == "apply")
-        request.command = Command::Apply;
-    else if (commandWord == "ips")
-        request.command = Command::Ips;
-    else
-        return refuse("unknown command \"" + commandWord + "\": use list, apply or ips");
-    const std::string command(commandName(request.command));
+    request.command = spec->command;
+    const std::string command(spec->word);
 
     std::optional<std::string> output;
     std::vector<std::string> positionals;
@@ -106,14 +191,14 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
             name = argument.substr(0, equals);
             inlineValue = argument.substr(equals + 1);
         }
-        const bool apply = request.command == Command::Apply;
-        const bool ips = request.command == Command::Ips;
-        if (name == "--dry-run" && apply && !inlineValue) {
+        if (name == "--dry-run" && spec->takesDryRun && !inlineValue) {
             request.dryRun = true;
-        } else if (name == "--rom" && (apply || ips)) {
+        } else if (name == "--names" && spec->takesNames && !inlineValue) {
+            request.namesOnly = true;
+        } else if (name == "--rom" && spec->takesRom) {
             if (!takePath(arguments, i, name, inlineValue, request.romPath, error))
                 return refuse(command + ": " + error);
-        } else if ((name == "-o" || name == "--output") && ips) {
+        } else if ((name == "-o" || name == "--output") && spec->needsOutput) {
             if (!takePath(arguments, i, name, inlineValue, output, error))
                 return refuse(command + ": " + error);
         } else {
@@ -121,9 +206,10 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         }
     }
 
-    if (request.command == Command::List) {
+    if (!spec->takesEntries) {
         if (!positionals.empty())
-            return refuse("list takes no arguments, but was given \"" + positionals[0] + "\"");
+            return refuse(command + " takes no arguments, but was given \"" + positionals[0] +
+                          "\"");
         return {std::move(request), {}};
     }
     if (positionals.empty())
@@ -132,12 +218,22 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         return refuse(command + ": missing value for entry \"" + positionals.back() + "\"");
     for (std::size_t i = 0; i < positionals.size(); i += 2)
         request.entries.push_back({positionals[i], positionals[i + 1]});
-    if (request.command == Command::Ips) {
+    if (spec->needsOutput) {
         if (!output)
-            return refuse("ips needs the patch file to write: -o OUT.ips");
+            return refuse(command + " needs the patch file to write: -o " +
+                          std::string(spec->outputExample));
         request.outputPath = *output;
     }
     return {std::move(request), {}};
+}
+
+std::string_view commandWord(Command command)
+{
+    for (const CommandSpec& spec : kCommands) {
+        if (spec.command == command)
+            return spec.word;
+    }
+    return {};
 }
 
 } // namespace VornicEditor::Cli

@@ -1,0 +1,20 @@
+#include "rom_path.h"
+
+#include "rom_writer.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace VornicEditor::Cli
+{
+
+std::string romPathToOpen(const std::optional<std::string>& given)
+{
+    const std::string path = given.value_or(kRomFileName);
+    // Not normalised: dropping "dir/.." could name another file where dir is a link.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
+} // namespace VornicEditor::Cli
