@@ -1,14 +1,20 @@
 # Thin wrapper over CMake: `make test` builds and runs every test, `make run` opens the editor
-# on the demo workspace. Both install the Debian packages they need first.
+# on the demo workspace, `make install` installs the programs, their manual pages and the
+# bash completion under PREFIX (staged under DESTDIR when given). Each installs the Debian
+# packages it needs first.
 
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-BUILD_PACKAGES = cmake make g++ qt6-base-dev libgl-dev
+# zlib for the CRC32 of BPS patches; man-db and bash-completion for the tests that read the
+# installed manual pages and complete with the installed completion.
+BUILD_PACKAGES = cmake make g++ qt6-base-dev libgl-dev zlib1g-dev man-db bash-completion
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test install run bench clean
 
 all: build
 
@@ -23,6 +29,9 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The editor on $(BUILD)/demo-workspace. A machine without a display also needs the virtual
 # display and the VNC server that scripts/run-demo shows it through.
