@@ -115,7 +115,7 @@ std::optional<EntryPlace> findEntryNamed(std::string_view name)
 std::vector<std::string> suggestedNames(std::string_view name)
 {
     const std::string wanted = comparableName(name);
-    if (wanted.empty())
+    if (wanted.empty() || listNamedIn(wanted))
         return {};
     // A third of the name may be mistyped; a short name gets two mistakes, or every entry
     // would be close to a name of one or two letters.
@@ -146,9 +146,15 @@ std::vector<std::string> suggestedNames(std::string_view name)
                              return a.containsWanted;
                          return a.distance < b.distance;
                      });
+    // Only the closest of the guesses: "charcters:2" means characters:2, not characters:1.
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < candidates.size() && i < 3; ++i)
-        names.push_back(std::move(candidates[i].name));
+    for (const Candidate& candidate : candidates) {
+        const Candidate& closest = candidates.front();
+        if (names.size() == 3 || (!candidate.containsWanted && !closest.containsWanted &&
+                                  candidate.distance > closest.distance))
+            break;
+        names.push_back(candidate.name);
+    }
     return names;
 }
 

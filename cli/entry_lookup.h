@@ -46,7 +46,8 @@ std::string entryName(PatchList list, int index);
 std::optional<EntryPlace> findEntryNamed(std::string_view name);
 
 // For a name that stands for no entry: the names it may have been meant as, closest first
-// and at most three; empty when none is close.
+// and at most three; empty when none is close, and for "characters:N" with no such N, which
+// the list's range answers better than a guess.
 std::vector<std::string> suggestedNames(std::string_view name);
 
 // Why a name stands for no entry, in one line: the valid range of a list's indexes, the
