@@ -120,7 +120,7 @@ bool takePath(std::span<const std::string> arguments, std::size_t& i, std::strin
               std::string& error)
 {
     if (into) {
-        error = std::string(name) + " is given more than once";
+        error = "the option " + std::string(name) + " is given more than once";
         return false;
     }
     std::string_view path;
@@ -129,11 +129,11 @@ bool takePath(std::span<const std::string> arguments, std::size_t& i, std::strin
     } else if (i + 1 < arguments.size()) {
         path = arguments[++i];
     } else {
-        error = std::string(name) + " needs a path";
+        error = "the option " + std::string(name) + " needs a path";
         return false;
     }
     if (path.empty()) {
-        error = std::string(name) + " needs a path, not an empty one";
+        error = "the option " + std::string(name) + " needs a path, not an empty one";
         return false;
     }
     into = std::string(path);
@@ -161,14 +161,16 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         return refuse(unknownCommandText(arguments[0]));
     if (spec->command == Command::Help) {
         if (arguments.size() > 2)
-            return refuse("help takes one command at most, but was given \"" + arguments[2] + "\"");
+            return refuse("the help command takes one command at most, but was given \"" +
+                          arguments[2] + "\"");
         if (arguments.size() == 2 && !findCommand(arguments[1]))
             return refuse(unknownCommandText(arguments[1]));
         return helpAbout(helpTopicOf(arguments));
     }
     Request request;
     request.command = spec->command;
-    const std::string command(spec->word);
+    // Messages start with words, not with the command, so that every one reads alike.
+    const std::string command = "the " + std::string(spec->word) + " command";
 
     std::optional<std::string> output;
     std::vector<std::string> positionals;
@@ -197,10 +199,10 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
             request.namesOnly = true;
         } else if (name == "--rom" && spec->takesRom) {
             if (!takePath(arguments, i, name, inlineValue, request.romPath, error))
-                return refuse(command + ": " + error);
+                return refuse(error);
         } else if ((name == "-o" || name == "--output") && spec->needsOutput) {
             if (!takePath(arguments, i, name, inlineValue, output, error))
-                return refuse(command + ": " + error);
+                return refuse(error);
         } else {
             return refuse(command + " has no option \"" + std::string(argument) + "\"");
         }
@@ -215,7 +217,7 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
     if (positionals.empty())
         return refuse(command + " needs at least one ENTRY VALUE pair");
     if (positionals.size() % 2 != 0)
-        return refuse(command + ": missing value for entry \"" + positionals.back() + "\"");
+        return refuse("missing value for entry \"" + positionals.back() + "\"");
     for (std::size_t i = 0; i < positionals.size(); i += 2)
         request.entries.push_back({positionals[i], positionals[i + 1]});
     if (spec->needsOutput) {
