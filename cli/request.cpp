@@ -10,7 +10,7 @@ namespace
 {
 
 // The commands as typed, and what each takes besides --help and --version.
-struct CommandSpec {
+struct CommandSyntax {
     Command command;
     std::string_view word;
     bool takesEntries = false;           // ENTRY VALUE pairs, at least one
@@ -22,32 +22,32 @@ struct CommandSpec {
 };
 
 constexpr std::array kCommands{
-    CommandSpec{.command = Command::List, .word = "list", .takesNames = true},
-    CommandSpec{.command = Command::Apply,
-                .word = "apply",
-                .takesEntries = true,
-                .takesRom = true,
-                .takesDryRun = true},
-    CommandSpec{.command = Command::Ips,
-                .word = "ips",
-                .takesEntries = true,
-                .takesRom = true,
-                .needsOutput = true,
-                .outputExample = "OUT.ips"},
-    CommandSpec{.command = Command::Bps,
-                .word = "bps",
-                .takesEntries = true,
-                .takesRom = true,
-                .needsOutput = true,
-                .outputExample = "OUT.bps"},
-    CommandSpec{.command = Command::Help, .word = "help"},
+    CommandSyntax{.command = Command::List, .word = "list", .takesNames = true},
+    CommandSyntax{.command = Command::Apply,
+                  .word = "apply",
+                  .takesEntries = true,
+                  .takesRom = true,
+                  .takesDryRun = true},
+    CommandSyntax{.command = Command::Ips,
+                  .word = "ips",
+                  .takesEntries = true,
+                  .takesRom = true,
+                  .needsOutput = true,
+                  .outputExample = "OUT.ips"},
+    CommandSyntax{.command = Command::Bps,
+                  .word = "bps",
+                  .takesEntries = true,
+                  .takesRom = true,
+                  .needsOutput = true,
+                  .outputExample = "OUT.bps"},
+    CommandSyntax{.command = Command::Help, .word = "help"},
 };
 
-const CommandSpec* findCommand(std::string_view word)
+const CommandSyntax* findCommand(std::string_view word)
 {
-    for (const CommandSpec& spec : kCommands) {
-        if (spec.word == word)
-            return &spec;
+    for (const CommandSyntax& syntax : kCommands) {
+        if (syntax.word == word)
+            return &syntax;
     }
     return nullptr;
 }
@@ -68,9 +68,9 @@ std::string unknownCommandText(std::string_view word)
 {
     const std::string start = "unknown command \"" + std::string(word) + "\": ";
     // Two mistakes in a word of three to five letters; a lone letter is no word to correct.
-    for (const CommandSpec& spec : kCommands) {
-        if (word.size() > 1 && editDistance(word, spec.word) <= 2)
-            return start + "did you mean \"" + std::string(spec.word) + "\"?";
+    for (const CommandSyntax& syntax : kCommands) {
+        if (word.size() > 1 && editDistance(word, syntax.word) <= 2)
+            return start + "did you mean \"" + std::string(syntax.word) + "\"?";
     }
     return start + "use " + commandWords();
 }
@@ -108,10 +108,10 @@ std::optional<Command> helpTopicOf(std::span<const std::string> arguments)
     std::size_t at = !arguments.empty() && arguments[0] == "help" ? 1 : 0;
     if (at >= arguments.size())
         return std::nullopt;
-    const CommandSpec* spec = findCommand(arguments[at]);
-    if (!spec || spec->command == Command::Help)
+    const CommandSyntax* syntax = findCommand(arguments[at]);
+    if (!syntax || syntax->command == Command::Help)
         return std::nullopt;
-    return spec->command;
+    return syntax->command;
 }
 
 // Takes the path of an option that needs one, from "--rom=PATH" or from the next argument.
@@ -156,10 +156,10 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
     if (arguments.empty())
         return refuse("no command given: use " + commandWords());
 
-    const CommandSpec* spec = findCommand(arguments[0]);
-    if (!spec)
+    const CommandSyntax* syntax = findCommand(arguments[0]);
+    if (!syntax)
         return refuse(unknownCommandText(arguments[0]));
-    if (spec->command == Command::Help) {
+    if (syntax->command == Command::Help) {
         if (arguments.size() > 2)
             return refuse("the help command takes one command at most, but was given \"" +
                           arguments[2] + "\"");
@@ -168,9 +168,9 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         return helpAbout(helpTopicOf(arguments));
     }
     Request request;
-    request.command = spec->command;
+    request.command = syntax->command;
     // Messages start with words, not with the command, so that every one reads alike.
-    const std::string command = "the " + std::string(spec->word) + " command";
+    const std::string command = "the " + std::string(syntax->word) + " command";
 
     std::optional<std::string> output;
     std::vector<std::string> positionals;
@@ -193,14 +193,14 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
             name = argument.substr(0, equals);
             inlineValue = argument.substr(equals + 1);
         }
-        if (name == "--dry-run" && spec->takesDryRun && !inlineValue) {
+        if (name == "--dry-run" && syntax->takesDryRun && !inlineValue) {
             request.dryRun = true;
-        } else if (name == "--names" && spec->takesNames && !inlineValue) {
+        } else if (name == "--names" && syntax->takesNames && !inlineValue) {
             request.namesOnly = true;
-        } else if (name == "--rom" && spec->takesRom) {
+        } else if (name == "--rom" && syntax->takesRom) {
             if (!takePath(arguments, i, name, inlineValue, request.romPath, error))
                 return refuse(error);
-        } else if ((name == "-o" || name == "--output") && spec->needsOutput) {
+        } else if ((name == "-o" || name == "--output") && syntax->needsOutput) {
             if (!takePath(arguments, i, name, inlineValue, output, error))
                 return refuse(error);
         } else {
@@ -208,7 +208,7 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         }
     }
 
-    if (!spec->takesEntries) {
+    if (!syntax->takesEntries) {
         if (!positionals.empty())
             return refuse(command + " takes no arguments, but was given \"" + positionals[0] +
                           "\"");
@@ -220,10 +220,10 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         return refuse("missing value for entry \"" + positionals.back() + "\"");
     for (std::size_t i = 0; i < positionals.size(); i += 2)
         request.entries.push_back({positionals[i], positionals[i + 1]});
-    if (spec->needsOutput) {
+    if (syntax->needsOutput) {
         if (!output)
             return refuse(command + " needs the patch file to write: -o " +
-                          std::string(spec->outputExample));
+                          std::string(syntax->outputExample));
         request.outputPath = *output;
     }
     return {std::move(request), {}};
@@ -231,9 +231,9 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
 
 std::string_view commandWord(Command command)
 {
-    for (const CommandSpec& spec : kCommands) {
-        if (spec.command == command)
-            return spec.word;
+    for (const CommandSyntax& syntax : kCommands) {
+        if (syntax.command == command)
+            return syntax.word;
     }
     return {};
 }
