@@ -1,15 +1,21 @@
 # Thin wrapper over CMake: `make test` builds and runs every test, on Linux and for Windows
 # under Wine (`make test-windows` runs the Windows part alone), `make run` opens the editor on
-# the demo workspace. All install the Debian packages they need first.
+# the demo workspace, `make install` installs the programs, their manual pages and the bash
+# completion under PREFIX (staged under DESTDIR when given). Each installs the Debian packages
+# it needs first.
 
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-BUILD_PACKAGES = cmake make g++ qt6-base-dev libgl-dev
+# zlib for the CRC32 of BPS patches; man-db and bash-completion for the tests that read the
+# installed manual pages and complete with the installed completion.
+BUILD_PACKAGES = cmake make g++ qt6-base-dev libgl-dev zlib1g-dev man-db bash-completion
 
-.PHONY: all deps configure build test windows-build test-windows run bench clean
+.PHONY: all deps configure build test windows-build test-windows install run bench clean
 
 all: build
 
@@ -41,6 +47,9 @@ windows-build:
 
 test-windows: build windows-build
 	./scripts/test-windows $(WINDOWS_BUILD) $(BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The editor on $(BUILD)/demo-workspace. A machine without a display also needs the virtual
 # display and the VNC server that scripts/run-demo shows it through.

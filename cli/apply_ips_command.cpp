@@ -1,6 +1,7 @@
 #include "apply_ips_command.h"
 
 #include "ips_decoder.h"
+#include "rom_path.h"
 #include "rom_reading.h"
 #include "rom_writer.h"
 #include "text_output.h"
@@ -90,7 +91,8 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
 
 CommandOutcome applyIpsPatch(const Request& request, std::ostream& out)
 {
-    const std::string romPath = request.romPath.value_or(kRomFileName);
+    const std::string romPath = romPathToOpen(request.romPath);
+    const std::string romAsGiven = request.romPath.value_or(kRomFileName);
     const std::string& patchPath = request.patchPath;
     const std::string nothing = " Nothing was written.";
     if (request.undoIpsPath) {
@@ -104,7 +106,8 @@ CommandOutcome applyIpsPatch(const Request& request, std::ostream& out)
         return {kExitFileError, "cannot read " + patchPath + ": " + patch.error + "." + nothing};
     const IpsDecoding decoding = decodeIps(patch.bytes);
     if (!decoding.ok())
-        return {kExitUsageError, patchPath + " " + ipsReadErrorText(decoding) + "." + nothing};
+        return {kExitUsageError,
+                "the patch " + patchPath + " " + ipsReadErrorText(decoding) + "." + nothing};
 
     const RomRead rom = readRom({}, romPath);
     if (!rom.ok())
@@ -116,7 +119,7 @@ CommandOutcome applyIpsPatch(const Request& request, std::ostream& out)
         if (end > rom.fileSize) {
             const bool starts = record.offset >= rom.fileSize;
             return {kExitFileError,
-                    patchPath + ": the record at patch offset " +
+                    "the patch " + patchPath + ": the record at patch offset " +
                         hexOffset(std::int64_t(record.patchOffset)) + " writes " +
                         hexOffset(record.offset) + " to " + hexOffset(end - 1) + ", which " +
                         (starts ? "starts at or past" : "runs past") + " the end of " + romPath +
@@ -147,12 +150,12 @@ CommandOutcome applyIpsPatch(const Request& request, std::ostream& out)
     const std::string records = plural(decoding.records.size(), "record", "records") + " (" +
                                 plural(byteCount, "byte", "bytes") + ")";
     if (writes.empty())
-        out << "Nothing to write: " << patchPath << " has no records; " << romPath
+        out << "Nothing to write: " << patchPath << " has no records; " << romAsGiven
             << " is unchanged.\n";
     else if (request.dryRun)
-        out << "Dry run: " << records << " checked, nothing written to " << romPath << ".\n";
+        out << "Dry run: " << records << " checked, nothing written to " << romAsGiven << ".\n";
     else
-        out << "Applied " << records << " of " << patchPath << " to " << romPath << ".\n";
+        out << "Applied " << records << " of " << patchPath << " to " << romAsGiven << ".\n";
 
     if (request.undoIpsPath)
         return saveUndoPatch(report, romPath, *request.undoIpsPath, out);

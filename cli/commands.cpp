@@ -1,15 +1,20 @@
 #include "commands.h"
 
 #include "apply_ips_command.h"
+#include "bps_patch.h"
 #include "entry_lookup.h"
+#include "help_text.h"
 #include "ips_encoder.h"
 #include "request.h"
+#include "rom_path.h"
 #include "rom_writer.h"
 #include "show_command.h"
 #include "text_output.h"
 #include "undo_patch.h"
 #include "whole_file.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <vector>
 
@@ -20,9 +25,23 @@ namespace
 
 constexpr std::string_view kProgram = "vornic-patch";
 
+// A message's first word is capitalised only when it is a plain word: one that starts with a
+// file's name ("p.ips is not an IPS patch") keeps the name as the user typed it.
+bool startsWithPlainWord(std::string_view line)
+{
+    const std::size_t end = std::min(line.find_first_of(" :"), line.size());
+    return end > 0 && std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(end),
+                                  [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// Every error line starts alike, the program's name and a capital letter, whichever part of
+// the program words the message.
 int fail(std::ostream& err, int status, std::string_view message)
 {
-    err << kProgram << ": " << oneLine(message) << '\n';
+    std::string line = oneLine(message);
+    if (startsWithPlainWord(line))
+        line[0] = static_cast<char>(line[0] - 'a' + 'A');
+    err << kProgram << ": " << line << '\n';
     return status;
 }
 
@@ -73,7 +92,7 @@ int apply(const Request& request, const std::vector<EntryChoice>& choices, std::
 {
     const ChangeWrites change = writesOf(choices);
     RomWriteOptions options;
-    options.path = request.romPath.value_or(kRomFileName);
+    options.path = romPathToOpen(request.romPath);
     options.dryRun = request.dryRun;
     if (request.undoIpsPath) {
         if (const std::string problem = undoPathProblem(*request.undoIpsPath, options.path);
@@ -86,13 +105,14 @@ int apply(const Request& request, const std::vector<EntryChoice>& choices, std::
         return fail(err, kExitFileError, report.message());
 
     printByChoice(out, choices, change, report.changes, changeLine);
+    const std::string rom = request.romPath.value_or(kRomFileName);
     const std::string writes = plural(change.writes.size(), "write", "writes");
     if (change.writes.empty())
-        out << "Nothing to write: " << options.path << " is unchanged.\n";
+        out << "Nothing to write: " << rom << " is unchanged.\n";
     else if (request.dryRun)
-        out << "Dry run: " << writes << " checked, nothing written to " << options.path << ".\n";
+        out << "Dry run: " << writes << " checked, nothing written to " << rom << ".\n";
     else
-        out << "Applied " << writes << " to " << options.path << ".\n";
+        out << "Applied " << writes << " to " << rom << ".\n";
     if (request.undoIpsPath && !request.dryRun)
         return finish(err, saveUndoPatch(report, options.path, *request.undoIpsPath, out));
     return kExitDone;
@@ -104,16 +124,17 @@ int exportIps(const Request& request, const std::vector<EntryChoice>& choices, s
     const ChangeWrites change = writesOf(choices);
     IpsEncoding encoding = encodeIps(change.writes);
     if (encoding.error == IpsError::NeedsByteBeforeEof && request.romPath) {
-        const ByteRead read = readByteAt(*request.romPath, kIpsByteBeforeEofOffset);
+        const std::string rom = romPathToOpen(request.romPath);
+        const ByteRead read = readByteAt(rom, kIpsByteBeforeEofOffset);
         if (!read.error.empty())
             return fail(err, kExitFileError,
-                        "cannot read " + *request.romPath + ": " + read.error + ". " +
-                            request.outputPath + " was not written.");
+                        "cannot read " + rom + ": " + read.error + ". " + request.outputPath +
+                            " was not written.");
         if (!read.byte)
             return fail(err, kExitFileError,
                         "cannot read the byte at " + hexOffset(kIpsByteBeforeEofOffset) + " of " +
-                            *request.romPath + ": the file has only " + std::to_string(read.size) +
-                            " bytes. " + request.outputPath + " was not written.");
+                            rom + ": the file has only " + std::to_string(read.size) + " bytes. " +
+                            request.outputPath + " was not written.");
         encoding = encodeIps(change.writes, read.byte);
     }
     if (!encoding.ok())
@@ -132,6 +153,35 @@ int exportIps(const Request& request, const std::vector<EntryChoice>& choices, s
     return kExitDone;
 }
 
+// "1A2B3C4D", as patching programs show a CRC32.
+std::string hexCrc(std::uint32_t crc)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(crc));
+    return text;
+}
+
+int exportBps(const Request& request, const std::vector<EntryChoice>& choices, std::ostream& out,
+              std::ostream& err)
+{
+    const ChangeWrites change = writesOf(choices);
+    const BpsExport bps = makeBpsPatch(romPathToOpen(request.romPath), change.writes);
+    if (!bps.ok())
+        return fail(err, kExitFileError,
+                    bps.error + " " + request.outputPath + " was not written.");
+
+    const FileResult written = writeWholeFile(request.outputPath, bps.patch);
+    if (!written.ok())
+        return fail(err, kExitFileError,
+                    "cannot write " + request.outputPath + ": " + written.error +
+                        ". Nothing was written.");
+
+    printByChoice(out, choices, change, bps.changes, changeLine);
+    out << "Wrote " << request.outputPath << ": a BPS patch from CRC32 " << hexCrc(bps.sourceCrc)
+        << " to CRC32 " << hexCrc(bps.targetCrc) << ".\n";
+    return kExitDone;
+}
+
 } // namespace
 
 int runCommandLine(std::span<const std::string> arguments, std::string_view version,
@@ -144,13 +194,13 @@ int runCommandLine(std::span<const std::string> arguments, std::string_view vers
 
     switch (request.command) {
     case Command::Help:
-        out << helpText();
+        out << helpText(request.helpTopic);
         return kExitDone;
     case Command::Version:
         out << kProgram << ' ' << version << '\n';
         return kExitDone;
     case Command::List:
-        out << catalogueListing();
+        out << (request.namesOnly ? catalogueNames() : catalogueListing());
         return kExitDone;
     case Command::Show:
         return finish(err, showEntries(request, out));
@@ -158,15 +208,23 @@ int runCommandLine(std::span<const std::string> arguments, std::string_view vers
         return finish(err, applyIpsPatch(request, out));
     case Command::Apply:
     case Command::Ips:
+    case Command::Bps:
         break;
     }
 
     const EntryChoices chosen = chooseEntries(request.entries);
     if (!chosen.ok())
         return fail(err, kExitUsageError, chosen.error);
-    if (request.command == Command::Apply)
+    switch (request.command) {
+    case Command::Apply:
         return apply(request, chosen.choices, out, err);
-    return exportIps(request, chosen.choices, out, err);
+    case Command::Ips:
+        return exportIps(request, chosen.choices, out, err);
+    case Command::Bps:
+        return exportBps(request, chosen.choices, out, err);
+    default:
+        return kExitDone; // answered above
+    }
 }
 
 } // namespace VornicEditor::Cli

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
         VornicEditor::Cli::runCommandLine(arguments, VORNIC_VERSION, std::cout, std::cerr);
     // A full disk or a closed pipe must not pass for success.
     if (!std::cout.flush()) {
-        std::cerr << "vornic-patch: cannot write to standard output\n";
+        std::cerr << "vornic-patch: Cannot write to standard output\n";
         return VornicEditor::Cli::kExitFileError;
     }
     return status;

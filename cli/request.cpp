@@ -1,11 +1,101 @@
 #include "request.h"
 
-#include <string_view>
+#include "edit_distance.h"
+
+#include <array>
 
 namespace VornicEditor::Cli
 {
 namespace
 {
+
+// The commands as typed, and what each takes besides --help and --version.
+// What stands on the line besides the options.
+enum class Operands {
+    None,
+    EntryValuePairs, // ENTRY VALUE pairs, at least one
+    EntryNames,      // ENTRY names, none meaning all of them
+    OnePatchFile,    // the patch file to apply
+};
+
+struct CommandSyntax {
+    Command command;
+    std::string_view word;
+    Operands operands = Operands::None;
+    bool takesRom = false;               // --rom PATH
+    bool needsOutput = false;            // -o PATH, the file to write
+    bool takesDryRun = false;            // --dry-run
+    bool takesNames = false;             // --names
+    bool takesJson = false;              // --json
+    bool takesUndoIps = false;           // --undo-ips FILE
+    std::string_view outputExample = {}; // -o's path in the message when it is missing
+};
+
+constexpr std::array kCommands{
+    CommandSyntax{.command = Command::List, .word = "list", .takesNames = true},
+    CommandSyntax{.command = Command::Show,
+                  .word = "show",
+                  .operands = Operands::EntryNames,
+                  .takesRom = true,
+                  .takesJson = true},
+    CommandSyntax{.command = Command::Apply,
+                  .word = "apply",
+                  .operands = Operands::EntryValuePairs,
+                  .takesRom = true,
+                  .takesDryRun = true,
+                  .takesUndoIps = true},
+    CommandSyntax{.command = Command::ApplyIps,
+                  .word = "apply-ips",
+                  .operands = Operands::OnePatchFile,
+                  .takesRom = true,
+                  .takesDryRun = true,
+                  .takesUndoIps = true},
+    CommandSyntax{.command = Command::Ips,
+                  .word = "ips",
+                  .operands = Operands::EntryValuePairs,
+                  .takesRom = true,
+                  .needsOutput = true,
+                  .outputExample = "OUT.ips"},
+    CommandSyntax{.command = Command::Bps,
+                  .word = "bps",
+                  .operands = Operands::EntryValuePairs,
+                  .takesRom = true,
+                  .needsOutput = true,
+                  .outputExample = "OUT.bps"},
+    CommandSyntax{.command = Command::Help, .word = "help"},
+};
+
+const CommandSyntax* findCommand(std::string_view word)
+{
+    for (const CommandSyntax& syntax : kCommands) {
+        if (syntax.word == word)
+            return &syntax;
+    }
+    return nullptr;
+}
+
+// "list, show, apply, apply-ips, ips, bps or help"
+std::string commandWords()
+{
+    std::string text;
+    for (std::size_t i = 0; i < kCommands.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == kCommands.size() ? " or " : ", ";
+        text += kCommands[i].word;
+    }
+    return text;
+}
+
+std::string unknownCommandText(std::string_view word)
+{
+    const std::string start = "unknown command \"" + std::string(word) + "\": ";
+    // Two mistakes in a word of three to five letters; a lone letter is no word to correct.
+    for (const CommandSyntax& syntax : kCommands) {
+        if (word.size() > 1 && editDistance(word, syntax.word) <= 2)
+            return start + "did you mean \"" + std::string(syntax.word) + "\"?";
+    }
+    return start + "use " + commandWords();
+}
 
 ParsedRequest refuse(std::string error)
 {
@@ -26,20 +116,24 @@ bool looksLikeOption(std::string_view argument)
     return argument.size() > 1 && argument[0] == '-' && !(argument[1] >= '0' && argument[1] <= '9');
 }
 
-std::string_view commandName(Command command)
+ParsedRequest helpAbout(std::optional<Command> topic)
 {
-    switch (command) {
-    case Command::Apply:
-        return "apply";
-    case Command::Ips:
-        return "ips";
-    case Command::Show:
-        return "show";
-    case Command::ApplyIps:
-        return "apply-ips";
-    default:
-        return "list";
-    }
+    Request request;
+    request.command = Command::Help;
+    request.helpTopic = topic;
+    return {std::move(request), {}};
+}
+
+// "help", "help COMMAND", and "COMMAND --help" wherever --help stands.
+std::optional<Command> helpTopicOf(std::span<const std::string> arguments)
+{
+    std::size_t at = !arguments.empty() && arguments[0] == "help" ? 1 : 0;
+    if (at >= arguments.size())
+        return std::nullopt;
+    const CommandSyntax* syntax = findCommand(arguments[at]);
+    if (!syntax || syntax->command == Command::Help)
+        return std::nullopt;
+    return syntax->command;
 }
 
 // Takes the path of an option that needs one, from "--rom=PATH" or from the next argument.
@@ -48,7 +142,7 @@ bool takePath(std::span<const std::string> arguments, std::size_t& i, std::strin
               std::string& error)
 {
     if (into) {
-        error = std::string(name) + " is given more than once";
+        error = "the option " + std::string(name) + " is given more than once";
         return false;
     }
     std::string_view path;
@@ -57,11 +151,11 @@ bool takePath(std::span<const std::string> arguments, std::size_t& i, std::strin
     } else if (i + 1 < arguments.size()) {
         path = arguments[++i];
     } else {
-        error = std::string(name) + " needs a path";
+        error = "the option " + std::string(name) + " needs a path";
         return false;
     }
     if (path.empty()) {
-        error = std::string(name) + " needs a path, not an empty one";
+        error = "the option " + std::string(name) + " needs a path, not an empty one";
         return false;
     }
     into = std::string(path);
@@ -77,29 +171,28 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         if (argument == "--")
             break;
         if (argument == "--help" || argument == "-h")
-            return only(Command::Help);
+            return helpAbout(helpTopicOf(arguments));
         if (argument == "--version")
             return only(Command::Version);
     }
     if (arguments.empty())
-        return refuse("no command given: use list, show, apply, apply-ips or ips");
+        return refuse("no command given: use " + commandWords());
 
+    const CommandSyntax* syntax = findCommand(arguments[0]);
+    if (!syntax)
+        return refuse(unknownCommandText(arguments[0]));
+    if (syntax->command == Command::Help) {
+        if (arguments.size() > 2)
+            return refuse("the help command takes one command at most, but was given \"" +
+                          arguments[2] + "\"");
+        if (arguments.size() == 2 && !findCommand(arguments[1]))
+            return refuse(unknownCommandText(arguments[1]));
+        return helpAbout(helpTopicOf(arguments));
+    }
     Request request;
-    const std::string& commandWord = arguments[0];
-    if (commandWord == "list")
-        request.command = Command::List;
-    else if (commandWord == "apply")
-        request.command = Command::Apply;
-    else if (commandWord == "ips")
-        request.command = Command::Ips;
-    else if (commandWord == "show")
-        request.command = Command::Show;
-    else if (commandWord == "apply-ips")
-        request.command = Command::ApplyIps;
-    else
-        return refuse("unknown command \"" + commandWord +
-                      "\": use list, show, apply, apply-ips or ips");
-    const std::string command(commandName(request.command));
+    request.command = syntax->command;
+    // Messages start with words, not with the command, so that every one reads alike.
+    const std::string command = "the " + std::string(syntax->word) + " command";
 
     std::optional<std::string> output;
     std::vector<std::string> positionals;
@@ -122,23 +215,21 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
             name = argument.substr(0, equals);
             inlineValue = argument.substr(equals + 1);
         }
-        const bool apply = request.command == Command::Apply;
-        const bool ips = request.command == Command::Ips;
-        const bool show = request.command == Command::Show;
-        const bool applyIps = request.command == Command::ApplyIps;
-        if (name == "--dry-run" && (apply || applyIps) && !inlineValue) {
+        if (name == "--dry-run" && syntax->takesDryRun && !inlineValue) {
             request.dryRun = true;
-        } else if (name == "--json" && show && !inlineValue) {
+        } else if (name == "--names" && syntax->takesNames && !inlineValue) {
+            request.namesOnly = true;
+        } else if (name == "--json" && syntax->takesJson && !inlineValue) {
             request.json = true;
-        } else if (name == "--undo-ips" && (apply || applyIps)) {
+        } else if (name == "--undo-ips" && syntax->takesUndoIps) {
             if (!takePath(arguments, i, name, inlineValue, request.undoIpsPath, error))
-                return refuse(command + ": " + error);
-        } else if (name == "--rom" && (apply || ips || show || applyIps)) {
+                return refuse(error);
+        } else if (name == "--rom" && syntax->takesRom) {
             if (!takePath(arguments, i, name, inlineValue, request.romPath, error))
-                return refuse(command + ": " + error);
-        } else if ((name == "-o" || name == "--output") && ips) {
+                return refuse(error);
+        } else if ((name == "-o" || name == "--output") && syntax->needsOutput) {
             if (!takePath(arguments, i, name, inlineValue, output, error))
-                return refuse(command + ": " + error);
+                return refuse(error);
         } else {
             return refuse(command + " has no option \"" + std::string(argument) + "\"");
         }
@@ -146,34 +237,45 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
 
     if (request.dryRun && request.undoIpsPath)
         return refuse(command + ": --undo-ips cannot go with --dry-run, which changes nothing");
-    if (request.command == Command::Show) {
+    if (syntax->operands == Operands::EntryNames) {
         request.names = std::move(positionals);
         return {std::move(request), {}};
     }
-    if (request.command == Command::ApplyIps) {
+    if (syntax->operands == Operands::OnePatchFile) {
         if (positionals.size() != 1)
-            return refuse("apply-ips needs exactly one IPS patch file, but was given " +
+            return refuse(command + " needs exactly one IPS patch file, but was given " +
                           std::to_string(positionals.size()));
         request.patchPath = positionals[0];
         return {std::move(request), {}};
     }
-    if (request.command == Command::List) {
+    if (syntax->operands == Operands::None) {
         if (!positionals.empty())
-            return refuse("list takes no arguments, but was given \"" + positionals[0] + "\"");
+            return refuse(command + " takes no arguments, but was given \"" + positionals[0] +
+                          "\"");
         return {std::move(request), {}};
     }
     if (positionals.empty())
         return refuse(command + " needs at least one ENTRY VALUE pair");
     if (positionals.size() % 2 != 0)
-        return refuse(command + ": missing value for entry \"" + positionals.back() + "\"");
+        return refuse("missing value for entry \"" + positionals.back() + "\"");
     for (std::size_t i = 0; i < positionals.size(); i += 2)
         request.entries.push_back({positionals[i], positionals[i + 1]});
-    if (request.command == Command::Ips) {
+    if (syntax->needsOutput) {
         if (!output)
-            return refuse("ips needs the patch file to write: -o OUT.ips");
+            return refuse(command + " needs the patch file to write: -o " +
+                          std::string(syntax->outputExample));
         request.outputPath = *output;
     }
     return {std::move(request), {}};
+}
+
+std::string_view commandWord(Command command)
+{
+    for (const CommandSyntax& syntax : kCommands) {
+        if (syntax.command == command)
+            return syntax.word;
+    }
+    return {};
 }
 
 } // namespace VornicEditor::Cli

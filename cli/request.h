@@ -1,11 +1,15 @@
 // What the user asked vornic-patch to do, read from the command line before any file is
 // touched. parseRequest only sorts the arguments into a Request; whether a name means an
 // entry and whether a value fits it is for entry_lookup.h, which knows the catalogue.
+//
+// A new command gets a value in Command, a row in the table of commands in request.cpp (its
+// word and the options it takes), a help text in help_text.cpp and a case in runCommandLine.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace VornicEditor::Cli
@@ -13,11 +17,12 @@ namespace VornicEditor::Cli
 
 enum class Command {
     List,     // show both lists of the catalogue
-    Apply,    // write the entries into the ROM image as one change
-    Ips,      // write the entries' writes as an IPS patch file
     Show,     // say what the ROM image holds at the entries' offsets
+    Apply,    // write the entries into the ROM image as one change
     ApplyIps, // apply an IPS patch file to the ROM image as one change
-    Help,     // --help, anywhere on the line
+    Ips,      // write the entries' writes as an IPS patch file
+    Bps,      // write a BPS patch from the ROM as it is to the ROM with the entries applied
+    Help,     // help [COMMAND], or --help anywhere on the line
     Version,  // --version, anywhere on the line
 };
 
@@ -29,9 +34,11 @@ struct EntryArgument {
 
 struct Request {
     Command command = Command::Help;
-    std::optional<std::string> romPath; // --rom; apply falls back to file.bin
-    std::string outputPath;             // -o, ips only
+    std::optional<Command> helpTopic;   // help: the command to tell about; none: all of them
+    std::optional<std::string> romPath; // --rom; falls back to file.bin
+    std::string outputPath;             // -o, ips and bps only
     bool dryRun = false;                // --dry-run, apply and apply-ips
+    bool namesOnly = false;             // --names, list only
     std::vector<EntryArgument> entries;
     bool json = false;                      // --json, show only
     std::optional<std::string> undoIpsPath; // --undo-ips, apply and apply-ips
@@ -48,5 +55,8 @@ struct ParsedRequest {
 
 // arguments: the command line without the program's name.
 ParsedRequest parseRequest(std::span<const std::string> arguments);
+
+// The word a command is given by on the command line, such as "apply".
+std::string_view commandWord(Command command);
 
 } // namespace VornicEditor::Cli

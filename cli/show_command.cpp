@@ -2,6 +2,7 @@
 
 #include "entry_lookup.h"
 #include "entry_state.h"
+#include "rom_path.h"
 #include "text_output.h"
 
 #include <cstdio>
@@ -110,7 +111,7 @@ CommandOutcome showEntries(const Request& request, std::ostream& out)
         places.push_back(*place);
     }
 
-    const std::string romPath = request.romPath.value_or(kRomFileName);
+    const std::string romPath = romPathToOpen(request.romPath);
     std::vector<ShownEntry> shown;
     CommandOutcome outcome;
     for (const EntryPlace& place : places) {

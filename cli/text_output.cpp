@@ -97,6 +97,18 @@ std::string catalogueListing()
     return text;
 }
 
+std::string catalogueNames()
+{
+    std::string text;
+    for (const PatchList list : {PatchList::Characters, PatchList::Physics}) {
+        const auto entries = entriesOf(list);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            text += entryName(list, static_cast<int>(i)) + "\t" + std::string(entries[i].itemText) +
+                    "\n";
+    }
+    return text;
+}
+
 std::string choiceHeading(const EntryChoice& choice)
 {
     return std::string(choice.place.entry->itemText) + " (" +
@@ -143,74 +155,6 @@ std::string oneLine(std::string_view message)
             c = ' ';
     }
     return text;
-}
-
-std::string helpText()
-{
-    return R"help(Usage: vornic-patch list
-       vornic-patch show [--rom PATH] [--json] [ENTRY ...]
-       vornic-patch apply [--rom PATH] [--dry-run] ENTRY VALUE [ENTRY VALUE ...]
-       vornic-patch apply --undo-ips FILE [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
-       vornic-patch apply-ips PATCH [--rom PATH] [--dry-run] [--undo-ips FILE]
-       vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
-
-Applies the patches of Vornic Editor to the game's ROM image from the command line, or
-writes them as an IPS patch file to share.
-
-Commands:
-  list   Show both lists: each entry's name, the values it takes and what it writes.
-  show   Show what the ROM image holds now at each entry's offsets (or the named
-         entries'), with read access only: for an entry that writes a value, the bytes at
-         each offset read as one byte and as two, and which of the two Apply would write
-         back; for an entry of fixed bytes, "on", "off" or "neither", with the bytes.
-         --json prints one JSON document for scripts instead.
-  apply  Apply the entries, in the order given, to the ROM image as one change, with the
-         checks of the editor's Apply: every write is checked before the first byte is
-         written, and if any of them fails the file is left as it was. Prints each write
-         as its offset, the bytes before and the bytes after.
-  apply-ips
-         Apply the IPS patch PATCH (plain records and runs of one byte) to the ROM image
-         as one change, with the checks of apply. The whole patch is checked first: a
-         file that is not an IPS patch or is cut short, a missing "EOF", anything after
-         "EOF" (such as a size to cut the ROM to) and a record at or past the end of the
-         ROM are refused, naming the record's offset in the patch, and nothing is written.
-         The ROM image is never made longer.
-  ips    Write the entries' writes, in the order given, to OUT.ips as an IPS patch: one
-         record per write, never merged. OUT.ips is written whole or not at all. The ROM
-         image is not changed.
-
-ENTRY is characters:N or physics:N, as list shows them, or an entry's exact item text in
-quotes, such as "Lives (Start With)". VALUE is a whole number from 0 to the largest value
-the entry takes, as list shows it, and is written as the editor would write it.
-
-Options:
-  --rom PATH          apply, apply-ips, show: the ROM image (default: file.bin in the
-                      working directory). ips: the ROM to read the byte at 0x454F45 from, read
-                      only when a write starts at 0x454F46 (see below).
-  --dry-run           apply, apply-ips: check everything and print the writes, but write
-                      nothing.
-  --undo-ips FILE     apply, apply-ips: once the change has landed, write FILE, an IPS
-                      patch that puts back every byte the change overwrote; apply-ips FILE
-                      then gives the ROM image back as it was. Written whole or not at all,
-                      and not at all when the change fails.
-  --json              show: print one JSON document, an array with one object per entry:
-                      list, index, name, state (entries of fixed bytes), and bytes, one
-                      {"offset": N, "bytes": [...]} per offset the entry writes.
-  -o, --output PATH   ips: the IPS patch file to write.
-  -h, --help          Show this help and exit.
-  --version           Show the version and exit.
-
-An IPS record cannot start at 0x454F46, as those offset bytes read "EOF", the end mark.
-Such a record starts at 0x454F45 instead and carries the byte at 0x454F45 first: the one
-an earlier write of the same patch put there, or else the ROM's own, read from --rom. With
-neither, ips refuses. A write at 0x1000000 or beyond does not fit an IPS record and is
-refused. No entry of the catalogue writes at either.
-
-Exit status: 0 when done, 1 when a file cannot be read or written (also when a record of
-an IPS patch lies beyond the end of the ROM image), 2 when the command line is wrong or an
-IPS patch is malformed. On any error nothing is written, except that an undo patch that
-cannot be written after its change landed is reported with status 1.
-)help";
 }
 
 } // namespace VornicEditor::Cli

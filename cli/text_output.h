@@ -1,5 +1,5 @@
-// Everything vornic-patch prints, as text: the catalogue listing, the lines for each write
-// and record, the help, and messages flattened into the one line an error gets.
+// What vornic-patch prints, as text: the catalogue listing, the lines for each write and
+// record, and messages flattened into the one line an error gets. The help is in help_text.h.
 #pragma once
 
 #include "entry_lookup.h"
@@ -15,6 +15,9 @@ namespace VornicEditor::Cli
 // Both lists: each entry by name and item text, the values it takes and what it writes.
 std::string catalogueListing();
 
+// One line per entry: its name, a tab and its item text, for scripts and shell completion.
+std::string catalogueNames();
+
 // "Banana Counter (characters:2) = 300"
 std::string choiceHeading(const EntryChoice& choice);
 
@@ -26,8 +29,6 @@ std::string recordLine(const IpsRecord& record);
 
 // Why encodeIps refused, in one line.
 std::string ipsErrorText(const IpsEncoding& encoding);
-
-std::string helpText();
 
 // A message of several lines as one: a line break becomes a space.
 std::string oneLine(std::string_view message);

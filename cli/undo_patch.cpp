@@ -4,6 +4,7 @@
 #include "ips_encoder.h"
 #include "rom_reading.h"
 #include "text_output.h"
+#include "utf8_path.h"
 #include "whole_file.h"
 
 #include <filesystem>
@@ -16,7 +17,7 @@ namespace VornicEditor::Cli
 std::string undoPathProblem(const std::string& undoPath, const std::string& romPath)
 {
     std::error_code ignored;
-    if (std::filesystem::equivalent(undoPath, romPath, ignored))
+    if (std::filesystem::equivalent(pathFromUtf8(undoPath), pathFromUtf8(romPath), ignored))
         return "--undo-ips " + undoPath + " is the ROM image itself; name another file";
     return {};
 }

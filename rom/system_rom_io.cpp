@@ -169,7 +169,9 @@ public:
     {
         int fd;
         do {
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            // Non-blocking, so that a FIFO with no writer is refused by the caller's look at
+            // the file instead of holding the program; reads of a regular file never block.
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         } while (fd < 0 && errno == EINTR);
         return fd;
     }

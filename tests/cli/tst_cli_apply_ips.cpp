@@ -219,7 +219,7 @@ void TestCliApplyIps::appliesOrRefusesPatches_data()
     QTest::newRow("a record that starts at the ROM's end")
         << "PATCH" + record(0x10, "\x01") + record(romEnd, "\x02") + end << 1
         << "the record at patch offset 0xB writes 0x400000 to 0x400000, which starts at or past "
-           "the end of file.bin (4194304 bytes)";
+           "the end of $DIR/file.bin (4194304 bytes)";
     QTest::newRow("a record that runs past the ROM's end")
         << "PATCH" + record(romEnd - 1, "\x01\x02") + end << 1
         << "the record at patch offset 0x5 writes 0x3FFFFF to 0x400000, which runs past the end";
@@ -244,6 +244,8 @@ void TestCliApplyIps::appliesOrRefusesPatches()
     WorkingDirectory dir;
     writeFile("file.bin", originalRom());
     writeFile("p.ips", patch);
+    // A message about the ROM names it with its folder: "$DIR" stands for the working one.
+    error.replace("$DIR", QDir::currentPath());
 
     const VornicTest::ToolOutcome outcome = runTool({"apply-ips", "p.ips", "--undo-ips", "u.ips"});
 

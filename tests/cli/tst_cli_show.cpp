@@ -178,7 +178,7 @@ void TestCliShow::namedEntriesInTheOrderGiven()
 
     const VornicTest::ToolOutcome unknown = runTool({"show", "physics:9"});
     QCOMPARE(unknown.status, 2);
-    QVERIFY2(unknown.err.contains("unknown entry \"physics:9\""), qPrintable(unknown.err));
+    QVERIFY2(unknown.err.contains("Unknown entry \"physics:9\""), qPrintable(unknown.err));
     QCOMPARE(unknown.out, QString());
 }
 
@@ -189,18 +189,20 @@ void TestCliShow::romThatCannotBeRead_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("shownEntries"); // how many entries the document still holds
 
-    QTest::newRow("missing") << "missing" << QStringList{"show", "--json"}
-                             << "vornic-patch: Cannot read file.bin: No such file or directory.\n"
-                             << -1;
-    QTest::newRow("a folder") << "folder" << QStringList{"show"}
-                              << "vornic-patch: Cannot read file.bin: It is not a regular file.\n"
-                              << -1;
+    QTest::newRow("missing")
+        << "missing" << QStringList{"show", "--json"}
+        << "vornic-patch: Cannot read $DIR/file.bin: No such file or directory.\n"
+        << -1;
+    QTest::newRow("a folder")
+        << "folder" << QStringList{"show"}
+        << "vornic-patch: Cannot read $DIR/file.bin: It is not a regular file.\n"
+        << -1;
     // Holds Lives and Keep Animals' first offset, not the rest.
     QTest::newRow("too short for one entry, fine for another")
         << "short" << QStringList{"show", "--json", "characters:1", "characters:0"}
-        << "vornic-patch: Cannot read file.bin: The file has 4169728 bytes, but the patch reads "
-           "up to 0x3FFA71. file.bin is smaller than the patch needs and may not be the right "
-           "ROM image.\n"
+        << "vornic-patch: Cannot read $DIR/file.bin: The file has 4169728 bytes, but the patch "
+           "reads up to 0x3FFA71. $DIR/file.bin is smaller than the patch needs and may not be "
+           "the right ROM image.\n"
         << 2;
 }
 
@@ -218,6 +220,8 @@ void TestCliShow::romThatCannotBeRead()
 
     const VornicTest::ToolOutcome outcome = runTool(arguments);
 
+    // A message about the ROM names it with its folder: "$DIR" stands for the working one.
+    message.replace("$DIR", QDir::currentPath());
     QCOMPARE(outcome.status, 1);
     QCOMPARE(outcome.err, message);
     if (shownEntries < 0) {

@@ -67,6 +67,17 @@ QString fileNotFoundText()
 #endif
 }
 
+// An absolute path as the program under test writes it: under Wine, Linux's root is drive Z:
+// and the separator a backslash.
+QString pathAsTheToolNamesIt(const QString& path)
+{
+    if (!testsWindowsProgram())
+        return path;
+    QString windows = path;
+    windows.replace('/', '\\');
+    return path.startsWith('/') ? "Z:" + windows : windows;
+}
+
 Outcome runTool(const QStringList& arguments)
 {
     QProcess process;
@@ -266,6 +277,12 @@ void TestVornicPatch::appliesEntriesAndPrintsEachWrite_data()
                                 << QStringList{"Animal Jump Height (physics:2) = 9",
                                                "  0x3FBA14  00 -> 09",
                                                "Applied 1 write to other.bin."};
+    QTest::newRow("an item text in other case, without its final period")
+        << QStringList{"apply", "keep animals after completing levels", "1"} << "file.bin"
+        << "8394=60 3883CB=65"
+        << QStringList{"Keep Animals After completing levels. (characters:5) = 1",
+                       "  0x8394  00 -> 60", "  0x3883CB  00 -> 65",
+                       "Applied 2 writes to file.bin."};
     QTest::newRow("-- ends the options")
         << QStringList{"apply", "--", "physics:2", "9"} << "file.bin"
         << "3FBA14=09"
@@ -414,7 +431,7 @@ void TestVornicPatch::ipsOutputIsReplacedWholeOrNotAtAll()
     const auto restore = qScopeGuard([&] { QFile::setPermissions(dir.path(), permissions); });
     const Outcome unwritable = runTool({"ips", "-o", "out.ips", "physics:2", "7"});
     QCOMPARE(unwritable.status, 1);
-    QVERIFY2(unwritable.err.contains("cannot write out.ips: Permission denied"),
+    QVERIFY2(unwritable.err.contains("Cannot write out.ips: Permission denied"),
              qPrintable(unwritable.err));
     QCOMPARE(*readFile("out.ips"), old);
 }
@@ -444,8 +461,10 @@ void TestVornicPatch::takesNamesBeyondAscii()
 
     const Outcome missing = runTool({"apply", "--rom", folder + "/missing.bin", "physics:2", "9"});
     QCOMPARE(missing.status, 1);
-    QVERIFY2(missing.err.contains("Cannot write " + folder + "/missing.bin: "),
-             qPrintable(missing.err));
+    QVERIFY2(
+        missing.err.contains("Cannot write " + pathAsTheToolNamesIt(QDir::currentPath() + '/' +
+                                                                    folder + "/missing.bin: ")),
+        qPrintable(missing.err));
     QCOMPARE(everythingUnder(dir.path()), (QStringList{folder, rom, ips}));
 }
 
@@ -466,25 +485,31 @@ void TestVornicPatch::refusesBadInput_data()
                           const char* message) {
         QTest::newRow(name) << QStringList{"apply", entry, text} << "rom" << 2 << message;
     };
-    usage("no arguments", {}, "no command given");
-    usage("unknown command", {"patch", "characters:0", "1"}, "unknown command \"patch\"");
-    usage("apply with no pairs", {"apply"}, "apply needs at least one ENTRY VALUE pair");
-    usage("missing value", {"apply", "characters:0"}, "missing value for entry \"characters:0\"");
+    usage("no arguments", {},
+          "No command given: use list, show, apply, apply-ips, ips, bps or help");
+    usage("unknown command", {"patch", "characters:0", "1"},
+          "Unknown command \"patch\": use list, show, apply, apply-ips, ips, bps or help");
+    usage("a mistyped command", {"aply", "characters:0", "1"},
+          "Unknown command \"aply\": did you mean \"apply\"?");
+    usage("help about no command", {"help", "patch"}, "Unknown command \"patch\"");
+    usage("help about two commands", {"help", "apply", "ips"},
+          "The help command takes one command at most, but was given \"ips\"");
+    usage("apply with no pairs", {"apply"},
+          "The apply command needs at least one ENTRY VALUE pair");
+    usage("missing value", {"apply", "characters:0"}, "Missing value for entry \"characters:0\"");
     usage("missing value after a pair", {"apply", "characters:0", "1", "physics:2"},
-          "missing value for entry \"physics:2\"");
-    usage("past the end of characters", {"apply", "characters:6", "1"},
-          "unknown entry \"characters:6\"");
-    usage("past the end of physics", {"apply", "physics:3", "1"}, "unknown entry \"physics:3\"");
-    usage("negative index", {"apply", "characters:-1", "1"}, "unknown entry \"characters:-1\"");
-    usage("no index", {"apply", "characters:", "1"}, "unknown entry \"characters:\"");
-    usage("no such list", {"apply", "sounds:0", "1"}, "unknown entry \"sounds:0\"");
-    usage("item text in other case", {"apply", "lives (start with)", "1"},
-          "unknown entry \"lives (start with)\"");
-    usage("part of an item text", {"apply", "Lives", "1"}, "unknown entry \"Lives\"");
-    usage("item text and a space", {"apply", "Lives (Start With) ", "1"},
-          "unknown entry \"Lives (Start With) \"");
+          "Missing value for entry \"physics:2\"");
+    // What names are forgiven and what is suggested is tested on its own; here, that the
+    // answer reaches the user.
+    usage("past the end of a list", {"apply", "characters:6", "1"},
+          "Unknown entry \"characters:6\": the characters list has characters:0 to "
+          "characters:5");
+    usage("no such list", {"apply", "sounds:0", "1"},
+          "Unknown entry \"sounds:0\": use characters:N, physics:N or an item text");
+    usage("a misspelt item text", {"apply", "Brom Invincibility", "1"},
+          "Unknown entry \"Brom Invincibility\": did you mean \"Brom Invinsibelity\"?");
     value("a word", "characters:0", "many",
-          "the value for Lives (Start With) (characters:0) must be a whole number from 0 to "
+          "The value for Lives (Start With) (characters:0) must be a whole number from 0 to "
           "65535, not \"many\"");
     value("empty value", "characters:0", "", "from 0 to 65535, not \"\"");
     value("negative value", "characters:0", "-1", "from 0 to 65535, not \"-1\"");
@@ -500,35 +525,40 @@ void TestVornicPatch::refusesBadInput_data()
     value("above 255", "Banana Counter", "256", "from 0 to 255, not \"256\"");
     usage("a bad second pair keeps the first out",
           {"apply", "characters:0", "5", "physics:2", "256"},
-          "the value for Animal Jump Height (physics:2) must be a whole number from 0 to 255");
+          "The value for Animal Jump Height (physics:2) must be a whole number from 0 to 255");
     usage("unknown option", {"apply", "--force", "characters:0", "1"},
-          "apply has no option \"--force\"");
+          "The apply command has no option \"--force\"");
     usage("--dry-run takes no value", {"apply", "--dry-run=yes", "characters:0", "1"},
-          "apply has no option \"--dry-run=yes\"");
+          "The apply command has no option \"--dry-run=yes\"");
     usage("--dry-run is for apply", {"ips", "-o", "out.ips", "--dry-run", "characters:0", "1"},
-          "ips has no option \"--dry-run\"");
+          "The ips command has no option \"--dry-run\"");
     usage("-o is for ips", {"apply", "-o", "out.ips", "characters:0", "1"},
-          "apply has no option \"-o\"");
+          "The apply command has no option \"-o\"");
     usage("--rom without a path", {"apply", "characters:0", "1", "--rom"},
-          "apply: --rom needs a path");
+          "The option --rom needs a path");
     usage("--rom with an empty path", {"apply", "--rom=", "characters:0", "1"},
-          "apply: --rom needs a path, not an empty one");
+          "The option --rom needs a path, not an empty one");
     usage("--rom twice", {"apply", "--rom", "a.bin", "--rom", "b.bin", "characters:0", "1"},
-          "--rom is given more than once");
-    usage("list with arguments", {"list", "characters:0"}, "list takes no arguments");
-    usage("ips without -o", {"ips", "characters:0", "1"}, "ips needs the patch file to write");
-    usage("-o without a path", {"ips", "characters:0", "1", "-o"}, "ips: -o needs a path");
+          "The option --rom is given more than once");
+    usage("list with arguments", {"list", "characters:0"}, "The list command takes no arguments");
+    usage("ips without -o", {"ips", "characters:0", "1"},
+          "The ips command needs the patch file to write: -o OUT.ips");
+    usage("bps without -o", {"bps", "characters:0", "1"},
+          "The bps command needs the patch file to write: -o OUT.bps");
+    usage("--dry-run is not for bps", {"bps", "-o", "out.bps", "--dry-run", "characters:0", "1"},
+          "The bps command has no option \"--dry-run\"");
+    usage("-o without a path", {"ips", "characters:0", "1", "-o"}, "The option -o needs a path");
     usage("ips with an unknown entry", {"ips", "-o", "out.ips", "characters:9", "1"},
-          "unknown entry \"characters:9\"");
+          "Unknown entry \"characters:9\"");
     usage("ips with a value out of range", {"ips", "-o", "out.ips", "physics:2", "300"},
           "from 0 to 255, not \"300\"");
 
     const QString notFound = fileNotFoundText();
     QTest::newRow("no ROM") << QStringList{"apply", "characters:0", "1"} << "none" << 1
-                            << "Cannot write file.bin: " + notFound + ". Nothing was written.";
+                            << "Cannot write $DIR/file.bin: " + notFound + ". Nothing was written.";
     QTest::newRow("--rom names a missing file")
         << QStringList{"apply", "--rom", "missing.bin", "characters:0", "1"} << "rom" << 1
-        << "Cannot write missing.bin: " + notFound + ".";
+        << "Cannot write $DIR/missing.bin: " + notFound + ".";
     QTest::newRow("ROM too small") << QStringList{"apply", "physics:1", "1"} << "small" << 1
                                    << "file.bin is smaller than the patch needs";
     QTest::newRow("ROM too small for a later entry")
@@ -538,13 +568,25 @@ void TestVornicPatch::refusesBadInput_data()
         << QStringList{"apply", "--dry-run", "characters:0", "5"} << "small" << 1
         << "file.bin is smaller than the patch needs";
     QTest::newRow("ROM is a folder") << QStringList{"apply", "characters:0", "1"} << "folder" << 1
-                                     << "Cannot write file.bin: Is a directory.";
+                                     << "Cannot write $DIR/file.bin: Is a directory.";
     QTest::newRow("ips into a missing folder")
         << QStringList{"ips", "-o", "missing/out.ips", "characters:0", "1"} << "rom" << 1
-        << "cannot write missing/out.ips: " + notFound + ". Nothing was written.";
+        << "Cannot write missing/out.ips: " + notFound + ". Nothing was written.";
     QTest::newRow("ips onto a folder")
         << QStringList{"ips", "-o", "out.ips", "characters:0", "1"} << "out-folder" << 1
-        << "cannot write out.ips: Is a directory. Nothing was written.";
+        << "Cannot write out.ips: Is a directory. Nothing was written.";
+    // bps reads the whole ROM, and only reads it.
+    QTest::newRow("bps with no ROM")
+        << QStringList{"bps", "-o", "out.bps", "characters:0", "1"} << "none" << 1
+        << "Cannot read $DIR/file.bin: " + notFound + ". out.bps was not written.";
+    QTest::newRow("bps from a folder")
+        << QStringList{"bps", "-o", "out.bps", "characters:0", "1"} << "folder" << 1
+        << "Cannot read $DIR/file.bin: It is a directory. out.bps was not written.";
+    QTest::newRow("bps from a ROM too small")
+        << QStringList{"bps", "-o", "out.bps", "physics:1", "1"} << "small" << 1
+        << "Cannot make a patch for $DIR/file.bin: The file has 1048576 bytes, but the patch "
+           "writes up to 0x3FB925. It is smaller than the patch needs and may not be the right "
+           "ROM image. out.bps was not written.";
 }
 
 void TestVornicPatch::refusesBadInput()
@@ -576,6 +618,8 @@ void TestVornicPatch::refusesBadInput()
     QVERIFY2(outcome.err.startsWith("vornic-patch: ") && outcome.err.count('\n') == 1 &&
                  outcome.err.endsWith('\n'),
              qPrintable(outcome.err));
+    // A message about the ROM names it with its folder: "$DIR/" stands for the working one.
+    message.replace("$DIR/", pathAsTheToolNamesIt(QDir::currentPath() + '/'));
     QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
     QCOMPARE(everythingUnder(dir.path()), before);
     if (!rom.isEmpty())
@@ -651,36 +695,68 @@ void TestVornicPatch::listShowsEveryEntry()
 void TestVornicPatch::helpAndVersion_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("expected"); // the whole output, or for help its first line
+    QTest::addColumn<QStringList>("sameAs"); // a command line that prints the same
+    QTest::addColumn<QString>("firstLine");  // the first line printed; empty: not checked
+    QTest::addColumn<QStringList>("parts");  // what the text holds besides
 
-    const QString version = QStringLiteral("vornic-patch " VORNIC_VERSION "\n");
-    const QString usage = "Usage: vornic-patch list";
-    QTest::newRow("--version") << QStringList{"--version"} << version;
-    QTest::newRow("--version after a command") << QStringList{"apply", "--version"} << version;
-    QTest::newRow("--help") << QStringList{"--help"} << usage;
-    QTest::newRow("-h") << QStringList{"-h"} << usage;
+    const QString version = QStringLiteral("vornic-patch " VORNIC_VERSION);
+    QTest::newRow("--version") << QStringList{"--version"} << QStringList{} << version
+                               << QStringList{};
+    QTest::newRow("--version after a command")
+        << QStringList{"apply", "--version"} << QStringList{"--version"} << version
+        << QStringList{};
+    QTest::newRow("--help") << QStringList{"--help"} << QStringList{}
+                            << "Usage: vornic-patch list [--names]"
+                            << QStringList{
+                                   "apply [--rom PATH] [--dry-run] ENTRY VALUE [ENTRY VALUE ...]",
+                                   "ips -o OUT.ips [--rom PATH] ENTRY VALUE",
+                                   "bps -o OUT.bps [--rom PATH] ENTRY VALUE", "help [COMMAND]",
+                                   "Exit status"};
+    QTest::newRow("-h") << QStringList{"-h"} << QStringList{"--help"} << "" << QStringList{};
+    QTest::newRow("help") << QStringList{"help"} << QStringList{"--help"} << "" << QStringList{};
+    QTest::newRow("help help") << QStringList{"help", "help"} << QStringList{"--help"} << ""
+                               << QStringList{};
+    QTest::newRow("help list") << QStringList{"help", "list"} << QStringList{"list", "--help"}
+                               << "Usage: vornic-patch list [--names]"
+                               << QStringList{"--names", "Exit status"};
+    QTest::newRow("help apply")
+        << QStringList{"help", "apply"} << QStringList{"apply", "--help"}
+        << "Usage: vornic-patch apply [--rom PATH] [--dry-run] ENTRY VALUE [ENTRY VALUE ...]"
+        << QStringList{"--dry-run", "a final period", "Exit status"};
+    QTest::newRow("help ips") << QStringList{"help", "ips"} << QStringList{"ips", "-h"}
+                              << "Usage: vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE "
+                                 "[ENTRY VALUE ...]"
+                              << QStringList{"0x454F46", "0x454F45", "0x1000000", "Exit status"};
+    QTest::newRow("help bps") << QStringList{"help", "bps"} << QStringList{"bps", "--help"}
+                              << "Usage: vornic-patch bps -o OUT.bps [--rom PATH] ENTRY VALUE "
+                                 "[ENTRY VALUE ...]"
+                              << QStringList{"CRC32", "never changed", "Exit status"};
     QTest::newRow("--help on a line that is wrong otherwise")
-        << QStringList{"apply", "--force", "characters:99", "--help"} << usage;
+        << QStringList{"apply", "--force", "characters:99", "--help"}
+        << QStringList{"help", "apply"} << "" << QStringList{};
 }
 
 void TestVornicPatch::helpAndVersion()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QString, expected);
+    QFETCH(QStringList, sameAs);
+    QFETCH(QString, firstLine);
+    QFETCH(QStringList, parts);
 
     const Outcome outcome = runTool(arguments);
 
     QCOMPARE(outcome.status, 0);
     QCOMPARE(outcome.err, QString());
-    if (expected.endsWith('\n')) {
-        QCOMPARE(outcome.out, expected);
-        return;
+    QVERIFY(outcome.out.endsWith('\n'));
+    if (!sameAs.isEmpty()) {
+        const Outcome other = runTool(sameAs);
+        QCOMPARE(other.status, 0);
+        QCOMPARE(outcome.out, other.out);
     }
-    QCOMPARE(outcome.out.section('\n', 0, 0), expected);
-    for (const char* part : {"apply [--rom PATH] [--dry-run] ENTRY VALUE [ENTRY VALUE ...]",
-                             "ips -o OUT.ips [--rom PATH] ENTRY VALUE", "0x454F46", "0x454F45",
-                             "0x1000000", "Exit status"})
-        QVERIFY2(outcome.out.contains(part), part);
+    if (!firstLine.isEmpty())
+        QCOMPARE(outcome.out.section('\n', 0, 0), firstLine);
+    for (const QString& part : parts)
+        QVERIFY2(outcome.out.contains(part), qPrintable(part));
 }
 
 QTEST_GUILESS_MAIN(TestVornicPatch)

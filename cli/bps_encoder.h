@@ -1,0 +1,28 @@
+// BPS, the patch format that carries checksums: "BPS1", the sizes of the source and the
+// target and of the metadata (none here) as numbers of 7 bits a byte, then actions that build
+// the target from start to end, then the CRC32 of the source, of the target and of the patch
+// up to that last checksum, each 4 bytes, little-endian. A patcher checks the source's CRC32
+// before it writes a byte, so a patch never lands on another ROM unnoticed, and the target's
+// after, so a wrong result does not pass either.
+//
+// encodeBps uses two of the four actions: SourceRead, the next bytes as they are in the
+// source, for every run that stays, and TargetRead, bytes carried in the patch, for every run
+// that changes. It reads no file and writes none.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace VornicEditor::Cli
+{
+
+// The CRC32 a BPS patch holds, as zlib computes it.
+std::uint32_t crc32Of(std::span<const std::uint8_t> bytes);
+
+// The patch that turns source into target. Sizes may differ: bytes past the source's end
+// are carried in the patch.
+std::vector<std::uint8_t> encodeBps(std::span<const std::uint8_t> source,
+                                    std::span<const std::uint8_t> target);
+
+} // namespace VornicEditor::Cli

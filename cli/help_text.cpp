@@ -1,0 +1,218 @@
+#include "help_text.h"
+
+#include <string_view>
+
+namespace VornicEditor::Cli
+{
+namespace
+{
+
+constexpr std::string_view kProgramHelp = R"help(Usage: vornic-patch list [--names]
+       vornic-patch show [--rom PATH] [--json] [ENTRY ...]
+       vornic-patch apply [--rom PATH] [--dry-run] ENTRY VALUE [ENTRY VALUE ...]
+       vornic-patch apply --undo-ips FILE [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
+       vornic-patch apply-ips PATCH [--rom PATH] [--dry-run | --undo-ips FILE]
+       vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
+       vornic-patch bps -o OUT.bps [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
+       vornic-patch help [COMMAND]
+
+Applies the patches of Vornic Editor to the game's ROM image from the command line, or
+writes them as an IPS or BPS patch file to share.
+
+Commands:
+  list   Show both lists: each entry's name, the values it takes and what it writes.
+  show   Show what the ROM image holds now at each entry's offsets (or the named
+         entries'), with read access only. --json prints one JSON document for scripts.
+  apply  Apply the entries, in the order given, to the ROM image as one change, with the
+         checks of the editor's Apply: every write is checked before the first byte is
+         written, and if any of them fails the file is left as it was. Prints each write
+         as its offset, the bytes before and the bytes after.
+  apply-ips
+         Apply the IPS patch PATCH to the ROM image as one change, with the checks of
+         apply. The whole patch is checked first; the ROM image is never made longer.
+  ips    Write the entries' writes, in the order given, to OUT.ips as an IPS patch: one
+         record per write, never merged. The ROM image is not changed.
+  bps    Write a BPS patch to OUT.bps that turns the ROM image as it is now into the ROM
+         image with the entries applied. It holds the CRC32 of both and of itself, so a
+         patcher refuses it on any other ROM. The ROM image is read, never changed.
+  help   Show this help, or with COMMAND the help of that command.
+
+)help";
+
+constexpr std::string_view kEntryHelp =
+    R"help(ENTRY is characters:N or physics:N, as list shows them, or an entry's item text in quotes,
+such as "Lives (Start With)"; case, spaces around it and a final period do not matter.
+VALUE is a whole number from 0 to the largest value the entry takes, as list shows it, and
+is written as the editor would write it.
+
+)help";
+
+constexpr std::string_view kProgramOptions = R"help(Options:
+  --rom PATH          show, apply, apply-ips, bps: the ROM image (default: file.bin in the
+                      working directory). ips: the ROM to read the byte at 0x454F45 from,
+                      read only when a write starts at 0x454F46 (see vornic-patch help ips).
+  --dry-run           apply, apply-ips: check everything and print the writes, but write
+                      nothing.
+  --undo-ips FILE     apply, apply-ips: once the change has landed, write FILE, an IPS
+                      patch that puts back every byte the change overwrote.
+  --json              show: print one JSON document instead of text.
+  -o, --output PATH   ips, bps: the patch file to write, whole or not at all.
+  --names             list: only the names, one entry a line: its name, a tab and its
+                      item text.
+  -h, --help          Show this help, or after a command that command's help, and exit.
+  --version           Show the version and exit.
+
+)help";
+
+constexpr std::string_view kListHelp = R"help(Usage: vornic-patch list [--names]
+
+Shows both lists of the catalogue: each entry's name (characters:N or physics:N) and item
+text, the values it takes and what it writes where.
+
+Options:
+  --names             Only the names, one entry a line: its name, a tab and its item
+                      text.
+
+)help";
+
+constexpr std::string_view kShowHelp =
+    R"help(Usage: vornic-patch show [--rom PATH] [--json] [ENTRY ...]
+
+Shows what the ROM image holds now at each entry's offsets, or at the named entries', with
+read access only: for an entry that writes a value, the bytes at each offset read as one
+byte and as two, and which of the two Apply would write back; for an entry of fixed bytes,
+"on", "off" or "neither", with the bytes.
+
+)help";
+
+constexpr std::string_view kShowOptions = R"help(Options:
+  --rom PATH          The ROM image to read (default: file.bin in the working directory).
+  --json              Print one JSON document, an array with one object per entry: list,
+                      index, name, state (entries of fixed bytes), and bytes, one
+                      {"offset": N, "bytes": [...]} per offset the entry writes.
+
+)help";
+
+constexpr std::string_view kApplyHelp =
+    R"help(Usage: vornic-patch apply [--rom PATH] [--dry-run] ENTRY VALUE [ENTRY VALUE ...]
+       vornic-patch apply --undo-ips FILE [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
+
+Applies the entries, in the order given, to the ROM image as one change, with the checks of
+the editor's Apply: every write is checked before the first byte is written, and if any of
+them fails the file is left as it was. Prints each write as its offset, the bytes before
+and the bytes after.
+
+)help";
+
+constexpr std::string_view kApplyOptions = R"help(Options:
+  --rom PATH          The ROM image to patch (default: file.bin in the working
+                      directory).
+  --dry-run           Check everything and print the writes, but write nothing.
+  --undo-ips FILE     Once the change has landed, write FILE, an IPS patch that puts back
+                      every byte the change overwrote, in reverse order; apply-ips FILE
+                      then gives the ROM image back as it was. Written whole or not at
+                      all, and not at all when the change fails.
+
+)help";
+
+constexpr std::string_view kApplyIpsHelp =
+    R"help(Usage: vornic-patch apply-ips PATCH [--rom PATH] [--dry-run | --undo-ips FILE]
+
+Applies the IPS patch PATCH (plain records and runs of one byte) to the ROM image as one
+change, with the checks of apply. The whole patch is checked first: a file that is not an
+IPS patch or is cut short, a missing "EOF", anything after "EOF" (such as a size to cut the
+ROM to) and a record at or past the end of the ROM are refused, naming the record's offset
+in the patch, and nothing is written. The ROM image is never made longer.
+
+)help";
+
+constexpr std::string_view kApplyIpsOptions = R"help(Options:
+  --rom PATH          The ROM image to patch (default: file.bin in the working
+                      directory).
+  --dry-run           Check everything and print the records, but write nothing.
+  --undo-ips FILE     Once the change has landed, write FILE, an IPS patch that puts back
+                      every byte the change overwrote.
+
+)help";
+
+constexpr std::string_view kIpsHelp =
+    R"help(Usage: vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
+
+Writes the entries' writes, in the order given, to OUT.ips as an IPS patch: one record per
+write, never merged. OUT.ips is written whole or not at all. The ROM image is not changed.
+
+)help";
+
+constexpr std::string_view kIpsOptions = R"help(Options:
+  -o, --output PATH   The IPS patch file to write.
+  --rom PATH          The ROM to read the byte at 0x454F45 from, read only when a write
+                      starts at 0x454F46 (see below).
+
+An IPS record cannot start at 0x454F46, as those offset bytes read "EOF", the end mark.
+Such a record starts at 0x454F45 instead and carries the byte at 0x454F45 first: the one
+an earlier write of the same patch put there, or else the ROM's own, read from --rom. With
+neither, ips refuses. A write at 0x1000000 or beyond does not fit an IPS record and is
+refused. No entry of the catalogue writes at either.
+
+)help";
+
+constexpr std::string_view kBpsHelp =
+    R"help(Usage: vornic-patch bps -o OUT.bps [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
+
+Writes a BPS patch to OUT.bps that turns the ROM image as it is now into the ROM image with
+the entries applied, in the order given, as apply would leave it. Both have the same size.
+The patch holds the CRC32 of the ROM before, of the ROM after and of the patch itself, so a
+patcher refuses it on any other ROM and notices a damaged patch. The ROM image is read
+whole and never changed; OUT.bps is written whole or not at all. Prints each write as its
+offset, the bytes before and the bytes after.
+
+)help";
+
+constexpr std::string_view kBpsOptions = R"help(Options:
+  -o, --output PATH   The BPS patch file to write.
+  --rom PATH          The ROM image the patch starts from (default: file.bin in the
+                      working directory).
+
+)help";
+
+constexpr std::string_view kExitStatusHelp =
+    R"help(Exit status: 0 when done, 1 when a file cannot be read or written (also when a record of
+an IPS patch lies beyond the end of the ROM image), 2 when the command line is wrong or an
+IPS patch is malformed. On any error nothing is written, except that an undo patch that
+cannot be written after its change landed is reported with status 1.
+)help";
+
+std::string joined(std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    for (const std::string_view part : parts)
+        text += part;
+    return text;
+}
+
+} // namespace
+
+std::string helpText(std::optional<Command> topic)
+{
+    // "help help" and "help --help" tell about everything, which covers help itself.
+    switch (topic.value_or(Command::Help)) {
+    case Command::List:
+        return joined({kListHelp, kExitStatusHelp});
+    case Command::Show:
+        return joined({kShowHelp, kEntryHelp, kShowOptions, kExitStatusHelp});
+    case Command::Apply:
+        return joined({kApplyHelp, kEntryHelp, kApplyOptions, kExitStatusHelp});
+    case Command::ApplyIps:
+        return joined({kApplyIpsHelp, kApplyIpsOptions, kExitStatusHelp});
+    case Command::Ips:
+        return joined({kIpsHelp, kEntryHelp, kIpsOptions, kExitStatusHelp});
+    case Command::Bps:
+        return joined({kBpsHelp, kEntryHelp, kBpsOptions, kExitStatusHelp});
+    case Command::Help:
+    case Command::Version:
+        break;
+    }
+    return joined({kProgramHelp, kEntryHelp, kProgramOptions, kExitStatusHelp});
+}
+
+} // namespace VornicEditor::Cli

@@ -1,0 +1,96 @@
+#include "read_whole_file.h"
+
+#include "rom_io.h"
+#include "utf8_path.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace VornicEditor::Cli
+{
+namespace
+{
+
+// The system's wording, as the ROM writer's messages give it, where the library reports an
+// errno value; its own text otherwise.
+std::string reasonOf(const std::error_code& error)
+{
+    return error.category() == std::generic_category() ? systemErrorText(error.value())
+                                                       : error.message();
+}
+
+// Closes the descriptor on every way out of readWholeFile.
+struct OpenedForReading {
+    RomIo& io;
+    int fd;
+    ~OpenedForReading()
+    {
+        if (fd >= 0)
+            io.close(fd);
+    }
+};
+
+} // namespace
+
+WholeFileRead readWholeFile(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    WholeFileRead result;
+    std::error_code error;
+    const fs::file_status status = fs::status(pathFromUtf8(path), error);
+    if (error) {
+        result.error = reasonOf(error);
+        return result;
+    }
+    if (fs::is_directory(status)) {
+        result.error = "It is a directory";
+        return result;
+    }
+    if (!fs::is_regular_file(status)) {
+        result.error = "It is not a regular file";
+        return result;
+    }
+
+    // Through the writer's file calls, which take UTF-8 names on every system.
+    RomIo& io = systemRomIo();
+    const OpenedForReading file{io, io.openForReading(path)};
+    if (file.fd < 0) {
+        result.error = systemErrorText(errno);
+        return result;
+    }
+    RomFileStatus opened;
+    if (io.status(file.fd, opened) != 0) {
+        result.error = systemErrorText(errno);
+        return result;
+    }
+    if (!opened.regularFile) { // replaced by something else since the look above
+        result.error = "It is not a regular file";
+        return result;
+    }
+    result.bytes.resize(static_cast<std::size_t>(opened.size));
+    std::size_t done = 0;
+    while (done < result.bytes.size()) {
+        const std::int64_t n =
+            io.readAt(file.fd, result.bytes.data() + done, result.bytes.size() - done,
+                      static_cast<std::int64_t>(done));
+        if (n < 0) {
+            result.error = systemErrorText(errno);
+            break;
+        }
+        if (n == 0) {
+            // A file that shrank while it was read would give checksums of neither version.
+            result.error = "The file ended early";
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    std::uint8_t extra = 0;
+    if (result.ok() && io.readAt(file.fd, &extra, 1, opened.size) > 0)
+        result.error = "The file grew while it was read";
+    if (!result.ok())
+        result.bytes.clear();
+    return result;
+}
+
+} // namespace VornicEditor::Cli

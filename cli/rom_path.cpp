@@ -1,0 +1,21 @@
+#include "rom_path.h"
+
+#include "rom_writer.h"
+#include "utf8_path.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace VornicEditor::Cli
+{
+
+std::string romPathToOpen(const std::optional<std::string>& given)
+{
+    const std::string path = given.value_or(kRomFileName);
+    // Not normalised: dropping "dir/.." could name another file where dir is a link.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(pathFromUtf8(path), error);
+    return error ? path : utf8FromPath(absolute);
+}
+
+} // namespace VornicEditor::Cli

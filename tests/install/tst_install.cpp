@@ -1,0 +1,258 @@
+// Installs the build into a temporary DESTDIR, as a package build does, and checks what lands
+// there: the files themselves, programs without a RUNPATH, manual pages that render without a
+// warning, and a completion that bash finds and that completes.
+#include <QtTest>
+
+namespace
+{
+
+struct Outcome {
+    int status = -1; // -1: the program did not start or did not finish by itself
+    QString out;
+    QString err;
+};
+
+Outcome run(const QString& program, const QStringList& arguments,
+            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        outcome.err = program + " did not finish normally: " + process.errorString();
+        process.kill();
+        process.waitForFinished();
+        return outcome;
+    }
+    outcome.status = process.exitCode();
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+// Calls the completion as bash does on Tab: COMP_WORDS split at bash's word breaks (so
+// "physics:1" comes as "physics" ":" "1"), the cursor in the last word, the installed
+// program as the command typed.
+const char* const kCompleteScript = R"(
+source "$1"; shift
+COMP_WORDS=("$@")
+COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+_vornic_patch
+printf '%s\n' "${COMPREPLY[@]}"
+)";
+
+} // namespace
+
+class TestInstall final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void installsTheProgramsPagesAndCompletion();
+    void programsCarryNoRunpath_data();
+    void programsCarryNoRunpath();
+    void manualPagesRenderWithoutWarnings_data();
+    void manualPagesRenderWithoutWarnings();
+    void patchPageTellsEveryCommand();
+    void bashCompletionLoadsByTheProgramsName();
+    void bashCompletes_data();
+    void bashCompletes();
+
+private:
+    QString installed(const QString& path) const { return stage_.path() + "/usr/" + path; }
+
+    QTemporaryDir stage_;
+};
+
+void TestInstall::initTestCase()
+{
+    QVERIFY(stage_.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DESTDIR", stage_.path());
+    const Outcome outcome = run(QStringLiteral(VORNIC_CMAKE),
+                                {"--install", VORNIC_BUILD_DIR, "--prefix", "/usr"}, environment);
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err + outcome.out));
+}
+
+void TestInstall::installsTheProgramsPagesAndCompletion()
+{
+    QStringList files;
+    QDirIterator it(stage_.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (!entry.isDir())
+            files << QDir(stage_.path()).relativeFilePath(entry.filePath());
+    }
+    files.sort();
+    QCOMPARE(files, (QStringList{"usr/bin/vornic-editor", "usr/bin/vornic-patch",
+                                 "usr/share/bash-completion/completions/vornic-patch",
+                                 "usr/share/man/man1/vornic-editor.1",
+                                 "usr/share/man/man1/vornic-patch.1"}));
+
+    for (const char* program : {"bin/vornic-editor", "bin/vornic-patch"})
+        QVERIFY2(QFileInfo(installed(program)).isExecutable(), program);
+    // The installed program runs on its own, away from the build tree.
+    const Outcome version = run(installed("bin/vornic-patch"), {"--version"});
+    QCOMPARE(version.out, QStringLiteral("vornic-patch " VORNIC_VERSION "\n"));
+
+    QFile completion(installed("share/bash-completion/completions/vornic-patch"));
+    QFile source(QStringLiteral(VORNIC_COMPLETION_SOURCE));
+    QVERIFY(completion.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+    QCOMPARE(completion.readAll(), source.readAll());
+}
+
+void TestInstall::programsCarryNoRunpath_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("vornic-editor") << "bin/vornic-editor";
+    QTest::newRow("vornic-patch") << "bin/vornic-patch";
+}
+
+void TestInstall::programsCarryNoRunpath()
+{
+    QFETCH(QString, program);
+    const Outcome dynamic = run("readelf", {"--dynamic", installed(program)});
+    QVERIFY2(dynamic.status == 0, qPrintable(dynamic.err));
+    QVERIFY2(dynamic.out.contains("(NEEDED)"), "not a dynamically linked program");
+    QVERIFY2(!dynamic.out.contains("RUNPATH") && !dynamic.out.contains("RPATH"),
+             qPrintable(dynamic.out));
+}
+
+void TestInstall::manualPagesRenderWithoutWarnings_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("parts"); // what the rendered page must tell
+
+    QTest::newRow("vornic-patch(1)") << "share/man/man1/vornic-patch.1"
+                                     << QStringList{"vornic-patch list [--names]",
+                                                    "vornic-patch bps -o OUT.bps",
+                                                    "CRC32",
+                                                    "characters:N",
+                                                    "EXIT STATUS",
+                                                    "vornic-editor(1)"};
+    QTest::newRow("vornic-editor(1)") << "share/man/man1/vornic-editor.1"
+                                      << QStringList{"file.bin",
+                                                     "Images\\",
+                                                     "Images\\Rom Map.html",
+                                                     "Debug\\Images\\",
+                                                     "Debug\\Images\\Ram Map.html",
+                                                     "working directory",
+                                                     "vornic-patch(1)"};
+}
+
+void TestInstall::manualPagesRenderWithoutWarnings()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, parts);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    environment.insert("MANWIDTH", "80");
+
+    const Outcome rendered = run("man", {"--warnings", "-l", installed(page)}, environment);
+
+    QCOMPARE(rendered.status, 0);
+    QCOMPARE(rendered.err, QString());
+    const QString text = rendered.out.simplified();
+    for (const QString& part : parts)
+        QVERIFY2(text.contains(part), qPrintable(part));
+}
+
+// A command added to the program and not to its page shows here.
+void TestInstall::patchPageTellsEveryCommand()
+{
+    const Outcome help = run(installed("bin/vornic-patch"), {"--help"});
+    const QString commands = help.out.section("\nCommands:\n", 1).section("\n\n", 0, 0);
+    static const QRegularExpression commandLine("^  ([a-z][a-z-]*) ",
+                                                QRegularExpression::MultilineOption);
+    QStringList words;
+    for (const QRegularExpressionMatch& match : commandLine.globalMatch(commands))
+        words << match.captured(1);
+    QVERIFY2(words.size() >= 5, qPrintable(help.out));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    const Outcome page =
+        run("man", {"-l", installed("share/man/man1/vornic-patch.1")}, environment);
+    const QString section =
+        page.out.section("\nCOMMANDS\n", 1).section(QRegularExpression("\n\\S"), 0, 0);
+    for (const QString& word : words)
+        QVERIFY2(QRegularExpression("^       " + word + "\\b", QRegularExpression::MultilineOption)
+                     .match(section)
+                     .hasMatch(),
+                 qPrintable(word));
+}
+
+void TestInstall::bashCompletionLoadsByTheProgramsName()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_DIRS", stage_.path() + "/usr/share");
+    const Outcome outcome = run("bash",
+                                {"--norc", "--noprofile", "-c",
+                                 "source /usr/share/bash-completion/bash_completion && "
+                                 "__load_completion vornic-patch && complete -p vornic-patch"},
+                                environment);
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    QCOMPARE(outcome.out, QString("complete -F _vornic_patch vornic-patch\n"));
+}
+
+void TestInstall::bashCompletes_data()
+{
+    QTest::addColumn<QStringList>("words"); // after the program's name, the last one at the cursor
+    QTest::addColumn<QStringList>("replies");
+
+    // Bash inserts what the replies share, "apply", and offers the two to go on with.
+    QTest::newRow("a command's start") << QStringList{"ap"} << QStringList{"apply", "apply-ips"};
+    QTest::newRow("a command's whole start") << QStringList{"li"} << QStringList{"list"};
+    QTest::newRow("every command")
+        << QStringList{""} << QStringList{"list", "show", "apply",  "apply-ips", "ips",
+                                          "bps",  "help", "--help", "--version"};
+    QTest::newRow("an entry name's start")
+        << QStringList{"apply", "Brom\\ I"} << QStringList{"Brom\\ Invinsibelity"};
+    QTest::newRow("an entry name in other case")
+        << QStringList{"apply", "animal"} << QStringList{"Animal\\ Jump\\ Height"};
+    QTest::newRow("an entry name inside quotes")
+        << QStringList{"apply", "\"Lives"} << QStringList{"Lives (Start With)"};
+    QTest::newRow("names that share a start")
+        << QStringList{"ips", "-o", "out.ips", "Brom"}
+        << QStringList{"Brom\\ Invinsibelity", "Brom\\ \\(Jump\\ Height\\)",
+                       "Brom\\ Jump\\ Multiple\\ Times\\ in\\ mid\\ air."};
+    QTest::newRow("a position after the colon")
+        << QStringList{"apply", "physics", ":"} << QStringList{"0", "1", "2"};
+    QTest::newRow("a list's name")
+        << QStringList{"apply", "phys"} << QStringList{"physics:0", "physics:1", "physics:2"};
+    QTest::newRow("nothing for a value")
+        << QStringList{"apply", "physics", ":", "1", ""} << QStringList{};
+    QTest::newRow("the second pair's entry, after options")
+        << QStringList{"bps", "--rom", "game.bin", "physics", ":",
+                       "1",   "2",     "-o",       "out.bps", "Kill"}
+        << QStringList{"Kill\\ Enemies\\ on\\ Contact"};
+    QTest::newRow("a command's options")
+        << QStringList{"apply", "--"} << QStringList{"--rom", "--dry-run", "--undo-ips", "--help"};
+    QTest::newRow("entry names alone for show")
+        << QStringList{"show", "physics:0", "phys"}
+        << QStringList{"physics:0", "physics:1", "physics:2"};
+    QTest::newRow("an option's full name") << QStringList{"bps", "--o"} << QStringList{"--output"};
+    QTest::newRow("commands after help") << QStringList{"help", "b"} << QStringList{"bps"};
+}
+
+void TestInstall::bashCompletes()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, replies);
+    const QString completion = installed("share/bash-completion/completions/vornic-patch");
+
+    const Outcome outcome =
+        run("bash", QStringList{"--norc", "--noprofile", "-c", kCompleteScript, "bash", completion,
+                                installed("bin/vornic-patch")} +
+                        words);
+
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.out.split('\n', Qt::SkipEmptyParts), replies);
+}
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"
