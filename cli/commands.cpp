@@ -7,6 +7,7 @@
 #include "text_output.h"
 #include "whole_file.h"
 
+#include <cerrno>
 #include <ostream>
 #include <vector>
 
@@ -60,6 +61,27 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// The notices that go with a change whatever became of it, each on a line of its own.
+void printNotices(std::ostream& err, const RomReport& report)
+{
+    for (const std::string& notice : report.notices())
+        err << kProgram << ": " << oneLine(notice) << '\n';
+}
+
+// A change that landed must not be reported as failed because its report could not be
+// printed: standard output full, or closed. Says so on its own line, with a status of its own.
+int reportOutcome(std::ostream& out, std::ostream& err, const std::string& landed)
+{
+    errno = 0;
+    if (out.flush())
+        return kExitDone;
+    const int reason = errno;
+    out.clear(); // the report is lost; nothing more is tried on it
+    return fail(err, kExitReportLost,
+                landed + ", but its report could not be written: " +
+                    (reason != 0 ? systemErrorText(reason) : "standard output failed"));
+}
+
 int apply(const Request& request, const std::vector<EntryChoice>& choices, std::ostream& out,
           std::ostream& err)
 {
@@ -72,15 +94,20 @@ int apply(const Request& request, const std::vector<EntryChoice>& choices, std::
     if (!report.ok())
         return fail(err, kExitFileError, report.message());
 
+    printNotices(err, report);
     printByChoice(out, choices, change, report.changes, changeLine);
     const std::string writes = plural(change.writes.size(), "write", "writes");
+    const std::string rom = printableName(options.path);
     if (change.writes.empty())
-        out << "Nothing to write: " << options.path << " is unchanged.\n";
+        out << "Nothing to write: " << rom << " is unchanged.\n";
     else if (request.dryRun)
-        out << "Dry run: " << writes << " checked, nothing written to " << options.path << ".\n";
+        out << "Dry run: " << writes << " checked, nothing written to " << rom << ".\n";
     else
-        out << "Applied " << writes << " to " << options.path << ".\n";
-    return kExitDone;
+        out << "Applied " << writes << " to " << rom << ".\n";
+    if (request.dryRun || change.writes.empty())
+        // A dry run that a real change would fail fails too, so that a script can ask first.
+        return report.wouldFail == RomError::None ? kExitDone : kExitFileError;
+    return reportOutcome(out, err, "the change landed in " + rom);
 }
 
 int exportIps(const Request& request, const std::vector<EntryChoice>& choices, std::ostream& out,
@@ -92,29 +119,32 @@ int exportIps(const Request& request, const std::vector<EntryChoice>& choices, s
         const ByteRead read = readByteAt(*request.romPath, kIpsByteBeforeEofOffset);
         if (!read.error.empty())
             return fail(err, kExitFileError,
-                        "cannot read " + *request.romPath + ": " + read.error + ". " +
-                            request.outputPath + " was not written.");
+                        "cannot read " + printableName(*request.romPath) + ": " + read.error +
+                            ". " + printableName(request.outputPath) + " was not written.");
         if (!read.byte)
             return fail(err, kExitFileError,
                         "cannot read the byte at " + hexOffset(kIpsByteBeforeEofOffset) + " of " +
-                            *request.romPath + ": the file has only " + std::to_string(read.size) +
-                            " bytes. " + request.outputPath + " was not written.");
+                            printableName(*request.romPath) + ": the file has only " +
+                            std::to_string(read.size) + " bytes. " +
+                            printableName(request.outputPath) + " was not written.");
         encoding = encodeIps(change.writes, read.byte);
     }
     if (!encoding.ok())
         return fail(err, kExitUsageError,
-                    ipsErrorText(encoding) + ". " + request.outputPath + " was not written.");
+                    ipsErrorText(encoding) + ". " + printableName(request.outputPath) +
+                        " was not written.");
 
-    const FileResult written = writeWholeFile(request.outputPath, encoding.bytes);
+    const std::string output = printableName(request.outputPath);
+    const FileResult written = writeWholeFile(request.outputPath, encoding.bytes,
+                                              request.romPath.value_or(kRomFileName));
     if (!written.ok())
         return fail(err, kExitFileError,
-                    "cannot write " + request.outputPath + ": " + written.error +
-                        ". Nothing was written.");
+                    "cannot write " + output + ": " + written.error + ". Nothing was written.");
 
     printByChoice(out, choices, change, encoding.records, recordLine);
-    out << "Wrote " << plural(encoding.records.size(), "record", "records") << " to "
-        << request.outputPath << ".\n";
-    return kExitDone;
+    out << "Wrote " << plural(encoding.records.size(), "record", "records") << " to " << output
+        << ".\n";
+    return reportOutcome(out, err, output + " was written");
 }
 
 } // namespace

@@ -142,7 +142,9 @@ std::string oneLine(std::string_view message)
         if (c == '\n')
             c = ' ';
     }
-    return text;
+    // Whatever control character is left came from a name: shown as an escape, it cannot
+    // move the terminal's cursor or hide the rest of the line.
+    return printableName(text);
 }
 
 std::string helpText()
@@ -161,8 +163,8 @@ Commands:
          written, and if any of them fails the file is left as it was. Prints each write
          as its offset, the bytes before and the bytes after.
   ips    Write the entries' writes, in the order given, to OUT.ips as an IPS patch: one
-         record per write, never merged. OUT.ips is written whole or not at all. The ROM
-         image is not changed.
+         record per write, never merged. OUT.ips is written whole or not at all, never over
+         the ROM image or over anything but a plain file. The ROM image is not changed.
 
 ENTRY is characters:N or physics:N, as list shows them, or an entry's exact item text in
 quotes, such as "Lives (Start With)". VALUE is a whole number from 0 to the largest value
@@ -172,7 +174,8 @@ Options:
   --rom PATH          apply: the ROM image to patch (default: file.bin in the working
                       directory). ips: the ROM to read the byte at 0x454F45 from, read
                       only when a write starts at 0x454F46 (see below).
-  --dry-run           apply: check everything and print the writes, but write nothing.
+  --dry-run           apply: check everything and print the writes, but write nothing;
+                      the ROM is opened for reading only.
   -o, --output PATH   ips: the IPS patch file to write.
   -h, --help          Show this help and exit.
   --version           Show the version and exit.
@@ -183,8 +186,17 @@ an earlier write of the same patch put there, or else the ROM's own, read from -
 neither, ips refuses. A write at 0x1000000 or beyond does not fit an IPS record and is
 refused. No entry of the catalogue writes at either.
 
-Exit status: 0 when done, 1 when a file cannot be read or written, 2 when the command line
-is wrong. On any error nothing is written.
+A change reaches the ROM whole or not at all. Before its first byte moves, the bytes it
+overwrites are kept in PATH-journal beside the ROM (file.bin-journal) and flushed to the
+disk; the journal goes once the ROM is. If a crash or a power loss cuts a change short, the
+next change to that ROM puts those bytes back first and says so; apply --dry-run tells when
+a journal is waiting. Where no journal can be made, the change goes on without one and says
+so. One change at a time: a second one waits about two seconds for the first, then gives up.
+
+Exit status: 0 when done, 1 when a file cannot be read or written (apply --dry-run: also
+when a real apply would be refused), 2 when the command line is wrong, 3 when the change
+landed (the ROM changed, or OUT.ips was written) but its report could not be printed. On
+status 1 and 2 the ROM and OUT.ips are as they were, or as the journal puts them back.
 )help";
 }
 

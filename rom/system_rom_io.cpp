@@ -60,13 +60,15 @@ int failWith(DWORD error)
     return -1;
 }
 
-int identityOf(HANDLE handle, RomFileStatus& out)
+int identityOf(HANDLE handle, RomFileStatus& out, DWORD* attributes = nullptr)
 {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info))
         return failWith(GetLastError());
     out.device = info.dwVolumeSerialNumber;
     out.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    if (attributes)
+        *attributes = info.dwFileAttributes;
     return 0;
 }
 
@@ -128,12 +130,14 @@ public:
         const bool sized = GetFileSizeEx(handle, &size) != 0;
         const DWORD type = GetFileType(handle);
         const DWORD error = GetLastError();
-        const int rc = identityOf(handle, out);
+        DWORD attributes = 0;
+        const int rc = identityOf(handle, out, &attributes);
         CloseHandle(handle);
         if (!sized)
             return failWith(error);
         out.size = size.QuadPart;
-        out.regularFile = type == FILE_TYPE_DISK;
+        // A directory opens as a disk file too; its attributes tell it apart.
+        out.regularFile = type == FILE_TYPE_DISK && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
         return rc;
     }
     int checkWritable(const std::string& path) override

@@ -470,7 +470,7 @@ void TestVornicPatch::refusesBadInput_data()
         << "cannot write missing/out.ips: No such file or directory. Nothing was written.";
     QTest::newRow("ips onto a folder")
         << QStringList{"ips", "-o", "out.ips", "characters:0", "1"} << "out-folder" << 1
-        << "cannot write out.ips: Is a directory. Nothing was written.";
+        << "cannot write out.ips: it is not a regular file. Nothing was written.";
 }
 
 void TestVornicPatch::refusesBadInput()
