@@ -140,7 +140,8 @@ int main()
             const RomWriteOptions noSync{.sync = false, .journal = false};
             const RomWriteOptions bare{.journal = false};
             const double fast = medianMicroseconds(kRuns, [&] { applyEntry(entry, v, noSync); });
-            const double synced = medianMicroseconds(kSyncedRuns, [&] { applyEntry(entry, v, bare); });
+            const double synced =
+                medianMicroseconds(kSyncedRuns, [&] { applyEntry(entry, v, bare); });
             const double journaled = medianMicroseconds(kSyncedRuns, [&] { applyEntry(entry, v); });
             // Compare against the floor of as many writes as the entry makes.
             const double perWrite = fast / static_cast<double>(std::max<std::size_t>(writes, 1));

@@ -135,8 +135,8 @@ int exportIps(const Request& request, const std::vector<EntryChoice>& choices, s
                         " was not written.");
 
     const std::string output = printableName(request.outputPath);
-    const FileResult written = writeWholeFile(request.outputPath, encoding.bytes,
-                                              request.romPath.value_or(kRomFileName));
+    const FileResult written =
+        writeWholeFile(request.outputPath, encoding.bytes, request.romPath.value_or(kRomFileName));
     if (!written.ok())
         return fail(err, kExitFileError,
                     "cannot write " + output + ": " + written.error + ". Nothing was written.");

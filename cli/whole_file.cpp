@@ -51,8 +51,8 @@ fs::path followLinks(fs::path path, std::error_code& error)
 #ifdef _WIN32
 std::wstring widePath(const std::string& path)
 {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
-                                           nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     if (length > 0)
         MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(),
@@ -69,11 +69,11 @@ std::string lastErrorText()
         nullptr, GetLastError(), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string utf8;
     if (length > 0) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr,
-                                             0, nullptr, nullptr);
+        const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
+                                             nullptr, nullptr);
         utf8.resize(static_cast<std::size_t>(size));
-        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), size,
-                            nullptr, nullptr);
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), size, nullptr,
+                            nullptr);
         while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == '.'))
             utf8.pop_back();
     }
@@ -94,9 +94,18 @@ int writeSome(int fd, const std::uint8_t* bytes, std::size_t count)
 {
     return _write(fd, bytes, static_cast<unsigned>(count));
 }
-int flushToDisk(int fd) { return _commit(fd); }
-int closeFile(int fd) { return _close(fd); }
-int removeFile(const std::string& path) { return _wunlink(widePath(path).c_str()); }
+int flushToDisk(int fd)
+{
+    return _commit(fd);
+}
+int closeFile(int fd)
+{
+    return _close(fd);
+}
+int removeFile(const std::string& path)
+{
+    return _wunlink(widePath(path).c_str());
+}
 // Windows has no permission bits to carry over.
 void keepMode(int, const std::string&) {}
 // One call that replaces the target and does not return before the new name is on the disk.
@@ -123,9 +132,18 @@ int writeSome(int fd, const std::uint8_t* bytes, std::size_t count)
     } while (n < 0 && errno == EINTR);
     return static_cast<int>(n);
 }
-int flushToDisk(int fd) { return ::fsync(fd); }
-int closeFile(int fd) { return ::close(fd); }
-int removeFile(const std::string& path) { return ::unlink(path.c_str()); }
+int flushToDisk(int fd)
+{
+    return ::fsync(fd);
+}
+int closeFile(int fd)
+{
+    return ::close(fd);
+}
+int removeFile(const std::string& path)
+{
+    return ::unlink(path.c_str());
+}
 // A file the user made private stays private once replaced.
 void keepMode(int fd, const std::string& target)
 {
@@ -143,8 +161,8 @@ std::string renameOver(const std::string& from, const std::string& to)
 void flushDirectoryOf(const std::string& path)
 {
     const std::string directory = fs::path(path).parent_path().string();
-    const int fd = ::open(directory.empty() ? "." : directory.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);

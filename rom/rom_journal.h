@@ -59,8 +59,8 @@ std::optional<Journal> decodeJournal(std::span<const std::uint8_t> bytes);
 // What stands under the journal's name.
 struct JournalFile {
     bool exists = false;
-    int systemError = 0; // errno when it exists but could not be read
-    bool foreign = false; // a file that is no journal of ours: too big, or another format
+    int systemError = 0;            // errno when it exists but could not be read
+    bool foreign = false;           // a file that is no journal of ours: too big, or another format
     std::optional<Journal> journal; // nullopt for a torn journal
 };
 

@@ -92,7 +92,7 @@ std::string RomReport::message() const
     case RomError::Busy:
         text += "Another program is changing the file. Try again once it is done.";
         break;
-    case RomError::JournalMismatch:
+    case RomError::ForeignJournal:
         text += journalFile +
                 ", left beside it by an interrupted change, does not belong to the file as "
                 "it is now (another file, another size, or no journal of this program), so "
@@ -141,21 +141,28 @@ std::vector<std::string> RomReport::notices() const
     case JournalFound::None:
         break;
     case JournalFound::Recovered:
-        lines.push_back("An earlier change to " + file + " was interrupted; its old bytes were "
-                        "put back from " + journalFile + " before this change.");
+        lines.push_back("An earlier change to " + file +
+                        " was interrupted; its old bytes were "
+                        "put back from " +
+                        journalFile + " before this change.");
         break;
     case JournalFound::TornDeleted:
-        lines.push_back("An earlier change to " + file + " was interrupted before it wrote to "
-                        "the file; its unfinished " + journalFile + " was deleted.");
+        lines.push_back("An earlier change to " + file +
+                        " was interrupted before it wrote to "
+                        "the file; its unfinished " +
+                        journalFile + " was deleted.");
         break;
     case JournalFound::Waiting:
         lines.push_back(journalFile + " is waiting: an earlier change to " + file +
                         " was interrupted, and the next change first puts back the old bytes of "
-                        "its " + std::to_string(journalWrites) + " writes.");
+                        "its " +
+                        std::to_string(journalWrites) + " writes.");
         break;
     case JournalFound::WaitingTorn:
-        lines.push_back(journalFile + " is waiting: an earlier change was interrupted before it "
-                        "wrote to " + file + ", and the next change deletes it.");
+        lines.push_back(journalFile +
+                        " is waiting: an earlier change was interrupted before it "
+                        "wrote to " +
+                        file + ", and the next change deletes it.");
         break;
     }
     if (unlockedError != 0)

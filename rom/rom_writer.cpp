@@ -90,7 +90,7 @@ bool recoverJournal(RomIo& io, int fd, const RomIdentity& identity, bool sync, R
         return false;
     }
     if (found.foreign) {
-        report.error = RomError::JournalMismatch;
+        report.error = RomError::ForeignJournal;
         return false;
     }
     if (!found.journal) {
@@ -108,10 +108,11 @@ bool recoverJournal(RomIo& io, int fd, const RomIdentity& identity, bool sync, R
     const Journal& journal = *found.journal;
     report.journalWrites = journal.entries.size();
     if (journal.rom != identity) {
-        report.error = RomError::JournalMismatch;
+        report.error = RomError::ForeignJournal;
         return false;
     }
-    if (!putBack(io, fd, journal.entries, sync) || !stillTheSameFile(io, fd, report.path, identity)) {
+    if (!putBack(io, fd, journal.entries, sync) ||
+        !stillTheSameFile(io, fd, report.path, identity)) {
         report.error = RomError::RecoveryFailed;
         report.systemError = errno;
         return false;
@@ -199,9 +200,9 @@ RomReport lookWithoutWriting(RomIo& io, std::span<const RomWrite> writes,
     if (found.exists && found.systemError != 0) {
         report.wouldFail = RomError::RecoveryFailed;
         report.wouldFailSystemError = found.systemError;
-    } else if (found.exists && (found.foreign || (found.journal && found.journal->rom !=
-                                                                       identityOf(status)))) {
-        report.wouldFail = RomError::JournalMismatch;
+    } else if (found.exists &&
+               (found.foreign || (found.journal && found.journal->rom != identityOf(status)))) {
+        report.wouldFail = RomError::ForeignJournal;
     } else if (found.exists) {
         report.journal = found.journal ? JournalFound::Waiting : JournalFound::WaitingTorn;
         report.journalWrites = found.journal ? found.journal->entries.size() : 0;
@@ -224,9 +225,8 @@ void takeBack(RomIo& io, int fd, const std::vector<JournalEntry>& old, std::size
               const RomIdentity& identity, bool journaled, bool sync, RomReport& report)
 {
     report.touchedFile = true;
-    report.restored =
-        putBack(io, fd, std::span(old).first(attempted), sync) &&
-        stillTheSameFile(io, fd, report.path, identity);
+    report.restored = putBack(io, fd, std::span(old).first(attempted), sync) &&
+                      stillTheSameFile(io, fd, report.path, identity);
     if (journaled && report.restored)
         removeJournal(io, report.journalPath, sync);
     report.journalKept = journaled && !report.restored;
@@ -347,15 +347,16 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
     if (journaled && io.remove(report.journalPath) != 0) {
         // A journal left beside a landed change would undo it at the next change: take the
         // change back now, so that the journal only puts back what is there anyway.
-        report = failed(std::move(report), RomError::JournalFailed, writes, writes.size() - 1,
-                        errno);
+        report =
+            failed(std::move(report), RomError::JournalFailed, writes, writes.size() - 1, errno);
         takeBack(io, fd, old, old.size(), identity, false, options.sync, report);
         report.journalKept = true;
         return report;
     }
-    if (journaled && options.sync)
-        io.syncDirectoryOf(report.journalPath);
-    // The bytes are on the disk and checked: what close says now changes nothing about them.
+    // The journal's removal is not flushed: it would cost a third sync on every change, and a
+    // journal that a power loss brings back only takes the change back at the next one, which
+    // leaves the ROM whole, as it was before, and says so. The bytes are on the disk and
+    // checked: what close says now changes nothing about them.
     return report;
 }
 

@@ -49,12 +49,12 @@ enum class RomError : int {
     WriteFailed,    // a write failed or stopped short
     SyncFailed,     // the written bytes could not be flushed to the disk
     CloseFailed,    // closing the file reported an error
-    Busy,            // another program held the file's lock for as long as the writer waited
-    JournalMismatch, // the journal beside the file is not this file's, or not a journal at all
-    RecoveryFailed,  // an interrupted change's journal could not be read or its bytes put back
-    FileChanged,     // the file shrank, grew or was replaced by another program during the change
-    JournalFailed,   // the journal of a landed change could not be deleted, so it was taken back
-    Unexpected, // a write's range no longer holds the bytes the change expects
+    Busy,           // another program held the file's lock for as long as the writer waited
+    ForeignJournal, // the journal beside the file is not this file's, or not a journal at all
+    RecoveryFailed, // an interrupted change's journal could not be read or its bytes put back
+    FileChanged,    // the file shrank, grew or was replaced by another program during the change
+    JournalFailed,  // the journal of a landed change could not be deleted, so it was taken back
+    Unexpected,     // a write's range no longer holds the bytes the change expects
 };
 
 // What the writer found of a journal left behind by an earlier change.

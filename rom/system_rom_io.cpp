@@ -24,8 +24,8 @@ namespace
 // Paths arrive as UTF-8; Windows takes any name only in its wide form.
 std::wstring widePath(const std::string& path)
 {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
-                                           nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     if (length > 0)
         MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(),
@@ -120,10 +120,9 @@ public:
     int statusOfPath(const std::string& path, RomFileStatus& out) override
     {
         // No access asked for: this only looks at the file, and never stands in anyone's way.
-        const HANDLE handle = CreateFileW(widePath(path).c_str(), 0,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                          nullptr);
+        const HANDLE handle = CreateFileW(
+            widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
             return failWith(GetLastError());
         LARGE_INTEGER size{};
@@ -243,10 +242,7 @@ public:
         fillStatus(st, out);
         return 0;
     }
-    int checkWritable(const std::string& path) override
-    {
-        return ::access(path.c_str(), W_OK);
-    }
+    int checkWritable(const std::string& path) override { return ::access(path.c_str(), W_OK); }
     std::int64_t readAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override
     {
         return retryInterrupted(
@@ -293,7 +289,10 @@ public:
     }
     // close is not retried on EINTR: on Linux the descriptor is gone either way. Closing
     // releases the lock.
-    int close(int fd) override { return ::close(fd); }
+    int close(int fd) override
+    {
+        return ::close(fd);
+    }
 };
 #endif
 

@@ -69,8 +69,8 @@ void TestCliGuarantees::interruptedChangeIsPutBackAndSaidSo()
     QCOMPARE(systemRomIo().statusOfPath("file.bin", status), 0);
     const std::vector<std::uint8_t> journal =
         encodeJournal({identityOf(status), {{0xA362, 2, {0, 0}}, {0x3FB964, 2, {0, 0}}}});
-    writeFile("file.bin-journal", QByteArray(reinterpret_cast<const char*>(journal.data()),
-                                             qsizetype(journal.size())));
+    writeFile("file.bin-journal",
+              QByteArray(reinterpret_cast<const char*>(journal.data()), qsizetype(journal.size())));
 
     const Outcome looked = runTool({"apply", "--dry-run", "physics:2", "7"});
     QCOMPARE(looked.status, 0);
@@ -81,9 +81,10 @@ void TestCliGuarantees::interruptedChangeIsPutBackAndSaidSo()
 
     const Outcome applied = runTool({"apply", "physics:2", "7"});
     QCOMPARE(applied.status, 0);
-    QCOMPARE(applied.err, QString("vornic-patch: An earlier change to file.bin was interrupted; its "
-                                  "old bytes were put back from file.bin-journal before this "
-                                  "change.\n"));
+    QCOMPARE(applied.err,
+             QString("vornic-patch: An earlier change to file.bin was interrupted; its "
+                     "old bytes were put back from file.bin-journal before this "
+                     "change.\n"));
     QVERIFY(applied.out.endsWith("Applied 1 write to file.bin.\n"));
     QCOMPARE(*readFile("file.bin"), QByteArray(blankRom()).replace(0x3FBA14, 1, "\x07"));
     QVERIFY(!QFileInfo::exists("file.bin-journal"));
@@ -106,7 +107,8 @@ void TestCliGuarantees::landedChangeWithLostReportHasItsOwnStatus_data()
                          << false;
     // Nothing landed: a plain failure to write the output.
     QTest::newRow("dry run") << QStringList{"apply", "--dry-run", "physics:2", "7"} << 1
-                             << "vornic-patch: cannot write to standard output\n" << false;
+                             << "vornic-patch: cannot write to standard output\n"
+                             << false;
 }
 
 void TestCliGuarantees::landedChangeWithLostReportHasItsOwnStatus()

@@ -86,27 +86,48 @@ void TestWholeFile::failureLeavesNoFileBehind()
 
 void TestWholeFile::outputTargets_data()
 {
-    QTest::addColumn<QString>("setup");  // what stands in the folder before the write
-    QTest::addColumn<QString>("target"); // the path given
-    QTest::addColumn<QString>("error");  // part of the refusal; empty when it is written
+    QTest::addColumn<QString>("setup");   // what stands in the folder before the write
+    QTest::addColumn<QString>("target");  // the path given
+    QTest::addColumn<QString>("error");   // part of the refusal; empty when it is written
     QTest::addColumn<QString>("landsIn"); // the file that then holds the bytes
 
     const QString longName = QString(246, 'n') + ".ips";
-    QTest::newRow("the ROM itself") << "" << "file.bin" << "it is the ROM image file.bin" << "";
-    QTest::newRow("the ROM through another path")
-        << "" << "sub/../file.bin" << "it is the ROM image file.bin" << "";
-    QTest::newRow("the ROM through a hard link")
-        << "hard link" << "hard.ips" << "it is the ROM image file.bin" << "";
-    QTest::newRow("a symlink to the ROM") << "symlink to rom" << "link.ips"
-                                          << "it is the ROM image file.bin" << "";
-    QTest::newRow("a symlink to a file") << "symlink to file" << "link.ips" << ""
+    QTest::newRow("the ROM itself") << ""
+                                    << "file.bin"
+                                    << "it is the ROM image file.bin"
+                                    << "";
+    QTest::newRow("the ROM through another path") << ""
+                                                  << "sub/../file.bin"
+                                                  << "it is the ROM image file.bin"
+                                                  << "";
+    QTest::newRow("the ROM through a hard link") << "hard link"
+                                                 << "hard.ips"
+                                                 << "it is the ROM image file.bin"
+                                                 << "";
+    QTest::newRow("a symlink to the ROM") << "symlink to rom"
+                                          << "link.ips"
+                                          << "it is the ROM image file.bin"
+                                          << "";
+    QTest::newRow("a symlink to a file") << "symlink to file"
+                                         << "link.ips"
+                                         << ""
                                          << "real.ips";
-    QTest::newRow("a FIFO") << "fifo" << "pipe.ips" << "it is not a regular file" << "";
-    QTest::newRow("a directory") << "" << "sub" << "it is not a regular file" << "";
-    QTest::newRow("a read-only directory") << "read-only" << "ro/out.ips"
-                                           << "Permission denied" << "ro/out.ips";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "pipe.ips"
+                            << "it is not a regular file"
+                            << "";
+    QTest::newRow("a directory") << ""
+                                 << "sub"
+                                 << "it is not a regular file"
+                                 << "";
+    QTest::newRow("a read-only directory") << "read-only"
+                                           << "ro/out.ips"
+                                           << "Permission denied"
+                                           << "ro/out.ips";
     QTest::newRow("a 250-byte name") << "" << longName << "" << longName;
-    QTest::newRow("an existing file with mode 0600") << "private" << "private.ips" << ""
+    QTest::newRow("an existing file with mode 0600") << "private"
+                                                     << "private.ips"
+                                                     << ""
                                                      << "private.ips";
 }
 

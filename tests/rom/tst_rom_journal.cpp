@@ -186,9 +186,9 @@ void TestRomJournal::crashAtAnyCallLeavesBeforeOrAfter()
             const int recoveryStatus = crashedRecovery(recoveryCrashAt);
             QVERIFY(nextChange().ok());
             const QByteArray rom = *readFile("file.bin");
-            QVERIFY2(rom == before || rom == after, qPrintable(QString("crash at %1, then at %2")
-                                                                   .arg(crashAt)
-                                                                   .arg(recoveryCrashAt)));
+            QVERIFY2(
+                rom == before || rom == after,
+                qPrintable(QString("crash at %1, then at %2").arg(crashAt).arg(recoveryCrashAt)));
             if (recoveryStatus == 0)
                 break;
         }
@@ -197,7 +197,8 @@ void TestRomJournal::crashAtAnyCallLeavesBeforeOrAfter()
         const RomReport next = nextChange();
         QVERIFY2(next.ok(), next.message().c_str());
         const QByteArray rom = *readFile("file.bin");
-        QVERIFY2(rom == before || rom == after, qPrintable(QString("crash at call %1").arg(crashAt)));
+        QVERIFY2(rom == before || rom == after,
+                 qPrintable(QString("crash at call %1").arg(crashAt)));
         QVERIFY(!QFileInfo::exists("file.bin-journal"));
         const QString notices = joined(next.notices());
         QCOMPARE(notices.contains("was interrupted"), journalLeft);
@@ -270,15 +271,15 @@ void TestRomJournal::journalLeftBehind_data()
     QTest::newRow("torn journal") << "torn" << false << e(RomError::None)
                                   << "its unfinished file.bin-journal was deleted" << false
                                   << false;
-    QTest::newRow("empty journal") << "empty" << false << e(RomError::None)
-                                   << "its unfinished file.bin-journal was deleted" << false
-                                   << false;
+    QTest::newRow("empty journal")
+        << "empty" << false << e(RomError::None) << "its unfinished file.bin-journal was deleted"
+        << false << false;
     QTest::newRow("journal of a ROM of another size")
-        << "other size" << false << e(RomError::JournalMismatch)
+        << "other size" << false << e(RomError::ForeignJournal)
         << "file.bin-journal, left beside it by an interrupted change, does not belong to the "
            "file as it is now"
         << true << false;
-    QTest::newRow("someone else's file") << "foreign" << false << e(RomError::JournalMismatch)
+    QTest::newRow("someone else's file") << "foreign" << false << e(RomError::ForeignJournal)
                                          << "no journal of this program" << true << false;
     QTest::newRow("dry run: whole journal waits")
         << "whole" << true << e(RomError::None)
@@ -286,8 +287,7 @@ void TestRomJournal::journalLeftBehind_data()
            "next change first puts back the old bytes of its 2 writes."
         << true << false;
     QTest::newRow("dry run: torn journal waits")
-        << "torn" << true << e(RomError::None) << "and the next change deletes it" << true
-        << false;
+        << "torn" << true << e(RomError::None) << "and the next change deletes it" << true << false;
     QTest::newRow("dry run: mismatch would be refused")
         << "other size" << true << e(RomError::None)
         << "A real change would be refused: file.bin-journal, left by an interrupted change, "
@@ -309,7 +309,8 @@ void TestRomJournal::journalLeftBehind()
     writeFile("file.bin", QByteArray(rom).replace(8, 2, "\xFF\xFF"));
     RomFileStatus status;
     QCOMPARE(systemRomIo().statusOfPath("file.bin", status), 0);
-    Journal left{identityOf(status), {{8, 1, {std::uint8_t(rom[8])}}, {9, 1, {std::uint8_t(rom[9])}}}};
+    Journal left{identityOf(status),
+                 {{8, 1, {std::uint8_t(rom[8])}}, {9, 1, {std::uint8_t(rom[9])}}}};
     if (journal == "other size")
         left.rom.size += 1;
     std::vector<std::uint8_t> bytes = encodeJournal(left);
@@ -328,9 +329,8 @@ void TestRomJournal::journalLeftBehind()
     const RomReport report = writeRom(std::span(&write, 1), {.dryRun = dryRun});
 
     QCOMPARE(static_cast<int>(report.error), error);
-    const QString text =
-        QString::fromStdString(report.ok() ? report.message() : std::string()) +
-        joined(report.notices()) + QString::fromStdString(report.message());
+    const QString text = QString::fromStdString(report.ok() ? report.message() : std::string()) +
+                         joined(report.notices()) + QString::fromStdString(report.message());
     QVERIFY2(text.contains(message), qPrintable(text));
     QCOMPARE(QFileInfo::exists("file.bin-journal"), journalStays);
     if (journalStays)
@@ -368,9 +368,10 @@ void TestRomJournal::fileShrunkDuringTheChangeIsReported()
 
     // The journal no longer fits the file: the next change leaves both alone and says so.
     const RomReport next = nextChange();
-    QCOMPARE(next.error, RomError::JournalMismatch);
+    QCOMPARE(next.error, RomError::ForeignJournal);
     const QString nextMessage = QString::fromStdString(next.message());
-    QVERIFY2(nextMessage.contains("file.bin-journal") && nextMessage.contains("Cannot write file.bin"),
+    QVERIFY2(nextMessage.contains("file.bin-journal") &&
+                 nextMessage.contains("Cannot write file.bin"),
              qPrintable(nextMessage));
     QVERIFY(QFileInfo::exists("file.bin-journal"));
 }

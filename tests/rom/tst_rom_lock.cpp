@@ -74,8 +74,8 @@ void TestRomLock::writersMeetingEndInASerialState()
                 // The sync is the slow part of a change and no part of what is tested here.
                 if (who == 2) {
                     FaultyRomIo io(FaultyRomIo::Call::Write, 2); // its second ROM write
-                    const RomReport r =
-                        writeRom(kFailing, {.sync = false, .lockWaitMilliseconds = 10000, .io = &io});
+                    const RomReport r = writeRom(
+                        kFailing, {.sync = false, .lockWaitMilliseconds = 10000, .io = &io});
                     _exit(r.error == RomError::WriteFailed && r.restored ? 0 : 1);
                 }
                 const RomReport r = writeRom(who == 0 ? kFirst : kSecond,

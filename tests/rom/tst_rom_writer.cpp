@@ -248,8 +248,8 @@ void TestRomWriter::partialTransfers_data()
         << c(Call::Write) << 2 << p(P::Short) << 0 << false
         << "Writing at 0x3F (write 2 of 2) failed: No space left on device.\nThe bytes already "
            "changed were put back";
-    QTest::newRow("short read is carried on") << c(Call::Read) << 0 << p(P::Short) << 1 << true
-                                              << "";
+    QTest::newRow("short read is carried on")
+        << c(Call::Read) << 0 << p(P::Short) << 1 << true << "";
     QTest::newRow("short journal write is carried on")
         << c(Call::Write) << 0 << p(P::Short) << 3 << true << "";
     QTest::newRow("journal write lands part, then fails: on without a journal")
@@ -300,8 +300,8 @@ void TestRomWriter::refusesWhenBytesAreNotTheExpectedOnes_data()
     // The file holds 0x5A everywhere; only each write's first byteCount bytes count.
     QTest::newRow("both as expected") << QByteArray::fromHex("5a5a0000 5affffff") << -1;
     QTest::newRow("second differs") << QByteArray::fromHex("5a5a0000 5b000000") << 1;
-    QTest::newRow("high byte of the first differs") << QByteArray::fromHex("5a000000 5a000000")
-                                                    << 0;
+    QTest::newRow("high byte of the first differs")
+        << QByteArray::fromHex("5a000000 5a000000") << 0;
 }
 
 void TestRomWriter::refusesWhenBytesAreNotTheExpectedOnes()
@@ -358,11 +358,13 @@ void TestRomWriter::dryRunReadsButWritesNothing_data()
     QTest::newRow("writable") << 0 << "";
     // As root no file is unwritable for real; the seam says what a read-only ROM would.
     QTest::newRow("read-only ROM")
-        << EACCES << "A real change would be refused: file.bin cannot be opened for writing "
-                     "(Permission denied).";
+        << EACCES
+        << "A real change would be refused: file.bin cannot be opened for writing "
+           "(Permission denied).";
     QTest::newRow("read-only file system")
-        << EROFS << "A real change would be refused: file.bin cannot be opened for writing "
-                    "(Read-only file system).";
+        << EROFS
+        << "A real change would be refused: file.bin cannot be opened for writing "
+           "(Read-only file system).";
 }
 
 void TestRomWriter::dryRunReadsButWritesNothing()

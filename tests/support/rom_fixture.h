@@ -5,11 +5,11 @@
 #include "rom_io.h"
 
 #include <QByteArray>
-#include <QHash>
-#include <QStringList>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,9 +94,9 @@ public:
     };
     // What the chosen read or write does instead of its whole transfer.
     enum class Partial {
-        None,        // moves nothing and fails
+        None,         // moves nothing and fails
         LandThenFail, // moves partialBytes, then fails with the errno all the same
-        Short,       // moves partialBytes and reports just those: a short or zero-byte transfer
+        Short,        // moves partialBytes and reports just those: a short or zero-byte transfer
     };
     // The status of a child that exitAtCall ended.
     static constexpr int kCrashStatus = 77;
@@ -129,9 +129,8 @@ public:
     }
     int openForReading(const std::string& path) override
     {
-        return opened(enter(Call::OpenForReading, "openread", path)
-                          ? -1
-                          : system().openForReading(path),
+        return opened(enter(Call::OpenForReading, "openread", path) ? -1
+                                                                    : system().openForReading(path),
                       path);
     }
     int createExclusive(const std::string& path) override
