@@ -115,7 +115,7 @@ JournalFile readJournal(RomIo& io, const std::string& path)
     std::vector<std::uint8_t> bytes;
     if (io.status(fd, status) != 0) {
         file.systemError = errno;
-    } else if (status.size > kLargestJournal) {
+    } else if (!status.regularFile || status.size > kLargestJournal) {
         file.foreign = true;
     } else {
         bytes.resize(static_cast<std::size_t>(status.size));

@@ -156,7 +156,8 @@ std::vector<std::string> RomReport::notices() const
         lines.push_back(journalFile + " is waiting: an earlier change to " + file +
                         " was interrupted, and the next change first puts back the old bytes of "
                         "its " +
-                        std::to_string(journalWrites) + " writes.");
+                        std::to_string(journalWrites) +
+                        (journalWrites == 1 ? " write." : " writes."));
         break;
     case JournalFound::WaitingTorn:
         lines.push_back(journalFile +

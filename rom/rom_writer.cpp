@@ -107,7 +107,10 @@ bool recoverJournal(RomIo& io, int fd, const RomIdentity& identity, bool sync, R
     }
     const Journal& journal = *found.journal;
     report.journalWrites = journal.entries.size();
-    if (journal.rom != identity) {
+    const bool fits = std::all_of(journal.entries.begin(), journal.entries.end(), [&](auto& e) {
+        return std::int64_t{e.offset} + e.byteCount <= identity.size;
+    });
+    if (journal.rom != identity || !fits) {
         report.error = RomError::ForeignJournal;
         return false;
     }

@@ -219,7 +219,12 @@ class SystemRomIo final : public RomIo
 {
 public:
     int openExisting(const std::string& path) override { return openPath(path, O_RDWR); }
-    int openForReading(const std::string& path) override { return openPath(path, O_RDONLY); }
+    // O_NONBLOCK: a FIFO under the name must not hang the open; it is then refused as no
+    // regular file. Reads of a regular file never block on it.
+    int openForReading(const std::string& path) override
+    {
+        return openPath(path, O_RDONLY | O_NONBLOCK);
+    }
     int createExclusive(const std::string& path) override
     {
         return openPath(path, O_WRONLY | O_CREAT | O_EXCL, 0644);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -281,6 +282,9 @@ void TestRomJournal::journalLeftBehind_data()
         << true << false;
     QTest::newRow("someone else's file") << "foreign" << false << e(RomError::ForeignJournal)
                                          << "no journal of this program" << true << false;
+    QTest::newRow("a FIFO, which must not hang the change")
+        << "fifo" << false << e(RomError::ForeignJournal) << "no journal of this program" << true
+        << false;
     QTest::newRow("dry run: whole journal waits")
         << "whole" << true << e(RomError::None)
         << "file.bin-journal is waiting: an earlier change to file.bin was interrupted, and the "
@@ -322,7 +326,15 @@ void TestRomJournal::journalLeftBehind()
         bytes.assign({'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'});
     const QByteArray journalBytes(reinterpret_cast<const char*>(bytes.data()),
                                   static_cast<qsizetype>(bytes.size()));
-    writeFile("file.bin-journal", journalBytes);
+    if (journal == "fifo") {
+#ifdef Q_OS_UNIX
+        QCOMPARE(mkfifo("file.bin-journal", 0644), 0);
+#else
+        QSKIP("FIFOs are a POSIX matter");
+#endif
+    } else {
+        writeFile("file.bin-journal", journalBytes);
+    }
     const QByteArray romLeft = *readFile("file.bin");
 
     const RomWrite write{0x11, 1, 30};
@@ -333,7 +345,7 @@ void TestRomJournal::journalLeftBehind()
                          joined(report.notices()) + QString::fromStdString(report.message());
     QVERIFY2(text.contains(message), qPrintable(text));
     QCOMPARE(QFileInfo::exists("file.bin-journal"), journalStays);
-    if (journalStays)
+    if (journalStays && journal != "fifo")
         QCOMPARE(*readFile("file.bin-journal"), journalBytes);
     QByteArray expected = romRestored ? rom : romLeft;
     if (report.ok() && !dryRun)
