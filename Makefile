@@ -1,5 +1,6 @@
-# Thin wrapper over CMake: `make test` builds and runs every test, `make run` opens the editor
-# on the demo workspace. Both install the Debian packages they need first.
+# Thin wrapper over CMake: `make test` builds and runs every test, on Linux and for Windows
+# under Wine (`make test-windows` runs the Windows part alone), `make run` opens the editor on
+# the demo workspace. All install the Debian packages they need first.
 
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -8,7 +9,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 BUILD_PACKAGES = cmake make g++ qt6-base-dev libgl-dev
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test windows-build test-windows run bench clean
 
 all: build
 
@@ -21,8 +22,25 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: build windows-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	./scripts/test-windows $(WINDOWS_BUILD) $(BUILD)
+
+# The Windows step of `make test`: rom/, patch/ and cli/ cross-built for 64-bit Windows with
+# MinGW-w64, their Windows tests and the command-line test's cases run under Wine. Warnings
+# are errors there when they are here.
+WINDOWS_BUILD ?= $(BUILD)-windows
+WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64
+WINDOWS_CMAKE_FLAGS ?= $(filter -DVORNIC_WARNINGS_AS_ERRORS=%,$(CMAKE_FLAGS))
+
+windows-build:
+	@./scripts/install-deps $(WINDOWS_PACKAGES)
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(WINDOWS_CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: build windows-build
+	./scripts/test-windows $(WINDOWS_BUILD) $(BUILD)
 
 # The editor on $(BUILD)/demo-workspace. A machine without a display also needs the virtual
 # display and the VNC server that scripts/run-demo shows it through.
@@ -38,4 +56,4 @@ bench: configure
 	$(if $(DISPLAY)$(WAYLAND_DISPLAY),,QT_QPA_PLATFORM=offscreen) $(BUILD)/bench/bench_window
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD)

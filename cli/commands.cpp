@@ -1,10 +1,13 @@
 #include "commands.h"
 
+#include "apply_ips_command.h"
 #include "entry_lookup.h"
 #include "ips_encoder.h"
 #include "request.h"
 #include "rom_writer.h"
+#include "show_command.h"
 #include "text_output.h"
+#include "undo_patch.h"
 #include "whole_file.h"
 
 #include <cerrno>
@@ -82,6 +85,19 @@ int reportOutcome(std::ostream& out, std::ostream& err, const std::string& lande
                     (reason != 0 ? systemErrorText(reason) : "standard output failed"));
 }
 
+// A command's end: the writer's notices, then the reason it failed or, when its change
+// landed, the check that its report reached the output.
+int finish(std::ostream& out, std::ostream& err, const CommandOutcome& outcome)
+{
+    for (const std::string& notice : outcome.notices)
+        err << kProgram << ": " << oneLine(notice) << '\n';
+    if (!outcome.error.empty())
+        return fail(err, outcome.status, outcome.error);
+    if (!outcome.landedIn.empty())
+        return reportOutcome(out, err, "the change landed in " + printableName(outcome.landedIn));
+    return outcome.status;
+}
+
 int apply(const Request& request, const std::vector<EntryChoice>& choices, std::ostream& out,
           std::ostream& err)
 {
@@ -89,6 +105,11 @@ int apply(const Request& request, const std::vector<EntryChoice>& choices, std::
     RomWriteOptions options;
     options.path = request.romPath.value_or(kRomFileName);
     options.dryRun = request.dryRun;
+    if (request.undoIpsPath) {
+        if (const std::string problem = undoPathProblem(*request.undoIpsPath, options.path);
+            !problem.empty())
+            return fail(err, kExitUsageError, problem);
+    }
     // One call for all the entries: a failure in any of them leaves the file as it was.
     const RomReport report = writeRom(change.writes, options);
     if (!report.ok())
@@ -104,9 +125,16 @@ int apply(const Request& request, const std::vector<EntryChoice>& choices, std::
         out << "Dry run: " << writes << " checked, nothing written to " << rom << ".\n";
     else
         out << "Applied " << writes << " to " << rom << ".\n";
-    if (request.dryRun || change.writes.empty())
+    if (request.dryRun)
         // A dry run that a real change would fail fails too, so that a script can ask first.
         return report.wouldFail == RomError::None ? kExitDone : kExitFileError;
+    if (request.undoIpsPath) {
+        const CommandOutcome undo = saveUndoPatch(report, options.path, *request.undoIpsPath, out);
+        if (!undo.error.empty())
+            return finish(out, err, undo);
+    }
+    if (change.writes.empty())
+        return kExitDone;
     return reportOutcome(out, err, "the change landed in " + rom);
 }
 
@@ -167,6 +195,10 @@ int runCommandLine(std::span<const std::string> arguments, std::string_view vers
     case Command::List:
         out << catalogueListing();
         return kExitDone;
+    case Command::Show:
+        return finish(out, err, showEntries(request, out));
+    case Command::ApplyIps:
+        return finish(out, err, applyIpsPatch(request, out));
     case Command::Apply:
     case Command::Ips:
         break;

@@ -1,6 +1,7 @@
 // vornic-patch: the editor's patch catalogue on the command line. All the work is in
 // commands.cpp; this only hands it the arguments and the project's version.
 #include "commands.h"
+#include "utf8_command_line.h"
 
 #include <iostream>
 #include <string>
@@ -8,7 +9,8 @@
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> arguments = VornicEditor::Cli::utf8Arguments(argc, argv);
+    VornicEditor::Cli::useUtf8Console();
     const int status =
         VornicEditor::Cli::runCommandLine(arguments, VORNIC_VERSION, std::cout, std::cerr);
     // A full disk or a closed pipe must not pass for success. A change that landed has said

@@ -28,7 +28,18 @@ bool looksLikeOption(std::string_view argument)
 
 std::string_view commandName(Command command)
 {
-    return command == Command::Apply ? "apply" : command == Command::Ips ? "ips" : "list";
+    switch (command) {
+    case Command::Apply:
+        return "apply";
+    case Command::Ips:
+        return "ips";
+    case Command::Show:
+        return "show";
+    case Command::ApplyIps:
+        return "apply-ips";
+    default:
+        return "list";
+    }
 }
 
 // Takes the path of an option that needs one, from "--rom=PATH" or from the next argument.
@@ -71,7 +82,7 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
             return only(Command::Version);
     }
     if (arguments.empty())
-        return refuse("no command given: use list, apply or ips");
+        return refuse("no command given: use list, show, apply, apply-ips or ips");
 
     Request request;
     const std::string& commandWord = arguments[0];
@@ -81,8 +92,13 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         request.command = Command::Apply;
     else if (commandWord == "ips")
         request.command = Command::Ips;
+    else if (commandWord == "show")
+        request.command = Command::Show;
+    else if (commandWord == "apply-ips")
+        request.command = Command::ApplyIps;
     else
-        return refuse("unknown command \"" + commandWord + "\": use list, apply or ips");
+        return refuse("unknown command \"" + commandWord +
+                      "\": use list, show, apply, apply-ips or ips");
     const std::string command(commandName(request.command));
 
     std::optional<std::string> output;
@@ -108,9 +124,16 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         }
         const bool apply = request.command == Command::Apply;
         const bool ips = request.command == Command::Ips;
-        if (name == "--dry-run" && apply && !inlineValue) {
+        const bool show = request.command == Command::Show;
+        const bool applyIps = request.command == Command::ApplyIps;
+        if (name == "--dry-run" && (apply || applyIps) && !inlineValue) {
             request.dryRun = true;
-        } else if (name == "--rom" && (apply || ips)) {
+        } else if (name == "--json" && show && !inlineValue) {
+            request.json = true;
+        } else if (name == "--undo-ips" && (apply || applyIps)) {
+            if (!takePath(arguments, i, name, inlineValue, request.undoIpsPath, error))
+                return refuse(command + ": " + error);
+        } else if (name == "--rom" && (apply || ips || show || applyIps)) {
             if (!takePath(arguments, i, name, inlineValue, request.romPath, error))
                 return refuse(command + ": " + error);
         } else if ((name == "-o" || name == "--output") && ips) {
@@ -121,6 +144,19 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         }
     }
 
+    if (request.dryRun && request.undoIpsPath)
+        return refuse(command + ": --undo-ips cannot go with --dry-run, which changes nothing");
+    if (request.command == Command::Show) {
+        request.names = std::move(positionals);
+        return {std::move(request), {}};
+    }
+    if (request.command == Command::ApplyIps) {
+        if (positionals.size() != 1)
+            return refuse("apply-ips needs exactly one IPS patch file, but was given " +
+                          std::to_string(positionals.size()));
+        request.patchPath = positionals[0];
+        return {std::move(request), {}};
+    }
     if (request.command == Command::List) {
         if (!positionals.empty())
             return refuse("list takes no arguments, but was given \"" + positionals[0] + "\"");

@@ -12,11 +12,13 @@ namespace VornicEditor::Cli
 {
 
 enum class Command {
-    List,    // show both lists of the catalogue
-    Apply,   // write the entries into the ROM image as one change
-    Ips,     // write the entries' writes as an IPS patch file
-    Help,    // --help, anywhere on the line
-    Version, // --version, anywhere on the line
+    List,     // show both lists of the catalogue
+    Apply,    // write the entries into the ROM image as one change
+    Ips,      // write the entries' writes as an IPS patch file
+    Show,     // say what the ROM image holds at the entries' offsets
+    ApplyIps, // apply an IPS patch file to the ROM image as one change
+    Help,     // --help, anywhere on the line
+    Version,  // --version, anywhere on the line
 };
 
 // One ENTRY VALUE pair as typed.
@@ -29,8 +31,12 @@ struct Request {
     Command command = Command::Help;
     std::optional<std::string> romPath; // --rom; apply falls back to file.bin
     std::string outputPath;             // -o, ips only
-    bool dryRun = false;                // --dry-run, apply only
+    bool dryRun = false;                // --dry-run, apply and apply-ips
     std::vector<EntryArgument> entries;
+    bool json = false;                      // --json, show only
+    std::optional<std::string> undoIpsPath; // --undo-ips, apply and apply-ips
+    std::vector<std::string> names;         // show: the entries to show, all when empty
+    std::string patchPath;                  // apply-ips: the IPS patch to apply
 };
 
 struct ParsedRequest {

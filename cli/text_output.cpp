@@ -150,7 +150,10 @@ std::string oneLine(std::string_view message)
 std::string helpText()
 {
     return R"help(Usage: vornic-patch list
+       vornic-patch show [--rom PATH] [--json] [ENTRY ...]
        vornic-patch apply [--rom PATH] [--dry-run] ENTRY VALUE [ENTRY VALUE ...]
+       vornic-patch apply --undo-ips FILE [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
+       vornic-patch apply-ips PATCH [--rom PATH] [--dry-run] [--undo-ips FILE]
        vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
 
 Applies the patches of Vornic Editor to the game's ROM image from the command line, or
@@ -158,10 +161,22 @@ writes them as an IPS patch file to share.
 
 Commands:
   list   Show both lists: each entry's name, the values it takes and what it writes.
+  show   Show what the ROM image holds now at each entry's offsets (or the named
+         entries'), with read access only: for an entry that writes a value, the bytes at
+         each offset read as one byte and as two, and which of the two Apply would write
+         back; for an entry of fixed bytes, "on", "off" or "neither", with the bytes.
+         --json prints one JSON document for scripts instead.
   apply  Apply the entries, in the order given, to the ROM image as one change, with the
          checks of the editor's Apply: every write is checked before the first byte is
          written, and if any of them fails the file is left as it was. Prints each write
          as its offset, the bytes before and the bytes after.
+  apply-ips
+         Apply the IPS patch PATCH (plain records and runs of one byte) to the ROM image
+         as one change, with the checks of apply. The whole patch is checked first: a
+         file that is not an IPS patch or is cut short, a missing "EOF", anything after
+         "EOF" (such as a size to cut the ROM to) and a record at or past the end of the
+         ROM are refused, naming the record's offset in the patch, and nothing is written.
+         The ROM image is never made longer.
   ips    Write the entries' writes, in the order given, to OUT.ips as an IPS patch: one
          record per write, never merged. OUT.ips is written whole or not at all, never over
          the ROM image or over anything but a plain file. The ROM image is not changed.
@@ -171,11 +186,18 @@ quotes, such as "Lives (Start With)". VALUE is a whole number from 0 to the larg
 the entry takes, as list shows it, and is written as the editor would write it.
 
 Options:
-  --rom PATH          apply: the ROM image to patch (default: file.bin in the working
-                      directory). ips: the ROM to read the byte at 0x454F45 from, read
+  --rom PATH          apply, apply-ips, show: the ROM image (default: file.bin in the
+                      working directory). ips: the ROM to read the byte at 0x454F45 from, read
                       only when a write starts at 0x454F46 (see below).
-  --dry-run           apply: check everything and print the writes, but write nothing;
-                      the ROM is opened for reading only.
+  --dry-run           apply, apply-ips: check everything and print the writes, but write
+                      nothing; the ROM is opened for reading only.
+  --undo-ips FILE     apply, apply-ips: once the change has landed, write FILE, an IPS
+                      patch that puts back every byte the change overwrote; apply-ips FILE
+                      then gives the ROM image back as it was. Written whole or not at all,
+                      and not at all when the change fails.
+  --json              show: print one JSON document, an array with one object per entry:
+                      list, index, name, state (entries of fixed bytes), and bytes, one
+                      {"offset": N, "bytes": [...]} per offset the entry writes.
   -o, --output PATH   ips: the IPS patch file to write.
   -h, --help          Show this help and exit.
   --version           Show the version and exit.
@@ -189,14 +211,16 @@ refused. No entry of the catalogue writes at either.
 A change reaches the ROM whole or not at all. Before its first byte moves, the bytes it
 overwrites are kept in PATH-journal beside the ROM (file.bin-journal) and flushed to the
 disk; the journal goes once the ROM is. If a crash or a power loss cuts a change short, the
-next change to that ROM puts those bytes back first and says so; apply --dry-run tells when
-a journal is waiting. Where no journal can be made, the change goes on without one and says
+next change to that ROM puts those bytes back first and says so; a dry run tells when a
+journal is waiting. Where no journal can be made, the change goes on without one and says
 so. One change at a time: a second one waits about two seconds for the first, then gives up.
 
-Exit status: 0 when done, 1 when a file cannot be read or written (apply --dry-run: also
-when a real apply would be refused), 2 when the command line is wrong, 3 when the change
-landed (the ROM changed, or OUT.ips was written) but its report could not be printed. On
-status 1 and 2 the ROM and OUT.ips are as they were, or as the journal puts them back.
+Exit status: 0 when done; 1 when a file cannot be read or written (also when a record of an
+IPS patch lies beyond the end of the ROM image, when a dry run finds that a real change would
+be refused, and when an undo patch cannot be written after its change landed); 2 when the
+command line is wrong or an IPS patch is malformed; 3 when a change landed (in the ROM, or
+in OUT.ips) but its report could not be printed. Apart from those two cases of a change that
+landed, an error leaves the ROM and every file as they were, or as the journal puts them back.
 )help";
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -14,6 +15,10 @@
 #ifdef _WIN32
 #include <io.h>
 #include <share.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -25,6 +30,30 @@ namespace
 {
 
 namespace fs = std::filesystem;
+
+// Names are UTF-8 inside the program; std::filesystem may read a plain string in the
+// system's code page on Windows, which cannot spell every name.
+fs::path pathOf(const std::string& utf8)
+{
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8Of(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// fopen, by the wide name on Windows, where a plain one is taken in the system's code page.
+std::FILE* openFile(const fs::path& path, const char* mode)
+{
+#ifdef _WIN32
+    const std::wstring wideMode(mode, mode + std::strlen(mode));
+    return _wfopen(path.c_str(), wideMode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
 
 // Links chained deeper than this are a loop, as the system itself would say.
 constexpr int kMostLinksFollowed = 40;
@@ -49,17 +78,6 @@ fs::path followLinks(fs::path path, std::error_code& error)
 }
 
 #ifdef _WIN32
-std::wstring widePath(const std::string& path)
-{
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(),
-                            length);
-    return wide;
-}
-
 // The system's own text for the error of the call that just failed.
 std::string lastErrorText()
 {
@@ -81,12 +99,11 @@ std::string lastErrorText()
     return utf8.empty() ? "error " + std::to_string(GetLastError()) : utf8;
 }
 
-int createNew(const std::string& path)
+int createNew(const fs::path& path)
 {
     int fd = -1;
-    const errno_t rc =
-        _wsopen_s(&fd, widePath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                  _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    const errno_t rc = _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                                 _SH_DENYNO, _S_IREAD | _S_IWRITE);
     errno = rc;
     return rc == 0 ? fd : -1;
 }
@@ -102,24 +119,23 @@ int closeFile(int fd)
 {
     return _close(fd);
 }
-int removeFile(const std::string& path)
+int removeFile(const fs::path& path)
 {
-    return _wunlink(widePath(path).c_str());
+    return _wunlink(path.c_str());
 }
 // Windows has no permission bits to carry over.
-void keepMode(int, const std::string&) {}
+void keepMode(int, const fs::path&) {}
 // One call that replaces the target and does not return before the new name is on the disk.
-std::string renameOver(const std::string& from, const std::string& to)
+std::string renameOver(const fs::path& from, const fs::path& to)
 {
-    if (MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return {};
     return lastErrorText();
 }
 // MOVEFILE_WRITE_THROUGH has done this; Windows cannot flush a directory anyway.
-void flushDirectoryOf(const std::string&) {}
+void flushDirectoryOf(const fs::path&) {}
 #else
-int createNew(const std::string& path)
+int createNew(const fs::path& path)
 {
     // 0666 less the umask: the mode any new file of the user's gets.
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
@@ -140,27 +156,27 @@ int closeFile(int fd)
 {
     return ::close(fd);
 }
-int removeFile(const std::string& path)
+int removeFile(const fs::path& path)
 {
     return ::unlink(path.c_str());
 }
 // A file the user made private stays private once replaced.
-void keepMode(int fd, const std::string& target)
+void keepMode(int fd, const fs::path& target)
 {
     struct stat st {
     };
     if (::stat(target.c_str(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
 }
-std::string renameOver(const std::string& from, const std::string& to)
+std::string renameOver(const fs::path& from, const fs::path& to)
 {
     return ::rename(from.c_str(), to.c_str()) == 0 ? std::string() : systemErrorText(errno);
 }
 // So that the new name outlives a power loss. A file system that cannot flush directories
 // keeps the name in all but that, which is no reason to call the file unwritten.
-void flushDirectoryOf(const std::string& path)
+void flushDirectoryOf(const fs::path& path)
 {
-    const std::string directory = fs::path(path).parent_path().string();
+    const std::string directory = path.parent_path().string();
     const int fd =
         ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -172,14 +188,14 @@ void flushDirectoryOf(const std::string& path)
 
 // A new file with a short name in the directory of target, so that the rename stays within
 // one file system and a name near the system's limit still leaves room for it.
-int createTemporaryBeside(const fs::path& target, std::string& temporary)
+int createTemporaryBeside(const fs::path& target, fs::path& temporary)
 {
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[16];
         std::snprintf(name, sizeof name, ".vp%06X.tmp", static_cast<unsigned>(random() & 0xFFFFFF));
-        temporary = (target.parent_path() / name).string();
+        temporary = target.parent_path() / name;
         const int fd = createNew(temporary);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -206,7 +222,7 @@ std::string refusalOf(const fs::path& target, const std::string& romPath)
 {
     RomIo& io = systemRomIo();
     RomFileStatus existing, rom;
-    if (io.statusOfPath(target.string(), existing) != 0)
+    if (io.statusOfPath(utf8Of(target), existing) != 0)
         return {}; // nothing there yet, or nothing the rename would not also meet
     if (!existing.regularFile)
         return "it is not a regular file";
@@ -223,17 +239,17 @@ FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t>
                           const std::string& romPath)
 {
     std::error_code linkError;
-    const fs::path target = followLinks(fs::path(path), linkError);
+    const fs::path target = followLinks(pathOf(path), linkError);
     if (linkError)
         return {linkError.message()};
     if (std::string refusal = refusalOf(target, romPath); !refusal.empty())
         return {refusal};
 
-    std::string temporary;
+    fs::path temporary;
     const int fd = createTemporaryBeside(target, temporary);
     if (fd < 0)
         return {systemErrorText(errno)};
-    keepMode(fd, target.string());
+    keepMode(fd, target);
     const bool written = writeAll(fd, bytes) && flushToDisk(fd) == 0;
     const int writeError = errno;
     const bool closed = closeFile(fd) == 0;
@@ -242,24 +258,24 @@ FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t>
         removeFile(temporary);
         return {systemErrorText(reason)};
     }
-    if (std::string renameError = renameOver(temporary, target.string()); !renameError.empty()) {
+    if (std::string renameError = renameOver(temporary, target); !renameError.empty()) {
         removeFile(temporary);
         return {renameError};
     }
-    flushDirectoryOf(target.string());
+    flushDirectoryOf(target);
     return {};
 }
 
 ByteRead readByteAt(const std::string& path, std::int64_t offset)
 {
     ByteRead result;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openFile(pathOf(path), "rb");
     if (!file) {
         result.error = systemErrorText(errno);
         return result;
     }
     std::error_code sizeError;
-    const auto size = fs::file_size(path, sizeError);
+    const auto size = fs::file_size(pathOf(path), sizeError);
     if (sizeError) {
         result.error = sizeError.message();
     } else if (static_cast<std::int64_t>(size) <= offset) {

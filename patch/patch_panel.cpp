@@ -57,24 +57,30 @@ std::int32_t PatchPanel::patchValue() const
     return static_cast<std::int32_t>(std::trunc(state_.value));
 }
 
-PanelApplyResult PatchPanel::apply() const
+const PatchEntry* PatchPanel::applyTarget() const
 {
     // The visible list decides; the hidden one is not consulted even when it has a selection.
-    const PatchEntry* entry = nullptr;
     if (state_.charactersVisible)
-        entry = findEntry(PatchList::Characters, state_.charactersSelected);
-    else if (state_.physicsVisible)
-        entry = findEntry(PatchList::Physics, state_.physicsSelected);
+        return findEntry(PatchList::Characters, state_.charactersSelected);
+    if (state_.physicsVisible)
+        return findEntry(PatchList::Physics, state_.physicsSelected);
+    return nullptr;
+}
+
+PanelApplyResult PatchPanel::apply() const
+{
+    const PatchEntry* entry = applyTarget();
     if (!entry)
         return {};
 
-    const ApplyResult result = applyEntry(*entry, patchValue(), romOptions_);
+    ApplyResult result = applyEntry(*entry, patchValue(), romOptions_);
     if (!result.ok())
-        return {ApplyOutcome::Failed, result.message()};
+        return {ApplyOutcome::Failed, result.message(), {}};
     std::string notices;
     for (const std::string& notice : result.report.notices())
         notices += (notices.empty() ? "" : "\n") + notice;
-    return {result.confirms ? ApplyOutcome::AppliedAndConfirmed : ApplyOutcome::Applied, notices};
+    return {result.confirms ? ApplyOutcome::AppliedAndConfirmed : ApplyOutcome::Applied, notices,
+            std::move(result.report.changes)};
 }
 
 } // namespace VornicEditor

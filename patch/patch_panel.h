@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace VornicEditor
 {
@@ -41,6 +42,7 @@ struct PanelApplyResult {
     // For Failed: the file, the reason, and what became of the file. For the Applied ones:
     // what the user should still hear, such as an interrupted earlier change put back.
     std::string message;
+    std::vector<RomChange> changes; // for Applied: each write's bytes before and after, in order
 };
 
 class PatchPanel final
@@ -66,6 +68,12 @@ public:
 
     // The value as Apply hands it to the catalogue: truncated toward zero.
     std::int32_t patchValue() const;
+
+    // The entry Apply would apply now: the visible list's selection, or nullptr for none.
+    const PatchEntry* applyTarget() const;
+
+    // Where Apply writes, for whatever else reads or writes the same ROM.
+    const RomWriteOptions& romOptions() const { return romOptions_; }
 
 private:
     void select(PatchList list, int index);

@@ -113,7 +113,8 @@ std::string RomReport::message() const
         break;
     case RomError::Unexpected:
         text += "The bytes at " + hexOffset(failedOffset) + where +
-                " are not the ones this change expects: the file has changed since.";
+                " are not the ones the change expects: another program has changed " + file +
+                " since.";
         break;
     }
     if (!touchedFile)

@@ -8,6 +8,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -21,15 +25,19 @@ namespace
 {
 
 #ifdef _WIN32
-// Paths arrive as UTF-8; Windows takes any name only in its wide form.
+// Paths arrive as UTF-8, as on every other system; Windows takes names with letters beyond
+// ASCII only as UTF-16. Empty when the path is empty or not UTF-8.
 std::wstring widePath(const std::string& path)
 {
+    if (path.empty())
+        return {};
+    const int size = static_cast<int>(path.size());
     const int length =
-        MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+    if (length <= 0)
+        return {};
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(),
-                            length);
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), length);
     return wide;
 }
 
@@ -72,40 +80,16 @@ int identityOf(HANDLE handle, RomFileStatus& out, DWORD* attributes = nullptr)
     return 0;
 }
 
-int openWide(const std::string& path, int flags)
-{
-    int fd = -1;
-    // Share-deny-none: other programs keep full access to the file.
-    const errno_t rc = _wsopen_s(&fd, widePath(path).c_str(), flags | _O_BINARY | _O_NOINHERIT,
-                                 _SH_DENYNO, _S_IREAD | _S_IWRITE);
-    if (rc != 0) {
-        errno = rc;
-        return -1;
-    }
-    return fd;
-}
-
 // Windows has no positioned read and write on C file descriptors: seek, then transfer. The
 // writer is the file's only user inside the process, so the pair cannot be interleaved.
 class SystemRomIo final : public RomIo
 {
 public:
-    int openExisting(const std::string& path) override
-    {
-        int fd = -1;
-        // Share-deny-none, binary, no create, no truncate.
-        const errno_t rc =
-            _sopen_s(&fd, path.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, 0);
-        if (rc != 0) {
-            errno = rc;
-            return -1;
-        }
-        return fd;
-    }
-    int openForReading(const std::string& path) override { return openWide(path, _O_RDONLY); }
+    int openExisting(const std::string& path) override { return openShared(path, _O_RDWR); }
+    int openForReading(const std::string& path) override { return openShared(path, _O_RDONLY); }
     int createExclusive(const std::string& path) override
     {
-        return openWide(path, _O_WRONLY | _O_CREAT | _O_EXCL);
+        return openShared(path, _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
     }
     int status(int fd, RomFileStatus& out) override
     {
@@ -155,6 +139,7 @@ public:
             return -1;
         return _write(fd, bytes, static_cast<unsigned>(count));
     }
+    // FlushFileBuffers: the data and the size reach the disk, not just the system's cache.
     int sync(int fd) override { return _commit(fd); }
     // Windows cannot flush a directory: NTFS journals its own entries, so a created or removed
     // file survives a power loss without it.
@@ -175,7 +160,87 @@ public:
     }
     // Closing the handle releases its lock.
     int close(int fd) override { return _close(fd); }
+
+private:
+    static bool isDirectory(const std::wstring& path)
+    {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    // Denies other programs nothing (an emulator or a hex editor may hold the image open),
+    // binary so that no 0x0A grows a 0x0D, never truncated, created only where access says.
+    static int openShared(const std::string& path, int access, int permission = 0)
+    {
+        const std::wstring wide = widePath(path);
+        if (wide.empty()) {
+            errno = path.empty() ? ENOENT : EILSEQ;
+            return -1;
+        }
+        int fd = -1;
+        const errno_t rc =
+            _wsopen_s(&fd, wide.c_str(), access | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, permission);
+        if (rc == 0)
+            return fd;
+        const unsigned long reason = _doserrno;
+        errno = rc;
+        // The C library says EACCES alike for a file another program holds, a folder and a
+        // file that may not be written; the user needs to know which.
+        if (rc == EACCES && (reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION))
+            errno = EBUSY;
+        else if (rc == EACCES && isDirectory(wide))
+            errno = EISDIR;
+        return -1;
+    }
 };
+
+// The Windows error that stands behind an errno value, for the system's own wording.
+DWORD windowsErrorFor(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+        return ERROR_ACCESS_DENIED;
+    case EBUSY:
+        return ERROR_SHARING_VIOLATION;
+    case ENOSPC:
+        return ERROR_DISK_FULL;
+    case EMFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case EEXIST:
+        return ERROR_FILE_EXISTS;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case EBADF:
+        return ERROR_INVALID_HANDLE;
+    default:
+        return ERROR_SUCCESS;
+    }
+}
+
+// FormatMessageW's text as UTF-8, without the full stop and line break it ends in; empty when
+// the system has none.
+std::string windowsErrorText(DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide(text ? text : L"", length);
+    LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' ||
+                             wide.back() == L'.'))
+        wide.pop_back();
+    if (wide.empty())
+        return {};
+    const int size = static_cast<int>(wide.size());
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
+}
 #else
 // A signal may interrupt a call; retry, but not for ever, so that a storm of signals cannot
 // hold a change half done.
@@ -312,6 +377,12 @@ RomIo& systemRomIo()
 std::string systemErrorText(int errorNumber)
 {
 #ifdef _WIN32
+    // The system's wording ("The system cannot find the file specified"), in the user's
+    // language, where there is one; else the C library's.
+    if (const DWORD error = windowsErrorFor(errorNumber); error != ERROR_SUCCESS) {
+        if (std::string text = windowsErrorText(error); !text.empty())
+            return text;
+    }
     char text[256] = {};
     strerror_s(text, sizeof text, errorNumber);
     return text;

@@ -1,10 +1,12 @@
 #include "main_window.h"
 
+#include "apply_undo.h"
 #include "asset_path.h"
 #include "background_picture.h"
 #include "confirmation_window.h"
 #include "error_message.h"
 #include "form_font.h"
+#include "rom_tooltips.h"
 #include "value_box.h"
 #include "zoom_picture.h"
 
@@ -104,6 +106,8 @@ void MyForm::InitializeComponent()
     connect(button13, &QPushButton::clicked, this, &MyForm::button13_Click);
     connect(button10, &QPushButton::clicked, this, &MyForm::button10_Click);
     connect(button11, &QPushButton::clicked, this, &MyForm::button11_Click);
+    new RomTooltips(panel_, listBox1, listBox2, button13);
+    applyHistory_ = new ApplyHistory(panel_.romOptions(), this);
 
     showPanelState();
     button2->setFocus();
@@ -264,6 +268,7 @@ void MyForm::button13_Click()
     // A number still being typed counts, as it would once the box lost the focus.
     numericUpDown1->interpretText();
     const PanelApplyResult result = panel_.apply();
+    applyHistory_->recordApply(result.changes);
     switch (result.outcome) {
     case ApplyOutcome::NothingToApply:
     case ApplyOutcome::Applied:

@@ -21,6 +21,7 @@ class QPushButton;
 namespace VornicEditor
 {
 
+class ApplyHistory;
 class ValueBox;
 class ZoomPicture;
 
@@ -59,6 +60,7 @@ private:
 
     Shell& shell_;
     PatchPanel panel_;
+    ApplyHistory* applyHistory_ = nullptr; // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y
     std::string shownPicturePath_;
     std::shared_future<QImage> pendingBackground_; // until the first resize takes it
     QImage background_;

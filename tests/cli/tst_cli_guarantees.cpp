@@ -105,6 +105,10 @@ void TestCliGuarantees::landedChangeWithLostReportHasItsOwnStatus_data()
                          << "vornic-patch: out.ips was written, but its report could not be "
                             "written: No space left on device\n"
                          << false;
+    QTest::newRow("apply-ips") << QStringList{"apply-ips", "p.ips"} << 3
+                               << "vornic-patch: the change landed in file.bin, but its report "
+                                  "could not be written: No space left on device\n"
+                               << true;
     // Nothing landed: a plain failure to write the output.
     QTest::newRow("dry run") << QStringList{"apply", "--dry-run", "physics:2", "7"} << 1
                              << "vornic-patch: cannot write to standard output\n"
@@ -121,6 +125,9 @@ void TestCliGuarantees::landedChangeWithLostReportHasItsOwnStatus()
         QSKIP("needs /dev/full, a device that is always full");
     WorkingDirectory dir;
     writeFile("file.bin", blankRom());
+    writeFile("p.ips", QByteArray("PATCH\x3F\xBA\x14\x00\x01\x07"
+                                  "EOF",
+                                  14));
 
     const Outcome outcome = runTool(arguments, "/dev/full");
 

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -31,10 +32,47 @@ struct Outcome {
     QString err;
 };
 
+// The program under test and its leading arguments: this build's vornic-patch, or the command
+// in VORNIC_PATCH_COMMAND, such as "wine64 build-windows/cli/vornic-patch.exe", so that one
+// table of cases holds for the program on every system.
+QStringList toolCommand()
+{
+    static const QStringList command = [] {
+        const QString given = qEnvironmentVariable("VORNIC_PATCH_COMMAND");
+        return given.isEmpty() ? QStringList{QStringLiteral(VORNIC_PATCH_PROGRAM)}
+                               : QProcess::splitCommand(given);
+    }();
+    return command;
+}
+
+bool testsWindowsProgram()
+{
+    const QStringList command = toolCommand();
+    return std::any_of(command.begin(), command.end(), [](const QString& part) {
+        return part.endsWith(".exe", Qt::CaseInsensitive);
+    });
+}
+
+// The system's text for "no such file", as the program under test quotes it. On Linux the
+// Windows program runs under Wine, whose wording differs from Windows' own.
+QString fileNotFoundText()
+{
+#ifdef Q_OS_WIN
+    QString text = qt_error_string(2); // ERROR_FILE_NOT_FOUND, in the system's language
+    while (text.endsWith('.') || text.endsWith('\n') || text.endsWith('\r'))
+        text.chop(1);
+    return text;
+#else
+    return testsWindowsProgram() ? "File not found" : "No such file or directory";
+#endif
+}
+
 Outcome runTool(const QStringList& arguments)
 {
     QProcess process;
-    process.start(QStringLiteral(VORNIC_PATCH_PROGRAM), arguments);
+    QStringList command = toolCommand();
+    const QString program = command.takeFirst();
+    process.start(program, command + arguments);
     Outcome outcome;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
         outcome.err = "did not finish normally: " + process.errorString();
@@ -45,6 +83,11 @@ Outcome runTool(const QStringList& arguments)
     outcome.status = process.exitCode();
     outcome.out = QString::fromUtf8(process.readAllStandardOutput());
     outcome.err = QString::fromUtf8(process.readAllStandardError());
+    // Text written on Windows ends its lines with CR LF.
+    if (testsWindowsProgram()) {
+        outcome.out.replace("\r\n", "\n");
+        outcome.err.replace("\r\n", "\n");
+    }
     return outcome;
 }
 
@@ -130,6 +173,7 @@ private slots:
     void ipsPatchLeavesTheBytesApplyLeaves_data();
     void ipsPatchLeavesTheBytesApplyLeaves();
     void ipsOutputIsReplacedWholeOrNotAtAll();
+    void takesNamesBeyondAscii();
     void refusesBadInput_data();
     void refusesBadInput();
     void listShowsEveryEntry_data();
@@ -375,6 +419,36 @@ void TestVornicPatch::ipsOutputIsReplacedWholeOrNotAtAll()
     QCOMPARE(*readFile("out.ips"), old);
 }
 
+// Windows hands a program its arguments in a code page that cannot spell every name; the
+// names must still reach the files whole.
+void TestVornicPatch::takesNamesBeyondAscii()
+{
+    WorkingDirectory dir;
+    const QString folder = QString::fromUtf8("ROMs \u00C4pfel \u03A9mega \u65E5\u672C");
+    QVERIFY(QDir().mkdir(folder));
+    const QString rom = folder + "/file.bin";
+    writeFile(rom, blankRom());
+
+    const Outcome applied = runTool({"apply", "--rom", rom, "physics:2", "9"});
+    QVERIFY2(applied.status == 0, qPrintable(applied.err));
+    QCOMPARE(linesOf(applied.out).last(), "Applied 1 write to " + rom + ".");
+    QVERIFY(*readFile(rom) == patched(blankRom(), "3FBA14=09"));
+
+    const QString ips = folder + "/\u00DCber.ips";
+    const Outcome written = runTool({"ips", "-o", ips, "--rom", rom, "physics:2", "9"});
+    QVERIFY2(written.status == 0, qPrintable(written.err));
+    QCOMPARE(linesOf(written.out).last(), "Wrote 1 record to " + ips + ".");
+    QCOMPARE(*readFile(ips), QByteArray("PATCH\x3F\xBA\x14\x00\x01\x09"
+                                        "EOF",
+                                        14));
+
+    const Outcome missing = runTool({"apply", "--rom", folder + "/missing.bin", "physics:2", "9"});
+    QCOMPARE(missing.status, 1);
+    QVERIFY2(missing.err.contains("Cannot write " + folder + "/missing.bin: "),
+             qPrintable(missing.err));
+    QCOMPARE(everythingUnder(dir.path()), (QStringList{folder, rom, ips}));
+}
+
 void TestVornicPatch::refusesBadInput_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -449,12 +523,12 @@ void TestVornicPatch::refusesBadInput_data()
     usage("ips with a value out of range", {"ips", "-o", "out.ips", "physics:2", "300"},
           "from 0 to 255, not \"300\"");
 
+    const QString notFound = fileNotFoundText();
     QTest::newRow("no ROM") << QStringList{"apply", "characters:0", "1"} << "none" << 1
-                            << "Cannot write file.bin: No such file or directory. Nothing was "
-                               "written.";
+                            << "Cannot write file.bin: " + notFound + ". Nothing was written.";
     QTest::newRow("--rom names a missing file")
         << QStringList{"apply", "--rom", "missing.bin", "characters:0", "1"} << "rom" << 1
-        << "Cannot write missing.bin: No such file or directory.";
+        << "Cannot write missing.bin: " + notFound + ".";
     QTest::newRow("ROM too small") << QStringList{"apply", "physics:1", "1"} << "small" << 1
                                    << "file.bin is smaller than the patch needs";
     QTest::newRow("ROM too small for a later entry")
@@ -467,7 +541,7 @@ void TestVornicPatch::refusesBadInput_data()
                                      << "Cannot write file.bin: Is a directory.";
     QTest::newRow("ips into a missing folder")
         << QStringList{"ips", "-o", "missing/out.ips", "characters:0", "1"} << "rom" << 1
-        << "cannot write missing/out.ips: No such file or directory. Nothing was written.";
+        << "cannot write missing/out.ips: " + notFound + ". Nothing was written.";
     QTest::newRow("ips onto a folder")
         << QStringList{"ips", "-o", "out.ips", "characters:0", "1"} << "out-folder" << 1
         << "cannot write out.ips: it is not a regular file. Nothing was written.";

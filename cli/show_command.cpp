@@ -1,0 +1,131 @@
+#include "show_command.h"
+
+#include "entry_lookup.h"
+#include "entry_state.h"
+#include "text_output.h"
+
+#include <cstdio>
+#include <ostream>
+#include <vector>
+
+namespace VornicEditor::Cli
+{
+namespace
+{
+
+struct ShownEntry {
+    EntryPlace place;
+    EntryState state;
+};
+
+std::string_view listName(PatchList list)
+{
+    return list == PatchList::Characters ? "characters" : "physics";
+}
+
+// A JSON string literal: quotes, backslashes and control characters escaped; every other byte
+// as it is, since the item texts are UTF-8 already.
+std::string jsonString(std::string_view text)
+{
+    std::string json = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned char>(c));
+            json += escaped;
+        } else {
+            json += c;
+        }
+    }
+    return json + "\"";
+}
+
+void printText(std::ostream& out, const std::vector<ShownEntry>& shown)
+{
+    for (const ShownEntry& entry : shown) {
+        out << entry.place.entry->itemText << " (" << entryName(entry.place.list, entry.place.index)
+            << ")";
+        if (entry.state.state)
+            out << ": " << switchStateName(*entry.state.state);
+        out << '\n';
+        for (const std::string& line : entryStateLines(entry.state))
+            out << "  " << line << '\n';
+    }
+}
+
+void printJson(std::ostream& out, const std::vector<ShownEntry>& shown)
+{
+    out << "[";
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const ShownEntry& entry = shown[i];
+        out << (i == 0 ? "\n" : ",\n") << "  {\"list\": " << jsonString(listName(entry.place.list))
+            << ", \"index\": " << entry.place.index
+            << ", \"name\": " << jsonString(entry.place.entry->itemText);
+        if (entry.state.state)
+            out << ", \"state\": " << jsonString(switchStateName(*entry.state.state));
+        if (!entry.state.ok())
+            out << ", \"error\": " << jsonString(oneLine(entry.state.read.message()));
+        out << ", \"bytes\": [";
+        for (std::size_t n = 0; n < entry.state.offsets.size(); ++n) {
+            const OffsetReading& r = entry.state.offsets[n];
+            out << (n == 0 ? "" : ", ") << "{\"offset\": " << r.offset << ", \"bytes\": ["
+                << int(r.bytes[0]);
+            if (r.byteCount == 2)
+                out << ", " << int(r.bytes[1]);
+            out << "]}";
+        }
+        out << "]}";
+    }
+    out << (shown.empty() ? "]\n" : "\n]\n");
+}
+
+// The file as a whole could not be looked at: the same reason would stand under every entry.
+bool aboutTheWholeFile(RomError error)
+{
+    return error == RomError::CannotOpen || error == RomError::StatusFailed ||
+           error == RomError::NotRegularFile;
+}
+
+} // namespace
+
+CommandOutcome showEntries(const Request& request, std::ostream& out)
+{
+    std::vector<EntryPlace> places;
+    if (request.names.empty()) {
+        for (const PatchList list : {PatchList::Characters, PatchList::Physics}) {
+            const auto entries = entriesOf(list);
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                places.push_back({list, static_cast<int>(i), &entries[i]});
+        }
+    }
+    for (const std::string& name : request.names) {
+        const std::optional<EntryPlace> place = findEntryNamed(name);
+        if (!place)
+            return {kExitUsageError,
+                    "unknown entry \"" + name +
+                        "\": use characters:N, physics:N or an item text that list shows"};
+        places.push_back(*place);
+    }
+
+    const std::string romPath = request.romPath.value_or(kRomFileName);
+    std::vector<ShownEntry> shown;
+    CommandOutcome outcome;
+    for (const EntryPlace& place : places) {
+        EntryState state = readEntryState(*place.entry, romPath);
+        if (aboutTheWholeFile(state.read.error))
+            return {kExitFileError, state.read.message()};
+        if (!state.ok() && outcome.error.empty())
+            outcome = {kExitFileError, state.read.message()};
+        shown.push_back({place, std::move(state)});
+    }
+    if (request.json)
+        printJson(out, shown);
+    else
+        printText(out, shown);
+    return outcome;
+}
+
+} // namespace VornicEditor::Cli

@@ -1,0 +1,50 @@
+#include "undo_patch.h"
+
+#include "change_reversal.h"
+#include "ips_encoder.h"
+#include "rom_reading.h"
+#include "text_output.h"
+#include "whole_file.h"
+
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+namespace VornicEditor::Cli
+{
+
+std::string undoPathProblem(const std::string& undoPath, const std::string& romPath)
+{
+    std::error_code ignored;
+    if (std::filesystem::equivalent(undoPath, romPath, ignored))
+        return "--undo-ips " + undoPath + " is the ROM image itself; name another file";
+    return {};
+}
+
+CommandOutcome saveUndoPatch(const RomReport& landed, const std::string& romPath,
+                             const std::string& undoPath, std::ostream& out)
+{
+    const std::string landedNote =
+        romPath + " was changed, but the undo patch " + undoPath + " was not written: ";
+    const std::vector<RomWrite> writes = undoWrites(landed.changes);
+    IpsEncoding encoding = encodeIps(writes);
+    if (encoding.error == IpsError::NeedsByteBeforeEof) {
+        // The byte the record must carry first is the one the changed ROM now holds there.
+        const RomRange range{kIpsByteBeforeEofOffset, 1};
+        const RomRead read = readRom(std::span(&range, 1), romPath);
+        if (!read.ok())
+            return {kExitFileError, landedNote + read.message()};
+        encoding = encodeIps(writes, read.bytes[0][0]);
+    }
+    if (!encoding.ok())
+        return {kExitFileError, landedNote + ipsErrorText(encoding) + "."};
+
+    const FileResult written = writeWholeFile(undoPath, encoding.bytes, romPath);
+    if (!written.ok())
+        return {kExitFileError, landedNote + written.error + "."};
+    out << "Wrote the undo patch " << undoPath << " (" << encoding.records.size()
+        << (encoding.records.size() == 1 ? " record" : " records") << ").\n";
+    return {};
+}
+
+} // namespace VornicEditor::Cli

@@ -1,0 +1,23 @@
+// The undo patch of `apply --undo-ips` and `apply-ips --undo-ips`: an IPS patch that puts back
+// every byte a change overwrote, one record per write in reverse order of the writes, so that
+// overlapping writes unwind to the bytes that stood before the first of them. It is written
+// only once the change has landed, whole or not at all, like the patch of `ips -o`.
+#pragma once
+
+#include "command_outcome.h"
+#include "rom_writer.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace VornicEditor::Cli
+{
+
+// Checked before the change: the undo patch must not take the ROM's place. Empty when fine.
+std::string undoPathProblem(const std::string& undoPath, const std::string& romPath);
+
+// Writes the undo patch of the change that landed and says so on out.
+CommandOutcome saveUndoPatch(const RomReport& landed, const std::string& romPath,
+                             const std::string& undoPath, std::ostream& out);
+
+} // namespace VornicEditor::Cli

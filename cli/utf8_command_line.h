@@ -1,0 +1,19 @@
+// The program's arguments in UTF-8, the encoding every name inside the program is in (the ROM
+// writer hands its paths to Windows as UTF-16). Windows gives main its arguments in the
+// system's code page, which cannot spell every name (a folder "日本" arrives as "??"); its
+// wide command line can. Elsewhere the arguments are taken as they come.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace VornicEditor::Cli
+{
+
+// The arguments after the program's name.
+std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+// Makes a Windows console show the UTF-8 the program prints; does nothing elsewhere.
+void useUtf8Console();
+
+} // namespace VornicEditor::Cli

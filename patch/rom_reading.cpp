@@ -1,0 +1,125 @@
+#include "rom_reading.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace VornicEditor
+{
+namespace
+{
+
+RomRead failed(RomRead read, RomError error, std::int32_t offset, int systemError)
+{
+    read.error = error;
+    read.failedOffset = offset;
+    read.systemError = systemError;
+    read.bytes.clear();
+    return read;
+}
+
+} // namespace
+
+RomRead readRom(std::span<const RomRange> ranges, const std::string& path, RomIo* io)
+{
+    RomIo& files = io ? *io : systemRomIo();
+    RomRead read;
+    read.path = path;
+    for (const RomRange& range : ranges) {
+        if (range.byteCount < 1 || range.byteCount > 4)
+            return failed(read, RomError::BadByteCount, range.offset, 0);
+        if (range.offset < 0)
+            return failed(read, RomError::NegativeOffset, range.offset, 0);
+        read.neededSize =
+            std::max<std::int64_t>(read.neededSize, std::int64_t{range.offset} + range.byteCount);
+    }
+
+    const int fd = files.openForReading(path);
+    if (fd < 0) {
+        const int reason = errno;
+        return failed(read, RomError::CannotOpen, 0, reason);
+    }
+    // Closed on every way out; a failed close loses nothing that was only read.
+    struct Closer {
+        RomIo& files;
+        int fd;
+        ~Closer() { files.close(fd); }
+    } closer{files, fd};
+
+    RomFileStatus status;
+    if (files.status(fd, status) != 0) {
+        const int reason = errno;
+        return failed(read, RomError::StatusFailed, 0, reason);
+    }
+    if (!status.regularFile)
+        return failed(read, RomError::NotRegularFile, 0, 0);
+    read.fileSize = status.size;
+    for (const RomRange& range : ranges) {
+        if (std::int64_t{range.offset} + range.byteCount > status.size)
+            return failed(read, RomError::TooSmall, range.offset, 0);
+    }
+
+    read.bytes.reserve(ranges.size());
+    for (const RomRange& range : ranges) {
+        std::array<std::uint8_t, 4> bytes{};
+        std::size_t done = 0;
+        const auto count = static_cast<std::size_t>(range.byteCount);
+        while (done < count) {
+            const std::int64_t n =
+                files.readAt(fd, bytes.data() + done, count - done,
+                             std::int64_t{range.offset} + static_cast<std::int64_t>(done));
+            if (n <= 0) {
+                const int reason = n < 0 ? errno : EIO; // EIO: the file shrank after the check
+                return failed(read, RomError::ReadFailed, range.offset, reason);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        read.bytes.push_back(bytes);
+    }
+    return read;
+}
+
+std::string RomRead::message() const
+{
+    if (ok())
+        return {};
+    std::string text = "Cannot read " + printableName(path) + ":\n";
+    const std::string reason = systemError != 0 ? systemErrorText(systemError) : std::string();
+    switch (error) {
+    case RomError::None:
+        break;
+    case RomError::BadByteCount:
+        text += "A read must have 1 to 4 bytes.";
+        break;
+    case RomError::NegativeOffset:
+        text += "A read cannot start before the beginning of the file.";
+        break;
+    case RomError::CannotOpen:
+    case RomError::StatusFailed:
+        text += reason + ".";
+        break;
+    case RomError::NotRegularFile:
+        text += "It is not a regular file.";
+        break;
+    case RomError::TooSmall:
+        text += "The file has " + std::to_string(fileSize) + " bytes, but the patch reads up to " +
+                hexOffset(neededSize - 1) + ". " + path +
+                " is smaller than the patch needs and may not be the right ROM image.";
+        break;
+    case RomError::ReadFailed:
+        text += "Reading the bytes at " + hexOffset(failedOffset) + " failed: " + reason + ".";
+        break;
+    case RomError::WriteFailed:
+    case RomError::SyncFailed:
+    case RomError::CloseFailed:
+    case RomError::Busy:
+    case RomError::ForeignJournal:
+    case RomError::RecoveryFailed:
+    case RomError::FileChanged:
+    case RomError::JournalFailed:
+    case RomError::Unexpected:
+        break; // reading never meets these
+    }
+    return text;
+}
+
+} // namespace VornicEditor

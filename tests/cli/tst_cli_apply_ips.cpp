@@ -1,0 +1,302 @@
+// apply-ips and the undo patches of apply and apply-ips, run as processes: an undo patch gives
+// the ROM back byte for byte, an IPS reader of the test's own agrees with apply-ips, and every
+// malformed patch is refused with nothing written.
+#include "cli_runner.h"
+#include "rom_fixture.h"
+
+#include <QtTest>
+
+#include <optional>
+
+using VornicTest::kImageSize;
+using VornicTest::patched;
+using VornicTest::readFile;
+using VornicTest::WorkingDirectory;
+using VornicTest::writeFile;
+
+namespace
+{
+
+VornicTest::ToolOutcome runTool(const QStringList& arguments)
+{
+    return VornicTest::runTool(QStringLiteral(VORNIC_PATCH_PROGRAM), arguments);
+}
+
+// A ROM whose bytes differ from their neighbours, so that a byte put back in the wrong place
+// or order shows.
+const QByteArray& originalRom()
+{
+    static const QByteArray rom = [] {
+        QByteArray bytes(kImageSize, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7 + i / 251) % 256);
+        return bytes;
+    }();
+    return rom;
+}
+
+// Applies an IPS patch as patching programs read one, written apart from vornic-patch's own
+// reader: nullopt when the patch is malformed or a record lies beyond the ROM's end.
+std::optional<QByteArray> applyIps(QByteArray rom, const QByteArray& ips)
+{
+    if (!ips.startsWith("PATCH"))
+        return std::nullopt;
+    qsizetype at = 5;
+    const auto number = [&](int byteCount) {
+        qsizetype value = 0;
+        for (int i = 0; i < byteCount; ++i)
+            value = value << 8 | static_cast<unsigned char>(ips[at++]);
+        return value;
+    };
+    while (at + 3 <= ips.size()) {
+        if (ips.mid(at, 3) == "EOF")
+            return at + 3 == ips.size() ? std::optional(rom) : std::nullopt;
+        if (at + 5 > ips.size())
+            return std::nullopt;
+        const qsizetype offset = number(3);
+        qsizetype size = number(2);
+        QByteArray data;
+        if (size == 0) {
+            if (at + 3 > ips.size())
+                return std::nullopt;
+            size = number(2);
+            data = QByteArray(size, ips[at++]);
+        } else {
+            if (at + size > ips.size())
+                return std::nullopt;
+            data = ips.mid(at, size);
+            at += size;
+        }
+        if (size == 0 || offset + size > rom.size())
+            return std::nullopt;
+        rom.replace(offset, size, data);
+    }
+    return std::nullopt;
+}
+
+QByteArray record(int offset, const QByteArray& data)
+{
+    QByteArray bytes;
+    bytes += char(offset >> 16);
+    bytes += char(offset >> 8);
+    bytes += char(offset);
+    bytes += char(data.size() >> 8);
+    bytes += char(data.size());
+    return bytes + data;
+}
+
+QByteArray run(int offset, int length, char byte)
+{
+    QByteArray bytes = record(offset, {}).left(3);
+    bytes += QByteArray(2, '\0');
+    bytes += char(length >> 8);
+    bytes += char(length);
+    bytes += byte;
+    return bytes;
+}
+
+QStringList everythingUnder(const QString& directory)
+{
+    QStringList names =
+        QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestCliApplyIps final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void undoPatchGivesTheRomBack_data();
+    void undoPatchGivesTheRomBack();
+    void undoPatchOnlyWhenTheChangeLanded();
+    void appliesOrRefusesPatches_data();
+    void appliesOrRefusesPatches();
+    void dryRunAndUndoOfApplyIps();
+};
+
+void TestCliApplyIps::undoPatchGivesTheRomBack_data()
+{
+    QTest::addColumn<QStringList>("pairs");
+
+    QTest::newRow("Lives, two bytes") << QStringList{"characters:0", "300"};
+    QTest::newRow("Baddy Hit Counter") << QStringList{"characters:1", "100"};
+    QTest::newRow("Banana Counter") << QStringList{"characters:2", "254"};
+    QTest::newRow("Brom Invinsibelity on") << QStringList{"characters:3", "1"};
+    QTest::newRow("Brom Invinsibelity off") << QStringList{"characters:3", "0"};
+    QTest::newRow("Kill Enemies on Contact") << QStringList{"characters:4", "1"};
+    QTest::newRow("Keep Animals") << QStringList{"characters:5", "1"};
+    QTest::newRow("Keep Animals, writing nothing") << QStringList{"characters:5", "2"};
+    QTest::newRow("Brom (Jump Height)") << QStringList{"physics:0", "65535"};
+    QTest::newRow("Brom Jump Multiple Times") << QStringList{"physics:1", "0"};
+    QTest::newRow("Animal Jump Height") << QStringList{"physics:2", "0"};
+    // The later write overwrites part of the earlier one: only reverse order gives it back.
+    QTest::newRow("overlapping entries")
+        << QStringList{"Banana Counter", "5", "Brom (Jump Height)", "300", "characters:2", "7"};
+}
+
+void TestCliApplyIps::undoPatchGivesTheRomBack()
+{
+    QFETCH(QStringList, pairs);
+    WorkingDirectory dir;
+    writeFile("file.bin", originalRom());
+
+    const VornicTest::ToolOutcome applied =
+        runTool(QStringList{"apply", "--undo-ips", "u.ips"} + pairs);
+    QVERIFY2(applied.status == 0, qPrintable(applied.err));
+    QVERIFY2(applied.out.contains("Wrote the undo patch u.ips"), qPrintable(applied.out));
+    const QByteArray changed = *readFile("file.bin");
+    const QByteArray undo = *readFile("u.ips");
+
+    const std::optional<QByteArray> byOwnReader = applyIps(changed, undo);
+    QVERIFY2(byOwnReader, "the undo patch does not read as IPS");
+    QVERIFY(*byOwnReader == originalRom());
+
+    const VornicTest::ToolOutcome undone = runTool({"apply-ips", "u.ips"});
+    QVERIFY2(undone.status == 0, qPrintable(undone.err));
+    QVERIFY(*readFile("file.bin") == originalRom());
+    QCOMPARE(everythingUnder(dir.path()), (QStringList{"file.bin", "u.ips"}));
+}
+
+void TestCliApplyIps::undoPatchOnlyWhenTheChangeLanded()
+{
+    WorkingDirectory dir;
+    const QByteArray shortRom = originalRom().left(0x3FA000);
+    writeFile("file.bin", shortRom);
+    writeFile("kept.ips", "an older file");
+
+    // Lives fits, Baddy Hit Counter does not: the change is refused whole.
+    const VornicTest::ToolOutcome refused =
+        runTool({"apply", "--undo-ips", "u.ips", "characters:0", "5", "characters:1", "5"});
+    QCOMPARE(refused.status, 1);
+    QVERIFY(!QFileInfo::exists("u.ips"));
+    const VornicTest::ToolOutcome refusedOverOld =
+        runTool({"apply", "--undo-ips", "kept.ips", "characters:1", "5"});
+    QCOMPARE(refusedOverOld.status, 1);
+    QCOMPARE(*readFile("kept.ips"), QByteArray("an older file"));
+    QVERIFY(*readFile("file.bin") == shortRom);
+
+    const VornicTest::ToolOutcome overTheRom =
+        runTool({"apply", "--undo-ips", "./file.bin", "characters:0", "5"});
+    QCOMPARE(overTheRom.status, 2);
+    QVERIFY2(overTheRom.err.contains("is the ROM image itself"), qPrintable(overTheRom.err));
+    const VornicTest::ToolOutcome withDryRun =
+        runTool({"apply", "--dry-run", "--undo-ips", "u.ips", "characters:0", "5"});
+    QCOMPARE(withDryRun.status, 2);
+    QVERIFY(*readFile("file.bin") == shortRom);
+    QCOMPARE(everythingUnder(dir.path()), (QStringList{"file.bin", "kept.ips"}));
+}
+
+void TestCliApplyIps::appliesOrRefusesPatches_data()
+{
+    QTest::addColumn<QByteArray>("patch");
+    QTest::addColumn<int>("status");    // 0: the patch lands
+    QTest::addColumn<QString>("error"); // what the message says, the patch offset included
+
+    const QByteArray end = "EOF";
+    const int romEnd = kImageSize;
+    QTest::newRow("plain and RLE records, overlapping, at the last byte")
+        << "PATCH" + record(0x10, "\x01\x02\x03\x04\x05\x06") + run(0x12, 3000, '\x7F') +
+               record(0x13, "\xAA") + record(romEnd - 1, "\x55") + end
+        << 0 << "";
+    QTest::newRow("no records") << QByteArray("PATCHEOF") << 0 << "";
+    QTest::newRow("not IPS") << QByteArray("NOTAPATCH") << 2
+                             << "p.ips is not an IPS patch: it does not begin with \"PATCH\"";
+    QTest::newRow("truncated header")
+        << QByteArray("PAT") << 2 << "p.ips is cut short: it ends inside its \"PATCH\" header";
+    QTest::newRow("truncated record header")
+        << "PATCH" + record(0x10, "\x01") + record(0x20, "\x02").left(4) << 2
+        << "the record at patch offset 0xB runs past the end of the file";
+    QTest::newRow("truncated record bytes") << "PATCH" + record(0x10, "\x01\x02\x03").left(7) << 2
+                                            << "the record at patch offset 0x5 runs past";
+    QTest::newRow("truncated run")
+        << "PATCH" + run(0x10, 4, 'x').left(7) << 2 << "the record at patch offset 0x5 runs past";
+    QTest::newRow("a run of nothing") << "PATCH" + run(0x10, 0, 'x') + end << 2
+                                      << "a record at patch offset 0x5 that repeats a byte 0 times";
+    QTest::newRow("a record that starts at the ROM's end")
+        << "PATCH" + record(0x10, "\x01") + record(romEnd, "\x02") + end << 1
+        << "the record at patch offset 0xB writes 0x400000 to 0x400000, which starts at or past "
+           "the end of file.bin (4194304 bytes)";
+    QTest::newRow("a record that runs past the ROM's end")
+        << "PATCH" + record(romEnd - 1, "\x01\x02") + end << 1
+        << "the record at patch offset 0x5 writes 0x3FFFFF to 0x400000, which runs past the end";
+    QTest::newRow("a run past the ROM's end")
+        << "PATCH" + run(romEnd - 2, 3, 'x') + end << 1 << "the record at patch offset 0x5 writes";
+    QTest::newRow("a truncation extension")
+        << "PATCH" + record(0x10, "\x01") + end + QByteArray("\x10\x00\x00", 3) << 2
+        << "p.ips asks at patch offset 0xE, after \"EOF\", to cut the ROM to a new size";
+    QTest::newRow("bytes after EOF") << "PATCH" + record(0x10, "\x01") + end + "x" << 2
+                                     << "p.ips goes on after \"EOF\" at patch offset 0xE";
+    QTest::newRow("no EOF") << "PATCH" + record(0x10, "\x01") << 2
+                            << "the \"EOF\" end mark is missing at patch offset 0xB";
+    QTest::newRow("EOF cut short") << "PATCH" + record(0x10, "\x01") + "EO" << 2
+                                   << "the \"EOF\" end mark is missing at patch offset 0xB";
+}
+
+void TestCliApplyIps::appliesOrRefusesPatches()
+{
+    QFETCH(QByteArray, patch);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    WorkingDirectory dir;
+    writeFile("file.bin", originalRom());
+    writeFile("p.ips", patch);
+
+    const VornicTest::ToolOutcome outcome = runTool({"apply-ips", "p.ips", "--undo-ips", "u.ips"});
+
+    QCOMPARE(outcome.status, status);
+    const QByteArray rom = *readFile("file.bin");
+    if (status != 0) {
+        QVERIFY2(outcome.err.contains(error) && outcome.err.endsWith("Nothing was written.\n"),
+                 qPrintable(outcome.err));
+        QVERIFY(rom == originalRom());
+        QCOMPARE(everythingUnder(dir.path()), (QStringList{"file.bin", "p.ips"}));
+        QVERIFY(!applyIps(originalRom(), patch)); // the test's own reader refuses it too
+        return;
+    }
+    QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+    const std::optional<QByteArray> byOwnReader = applyIps(originalRom(), patch);
+    QVERIFY(byOwnReader);
+    QVERIFY(rom == *byOwnReader);
+    QCOMPARE(rom.size(), originalRom().size());
+
+    const VornicTest::ToolOutcome undone = runTool({"apply-ips", "u.ips"});
+    QVERIFY2(undone.status == 0, qPrintable(undone.err));
+    QVERIFY(*readFile("file.bin") == originalRom());
+}
+
+void TestCliApplyIps::dryRunAndUndoOfApplyIps()
+{
+    WorkingDirectory dir;
+    writeFile("file.bin", originalRom());
+    writeFile("p.ips", "PATCH" + record(0x3FBA14, "\xC8") + record(0x3882B8, "\x2C\x01") + "EOF");
+
+    const VornicTest::ToolOutcome dryRun = runTool({"apply-ips", "--dry-run", "p.ips"});
+    QVERIFY2(dryRun.status == 0, qPrintable(dryRun.err));
+    QVERIFY(*readFile("file.bin") == originalRom());
+    const QString before3FBA14 =
+        QString::asprintf("%02X", static_cast<unsigned char>(originalRom()[0x3FBA14]));
+    QCOMPARE(
+        dryRun.out.split('\n'),
+        (QStringList{"  0x3FBA14  " + before3FBA14 + " -> C8",
+                     QString::asprintf("  0x3882B8  %02X %02X -> 2C 01",
+                                       static_cast<unsigned char>(originalRom()[0x3882B8]),
+                                       static_cast<unsigned char>(originalRom()[0x3882B9])),
+                     "Dry run: 2 records (3 bytes) checked, nothing written to file.bin.", ""}));
+
+    const VornicTest::ToolOutcome applied =
+        runTool({"apply-ips", "p.ips", "--rom", "file.bin", "--undo-ips", "u.ips"});
+    QVERIFY2(applied.status == 0, qPrintable(applied.err));
+    QVERIFY(*readFile("file.bin") == patched(originalRom(), "3FBA14=C8 3882B8=2C01"));
+    QVERIFY2(applied.out.endsWith("Applied 2 records (3 bytes) of p.ips to file.bin.\n"
+                                  "Wrote the undo patch u.ips (2 records).\n"),
+             qPrintable(applied.out));
+    QVERIFY(runTool({"apply-ips", "u.ips"}).status == 0);
+    QVERIFY(*readFile("file.bin") == originalRom());
+}
+
+QTEST_GUILESS_MAIN(TestCliApplyIps)
+#include "tst_cli_apply_ips.moc"

@@ -1,0 +1,236 @@
+// `vornic-patch show`, run as a process on prepared ROMs: the text for people, and the JSON
+// document for scripts, read back with Qt's own JSON parser.
+#include "cli_runner.h"
+#include "rom_fixture.h"
+
+#include <QtTest>
+
+using VornicTest::kFill;
+using VornicTest::kImageSize;
+using VornicTest::patched;
+using VornicTest::readFile;
+using VornicTest::WorkingDirectory;
+using VornicTest::writeFile;
+
+namespace
+{
+
+VornicTest::ToolOutcome runTool(const QStringList& arguments)
+{
+    return VornicTest::runTool(QStringLiteral(VORNIC_PATCH_PROGRAM), arguments);
+}
+
+// A ROM where every kind of reading turns up: a two-byte and a one-byte value, an entry on,
+// one off, and two neither.
+const QString kPatches = "3882B8=2C01 3FFA70=6400 A362=0500 A36B=0600 3FA2A0=A4 "
+                         "3FC746=82 3FD320=82 3FA79B=00 3686A2=EA 8394=60 "
+                         "3FB964=0001 3FB925=80 3FB924=29 3FBA14=C8";
+
+QByteArray preparedRom()
+{
+    return patched(QByteArray(kImageSize, kFill), kPatches);
+}
+
+} // namespace
+
+class TestCliShow final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showsEveryEntryAsText();
+    void jsonMatchesTheRom_data();
+    void jsonMatchesTheRom();
+    void namedEntriesInTheOrderGiven();
+    void romThatCannotBeRead_data();
+    void romThatCannotBeRead();
+};
+
+void TestCliShow::showsEveryEntryAsText()
+{
+    WorkingDirectory dir;
+    writeFile("file.bin", preparedRom());
+    QVERIFY(QFile::setPermissions("file.bin", QFile::ReadOwner | QFile::ReadGroup));
+
+    const VornicTest::ToolOutcome outcome = runTool({"show"});
+
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(
+        outcome.out.split('\n'),
+        (QStringList{"Lives (Start With) (characters:0)",
+                     "  0x3882B8  2C 01  one byte 44, two bytes 300: Apply writes 300 as two bytes",
+                     "Baddy Hit Counter (characters:1)",
+                     "  0x3FFA70  64 00  one byte 100, two bytes 100: Apply writes 100 as one byte",
+                     "Banana Counter (characters:2)",
+                     "  0xA362  05 00  one byte 5, two bytes 5: Apply writes 5 as one byte",
+                     "  0xA36B  06 00  one byte 6, two bytes 6: the value + 1",
+                     "Brom Invinsibelity (characters:3): off",
+                     "  0x3FA2A0  A4",
+                     "Kill Enemies on Contact (characters:4): on",
+                     "  0x3FC746  82",
+                     "  0x3FD320  82",
+                     "  0x3FA79B  00",
+                     "  0x3686A2  EA",
+                     "Keep Animals After completing levels. (characters:5): neither",
+                     "  0x8394  60  (on: 60)",
+                     "  0x3883CB  EE  (on: 65)",
+                     "Brom (Jump Height) (physics:0)",
+                     "  0xA362  05 00  one byte 5, two bytes 5: Apply writes 5 as one byte",
+                     "  0x3FB964  00 01  one byte 0, two bytes 256: Apply writes 256 as two bytes",
+                     "Brom Jump Multiple Times in mid air. (physics:1): neither",
+                     "  0x3FB925  80  (on: 29)",
+                     "  0x3FB924  29  (on: 80)",
+                     "Animal Jump Height (physics:2)",
+                     "  0x3FBA14  C8  200: Apply writes 200 as one byte",
+                     ""}));
+    QVERIFY(*readFile("file.bin") == preparedRom());
+}
+
+void TestCliShow::jsonMatchesTheRom_data()
+{
+    QTest::addColumn<int>("position"); // in the document
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("state"); // empty: no "state" key
+    QTest::addColumn<QString>("bytes"); // "offset:b0,b1 ..." in decimal
+
+    QTest::newRow("Lives") << 0 << "characters" << 0 << "Lives (Start With)"
+                           << ""
+                           << "3703480:44,1";
+    QTest::newRow("Baddy Hit Counter") << 1 << "characters" << 1 << "Baddy Hit Counter"
+                                       << ""
+                                       << "4192880:100,0";
+    QTest::newRow("Banana Counter") << 2 << "characters" << 2 << "Banana Counter"
+                                    << ""
+                                    << "41826:5,0 41835:6,0";
+    QTest::newRow("Brom Invinsibelity") << 3 << "characters" << 3 << "Brom Invinsibelity"
+                                        << "off"
+                                        << "4170400:164";
+    QTest::newRow("Kill Enemies on Contact") << 4 << "characters" << 4 << "Kill Enemies on Contact"
+                                             << "on"
+                                             << "4179782:130 4182816:130 4171675:0 3573410:234";
+    QTest::newRow("Keep Animals") << 5 << "characters" << 5
+                                  << "Keep Animals After completing levels."
+                                  << "neither"
+                                  << "33684:96 3703755:238";
+    QTest::newRow("Brom (Jump Height)") << 6 << "physics" << 0 << "Brom (Jump Height)"
+                                        << ""
+                                        << "41826:5,0 4176228:0,1";
+    QTest::newRow("Brom Jump Multiple Times")
+        << 7 << "physics" << 1 << "Brom Jump Multiple Times in mid air."
+        << "neither"
+        << "4176165:128 4176164:41";
+    QTest::newRow("Animal Jump Height") << 8 << "physics" << 2 << "Animal Jump Height"
+                                        << ""
+                                        << "4176404:200";
+}
+
+void TestCliShow::jsonMatchesTheRom()
+{
+    QFETCH(int, position);
+    QFETCH(QString, list);
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(QString, state);
+    QFETCH(QString, bytes);
+    WorkingDirectory dir;
+    writeFile("rom.bin", preparedRom());
+
+    const VornicTest::ToolOutcome outcome = runTool({"show", "--json", "--rom", "rom.bin"});
+
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(outcome.out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QVERIFY(document.isArray());
+    QCOMPARE(document.array().size(), 9);
+    const QJsonObject entry = document.array()[position].toObject();
+    QCOMPARE(entry["list"].toString(), list);
+    QCOMPARE(entry["index"].toInt(-1), index);
+    QCOMPARE(entry["name"].toString(), name);
+    QCOMPARE(entry.contains("state"), !state.isEmpty());
+    QCOMPARE(entry["state"].toString(), state);
+    QStringList shown;
+    for (const QJsonValue& offset : entry["bytes"].toArray()) {
+        QStringList values;
+        for (const QJsonValue& byte : offset["bytes"].toArray())
+            values << QString::number(byte.toInt(-1));
+        shown << QString::number(offset["offset"].toInteger(-1)) + ":" + values.join(',');
+    }
+    QCOMPARE(shown.join(' '), bytes);
+}
+
+void TestCliShow::namedEntriesInTheOrderGiven()
+{
+    WorkingDirectory dir;
+    writeFile("file.bin", preparedRom());
+
+    const VornicTest::ToolOutcome outcome =
+        runTool({"show", "physics:2", "--json", "Brom Invinsibelity"});
+
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    const QJsonArray entries = QJsonDocument::fromJson(outcome.out.toUtf8()).array();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0]["name"].toString(), "Animal Jump Height");
+    QCOMPARE(entries[1]["name"].toString(), "Brom Invinsibelity");
+
+    const VornicTest::ToolOutcome unknown = runTool({"show", "physics:9"});
+    QCOMPARE(unknown.status, 2);
+    QVERIFY2(unknown.err.contains("unknown entry \"physics:9\""), qPrintable(unknown.err));
+    QCOMPARE(unknown.out, QString());
+}
+
+void TestCliShow::romThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("setup"); // "missing", "folder" or "short"
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("shownEntries"); // how many entries the document still holds
+
+    QTest::newRow("missing") << "missing" << QStringList{"show", "--json"}
+                             << "vornic-patch: Cannot read file.bin: No such file or directory.\n"
+                             << -1;
+    QTest::newRow("a folder") << "folder" << QStringList{"show"}
+                              << "vornic-patch: Cannot read file.bin: It is not a regular file.\n"
+                              << -1;
+    // Holds Lives and Keep Animals' first offset, not the rest.
+    QTest::newRow("too short for one entry, fine for another")
+        << "short" << QStringList{"show", "--json", "characters:1", "characters:0"}
+        << "vornic-patch: Cannot read file.bin: The file has 4169728 bytes, but the patch reads "
+           "up to 0x3FFA71. file.bin is smaller than the patch needs and may not be the right "
+           "ROM image.\n"
+        << 2;
+}
+
+void TestCliShow::romThatCannotBeRead()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QFETCH(int, shownEntries);
+    WorkingDirectory dir;
+    if (setup == "folder")
+        QVERIFY(QDir().mkdir("file.bin"));
+    if (setup == "short")
+        writeFile("file.bin", preparedRom().left(0x3FA000));
+
+    const VornicTest::ToolOutcome outcome = runTool(arguments);
+
+    QCOMPARE(outcome.status, 1);
+    QCOMPARE(outcome.err, message);
+    if (shownEntries < 0) {
+        QCOMPARE(outcome.out, QString());
+        return;
+    }
+    const QJsonArray entries = QJsonDocument::fromJson(outcome.out.toUtf8()).array();
+    QCOMPARE(entries.size(), shownEntries);
+    QVERIFY(entries[0]["error"].toString().contains("smaller than the patch needs"));
+    QCOMPARE(entries[0]["bytes"].toArray().size(), 0);
+    QVERIFY(!entries[1].toObject().contains("error"));
+    QCOMPARE(entries[1]["bytes"].toArray().first()["bytes"].toArray().size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestCliShow)
+#include "tst_cli_show.moc"

@@ -1,0 +1,288 @@
+// The ROM writer on Windows itself: the system calls behind it (share mode, binary mode, the
+// flush to the disk, UTF-16 names, the system's own error texts), which the Qt tests on Linux
+// cannot reach. Runs on Windows, or under Wine in CI.
+//
+// More cases of the Windows code go into kCases at the bottom: one function each.
+#include "rom_writer.h"
+#include "windows_check.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+using namespace VornicEditor;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+constexpr char kFill = '\xAA';
+
+bool writeFile(const fs::path& path, const std::string& bytes)
+{
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+std::optional<std::string> readFile(const fs::path& path)
+{
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, n);
+    std::fclose(file);
+    return bytes;
+}
+
+// What Windows itself says for an error, as the messages should quote it. Taken from the
+// system here too, so that the test holds in any language.
+std::string windowsText(DWORD error)
+{
+    char text[512] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, text, sizeof text, nullptr);
+    std::string s(text, length);
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == '.'))
+        s.pop_back();
+    return s;
+}
+
+RomReport writeOne(const std::string& path, RomWrite write)
+{
+    RomWriteOptions options;
+    options.path = path;
+    return writeRom(std::span(&write, 1), options);
+}
+
+// A second handle on the file, opened as another program would open it.
+class OtherHandle final
+{
+public:
+    OtherHandle(const fs::path& path, DWORD share)
+        : handle_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~OtherHandle()
+    {
+        if (ok())
+            CloseHandle(handle_);
+    }
+    OtherHandle(const OtherHandle&) = delete;
+    OtherHandle& operator=(const OtherHandle&) = delete;
+
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool writeAt(LONG offset, const std::string& bytes)
+    {
+        DWORD written = 0;
+        return SetFilePointer(handle_, offset, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+               WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                         nullptr) &&
+               written == bytes.size();
+    }
+    std::string readAt(LONG offset, DWORD count)
+    {
+        std::string bytes(count, '\0');
+        DWORD read = 0;
+        if (SetFilePointer(handle_, offset, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+            !ReadFile(handle_, bytes.data(), count, &read, nullptr))
+            return {};
+        bytes.resize(read);
+        return bytes;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// The bytes land as given: no 0x0A becomes 0x0D 0x0A, no 0x1A ends the file, nothing grows.
+void writesBytesUntranslated()
+{
+    struct Row {
+        std::int32_t value, byteCount, offset;
+        std::string expected; // the 16 bytes afterwards
+    };
+    const std::string fill(16, kFill);
+    const auto with = [&fill](std::size_t at, std::string bytes) {
+        return fill.substr(0, at) + bytes + fill.substr(at + bytes.size());
+    };
+    const Row rows[] = {
+        {0x1234, 2, 4, with(4, "\x34\x12")},
+        {0x1234, 1, 4, with(4, "\x34")},
+        {0x0A, 1, 7, with(7, "\x0A")},
+        {0x0A0D, 2, 0, with(0, "\x0D\x0A")},
+        {0x1A, 1, 3, with(3, "\x1A")},
+        {0x00FF, 2, 14, with(14, std::string("\xFF\x00", 2))},
+        {0x78563412, 4, 12, with(12, "\x12\x34\x56\x78")},
+    };
+    for (const Row& row : rows) {
+        REQUIRE(writeFile("file.bin", fill));
+        const RomReport report = writeOne("file.bin", {row.value, row.byteCount, row.offset});
+        CHECK2(report.ok(), report.message());
+        CHECK2(readFile("file.bin") == row.expected, "value " + std::to_string(row.value));
+    }
+
+    // Through the single-write form, against the working directory's file.bin.
+    REQUIRE(writeFile("file.bin", fill));
+    CHECK(Write_Bytes(0x0A0A, 2, 15) == static_cast<int>(RomError::TooSmall));
+    CHECK(Write_Bytes(0x0A0A, 2, 8) == 0);
+    CHECK(readFile("file.bin") == with(8, "\x0A\x0A"));
+}
+
+// Another program may read and write the image while the writer has it open, and the writer
+// opens it while another program has it open, as long as that one shares it.
+void sharesTheFileWithOtherPrograms()
+{
+    REQUIRE(writeFile("file.bin", std::string(16, kFill)));
+
+    RomIo& io = systemRomIo();
+    const int fd = io.openExisting("file.bin");
+    REQUIRE(fd >= 0);
+    {
+        OtherHandle other("file.bin", FILE_SHARE_READ | FILE_SHARE_WRITE);
+        CHECK2(other.ok(), windowsText(GetLastError()));
+        if (other.ok()) {
+            CHECK(other.writeAt(2, "\x11\x22"));
+            char seen[2] = {};
+            CHECK(io.readAt(fd, seen, 2, 2) == 2 && seen[0] == '\x11' && seen[1] == '\x22');
+            CHECK(io.writeAt(fd, "\x33", 1, 9) == 1);
+            CHECK(other.readAt(9, 1) == "\x33");
+        }
+    }
+    CHECK(io.close(fd) == 0);
+
+    OtherHandle sharing("file.bin", FILE_SHARE_READ | FILE_SHARE_WRITE);
+    REQUIRE(sharing.ok());
+    const RomReport report = writeOne("file.bin", {0x44, 1, 5});
+    CHECK2(report.ok(), report.message());
+    CHECK(sharing.readAt(5, 1) == "\x44");
+}
+
+// A program that holds the image for itself alone keeps it whole, and the message says why.
+void refusesAFileAnotherProgramHolds()
+{
+    const std::string fill(16, kFill);
+    REQUIRE(writeFile("file.bin", fill));
+    RomReport report;
+    {
+        OtherHandle exclusive("file.bin", 0);
+        REQUIRE(exclusive.ok());
+        report = writeOne("file.bin", {0x44, 1, 5});
+    }
+    CHECK(report.error == RomError::CannotOpen);
+    CHECK(report.systemError == EBUSY);
+    const std::string text = windowsText(ERROR_SHARING_VIOLATION);
+    CHECK2(!text.empty() &&
+               report.message() == "Cannot write file.bin:\n" + text + ".\nNothing was written.",
+           report.message());
+    CHECK(readFile("file.bin") == fill);
+}
+
+// The failures a user meets, each told in the system's words and leaving no file behind.
+void tellsFailuresInTheSystemsWords()
+{
+    RomReport missing = writeOne("file.bin", {1, 1, 0});
+    CHECK(missing.error == RomError::CannotOpen && missing.systemError == ENOENT);
+    CHECK2(missing.message() == "Cannot write file.bin:\n" + windowsText(ERROR_FILE_NOT_FOUND) +
+                                    ".\nNothing was written.",
+           missing.message());
+    CHECK(!fs::exists("file.bin"));
+
+    const std::string fill(16, kFill);
+    REQUIRE(writeFile("read-only.bin", fill));
+    REQUIRE(SetFileAttributesW(L"read-only.bin", FILE_ATTRIBUTE_READONLY));
+    // Wine lets root write a read-only file, as Linux does; Windows never does.
+    if (OtherHandle(L"read-only.bin", FILE_SHARE_READ | FILE_SHARE_WRITE).ok()) {
+        std::printf("  skipped the read-only file: this system lets the process write it\n");
+    } else {
+        const RomReport readOnly = writeOne("read-only.bin", {1, 1, 0});
+        CHECK(readOnly.error == RomError::CannotOpen && readOnly.systemError == EACCES);
+        CHECK2(readOnly.message().find(windowsText(ERROR_ACCESS_DENIED)) != std::string::npos,
+               readOnly.message());
+        CHECK(readFile("read-only.bin") == fill);
+    }
+    SetFileAttributesW(L"read-only.bin", FILE_ATTRIBUTE_NORMAL);
+
+    REQUIRE(fs::create_directory("folder.bin"));
+    const RomReport folder = writeOne("folder.bin", {1, 1, 0});
+    CHECK2(folder.error == RomError::CannotOpen && folder.systemError == EISDIR, folder.message());
+    CHECK(fs::is_directory("folder.bin"));
+
+    const RomReport notUtf8 = writeOne("file\xFF.bin", {1, 1, 0});
+    CHECK(notUtf8.error == RomError::CannotOpen && notUtf8.systemError == EILSEQ);
+
+    RomReport tooSmall = writeOne("read-only.bin", {1, 2, 15});
+    CHECK(tooSmall.error == RomError::TooSmall);
+    CHECK(fs::file_size("read-only.bin") == 16);
+}
+
+// A ROM in a folder whose name is not ASCII: the UTF-8 path reaches Windows as UTF-16.
+void writesUnderANameBeyondAscii()
+{
+    const fs::path folder = L"ROMs \u00C4pfel \u03A9mega \u65E5\u672C \U0001F34C";
+    const std::string folderUtf8 = "ROMs \xC3\x84pfel \xCE\xA9mega \xE6\x97\xA5\xE6\x9C\xAC "
+                                   "\xF0\x9F\x8D\x8C";
+    REQUIRE(fs::create_directory(folder));
+    const std::string fill(16, kFill);
+    REQUIRE(writeFile(folder / L"file.bin", fill));
+
+    const RomReport report = writeOne(folderUtf8 + "/file.bin", {0x0102, 2, 6});
+    CHECK2(report.ok(), report.message());
+    CHECK(readFile(folder / L"file.bin") == fill.substr(0, 6) + "\x02\x01" + fill.substr(8));
+
+    const RomReport missing = writeOne(folderUtf8 + "\\missing.bin", {1, 1, 0});
+    CHECK(missing.error == RomError::CannotOpen && missing.systemError == ENOENT);
+    CHECK(missing.message().rfind("Cannot write " + folderUtf8 + "\\missing.bin:\n", 0) == 0);
+
+    // The working directory's file.bin, when the working directory has such a name.
+    std::error_code error;
+    fs::current_path(folder, error);
+    REQUIRE(!error);
+    CHECK(Write_Bytes(0x7F, 1, 0) == 0);
+    CHECK(readFile("file.bin") == "\x7F" + fill.substr(1, 5) + "\x02\x01" + fill.substr(8));
+}
+
+// The flush reaches the system (FlushFileBuffers), and one that fails does not pass for done.
+void syncsToTheDisk()
+{
+    REQUIRE(writeFile("file.bin", std::string(16, kFill)));
+    RomIo& io = systemRomIo();
+    const int fd = io.openExisting("file.bin");
+    REQUIRE(fd >= 0);
+    CHECK(io.writeAt(fd, "\x01", 1, 0) == 1);
+    CHECK(io.sync(fd) == 0);
+    CHECK(io.close(fd) == 0);
+    // errno is not checked: Wine leaves it at 0 here, where Windows sets EBADF.
+    CHECK(io.sync(fd) == -1);
+
+    RomWriteOptions options;
+    options.sync = true;
+    const RomWrite write{0x02, 1, 1};
+    const RomReport report = writeRom(std::span(&write, 1), options);
+    CHECK2(report.ok(), report.message());
+    CHECK(readFile("file.bin")->substr(0, 2) == "\x01\x02");
+}
+
+const WindowsCheck::Case kCases[] = {
+    {"writes-bytes-untranslated", writesBytesUntranslated},
+    {"shares-the-file-with-other-programs", sharesTheFileWithOtherPrograms},
+    {"refuses-a-file-another-program-holds", refusesAFileAnotherProgramHolds},
+    {"tells-failures-in-the-systems-words", tellsFailuresInTheSystemsWords},
+    {"writes-under-a-name-beyond-ascii", writesUnderANameBeyondAscii},
+    {"syncs-to-the-disk", syncsToTheDisk},
+};
+
+} // namespace
+
+int main()
+{
+    return WindowsCheck::runCases(kCases);
+}

@@ -1,0 +1,100 @@
+#include "rom_tooltips.h"
+
+#include "apply_preview.h"
+#include "entry_state.h"
+
+#include <QHelpEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolTip>
+
+namespace VornicEditor
+{
+namespace
+{
+
+QString text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
+
+RomTooltips::RomTooltips(const PatchPanel& panel, QListWidget* charactersList,
+                         QListWidget* physicsList, QPushButton* applyButton)
+    : QObject(applyButton), panel_(panel), charactersList_(charactersList),
+      physicsList_(physicsList), applyButton_(applyButton)
+{
+    charactersList_->viewport()->installEventFilter(this);
+    physicsList_->viewport()->installEventFilter(this);
+    applyButton_->installEventFilter(this);
+}
+
+QString RomTooltips::rowTooltip(PatchList list, int row) const
+{
+    const PatchEntry* entry = findEntry(list, row);
+    if (!entry)
+        return {};
+    const RomWriteOptions& rom = panel_.romOptions();
+    const EntryState state = readEntryState(*entry, rom.path, rom.io);
+    QStringList lines{text(entry->itemText)};
+    if (state.state)
+        lines.first() += QStringLiteral(": ") + text(switchStateName(*state.state));
+    for (const std::string& line : entryStateLines(state))
+        lines << QString::fromStdString(line);
+    return lines.join('\n');
+}
+
+QString RomTooltips::applyTooltip() const
+{
+    const ApplyPreview preview = previewApply(panel_);
+    const QString rom = QString::fromStdString(panel_.romOptions().path);
+    QStringList lines;
+    if (!preview.entry) {
+        lines << tr("Apply would do nothing: no entry is selected in the list shown.");
+    } else if (!preview.read.ok()) {
+        lines << tr("What Apply would change cannot be shown:")
+              << QString::fromStdString(preview.read.message());
+    } else if (preview.bytes.empty()) {
+        lines << tr("Apply would do nothing: %1 writes nothing for the value %2.")
+                     .arg(text(preview.entry->itemText))
+                     .arg(preview.value);
+    } else {
+        lines << tr("Apply would write to %1:").arg(rom);
+        for (const BytePreview& byte : preview.bytes)
+            lines << QStringLiteral("%1: %2 → %3")
+                         .arg(QString::fromStdString(hexOffset(byte.offset)))
+                         .arg(byte.now)
+                         .arg(byte.after);
+    }
+    lines << tr("Ctrl+Z undoes an Apply; Ctrl+Shift+Z or Ctrl+Y redoes it.");
+    return lines.join('\n');
+}
+
+bool RomTooltips::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QObject::eventFilter(watched, event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (watched == applyButton_) {
+        QToolTip::showText(help->globalPos(), applyTooltip(), applyButton_);
+        return true;
+    }
+    for (QListWidget* list : {charactersList_, physicsList_}) {
+        if (watched != list->viewport())
+            continue;
+        const QListWidgetItem* item = list->itemAt(help->pos());
+        if (!item) {
+            QToolTip::hideText();
+            return true;
+        }
+        const PatchList which =
+            list == charactersList_ ? PatchList::Characters : PatchList::Physics;
+        QToolTip::showText(help->globalPos(), rowTooltip(which, list->row(item)), list->viewport(),
+                           list->visualItemRect(item));
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace VornicEditor

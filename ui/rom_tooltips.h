@@ -1,0 +1,40 @@
+// Tooltips that say what the ROM image holds, read at the moment a tooltip opens so that they
+// are never stale and the file is never held open: on a list row, what that entry's offsets
+// hold now, in the words of `vornic-patch show`; on "Apply", every byte Apply would write now
+// with the byte that stands there, for the visible list's selection and the value box.
+#pragma once
+
+#include "patch_panel.h"
+
+#include <QObject>
+#include <QString>
+
+class QListWidget;
+class QPushButton;
+
+namespace VornicEditor
+{
+
+class RomTooltips final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Watches the rows of both lists and the Apply button; parented to the Apply button.
+    RomTooltips(const PatchPanel& panel, QListWidget* charactersList, QListWidget* physicsList,
+                QPushButton* applyButton);
+
+    QString rowTooltip(PatchList list, int row) const;
+    QString applyTooltip() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const PatchPanel& panel_;
+    QListWidget* charactersList_;
+    QListWidget* physicsList_;
+    QPushButton* applyButton_;
+};
+
+} // namespace VornicEditor
