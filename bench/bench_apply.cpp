@@ -1,6 +1,6 @@
 // How long one Apply of each patch takes on a 4 MiB image, with and without the sync to the
-// disk, and how many system calls it makes, against the least an Apply could do: open, read
-// the old bytes, write the new ones, close.
+// disk, with and without its rollback journal, and how many system calls it makes, against
+// the least an Apply could do: open, read the old bytes, write the new ones, close.
 #include "catalogue.h"
 
 #include <algorithm>
@@ -27,38 +27,49 @@ public:
     int calls = 0;
     int openExisting(const std::string& path) override
     {
-        ++calls;
-        return systemRomIo().openExisting(path);
+        return count(systemRomIo().openExisting(path));
     }
     int openForReading(const std::string& path) override
     {
-        ++calls;
-        return systemRomIo().openForReading(path);
+        return count(systemRomIo().openForReading(path));
     }
-    int status(int fd, RomFileStatus& out) override
+    int createExclusive(const std::string& path) override
     {
-        ++calls;
-        return systemRomIo().status(fd, out);
+        return count(systemRomIo().createExclusive(path));
+    }
+    int status(int fd, RomFileStatus& out) override { return count(systemRomIo().status(fd, out)); }
+    int statusOfPath(const std::string& path, RomFileStatus& out) override
+    {
+        return count(systemRomIo().statusOfPath(path, out));
+    }
+    int checkWritable(const std::string& path) override
+    {
+        return count(systemRomIo().checkWritable(path));
     }
     std::int64_t readAt(int fd, void* b, std::size_t n, std::int64_t at) override
     {
-        ++calls;
-        return systemRomIo().readAt(fd, b, n, at);
+        return count(systemRomIo().readAt(fd, b, n, at));
     }
     std::int64_t writeAt(int fd, const void* b, std::size_t n, std::int64_t at) override
     {
-        ++calls;
-        return systemRomIo().writeAt(fd, b, n, at);
+        return count(systemRomIo().writeAt(fd, b, n, at));
     }
-    int sync(int fd) override
+    int sync(int fd) override { return count(systemRomIo().sync(fd)); }
+    // Opening the directory, syncing it and closing it again: three calls.
+    int syncDirectoryOf(const std::string& path) override
+    {
+        calls += 2;
+        return count(systemRomIo().syncDirectoryOf(path));
+    }
+    int remove(const std::string& path) override { return count(systemRomIo().remove(path)); }
+    int tryLock(int fd) override { return count(systemRomIo().tryLock(fd)); }
+    int close(int fd) override { return count(systemRomIo().close(fd)); }
+
+private:
+    template <typename T> T count(T result)
     {
         ++calls;
-        return systemRomIo().sync(fd);
-    }
-    int close(int fd) override
-    {
-        ++calls;
-        return systemRomIo().close(fd);
+        return result;
     }
 };
 
@@ -109,33 +120,45 @@ int main()
                 kSyncedRuns);
     std::printf("floor (open, read 2 bytes, write 2 bytes, close): %.1f us, 4 system calls\n\n",
                 floor);
-    std::printf("%-40s %7s %12s %8s %12s\n", "entry (v = 300, or 1)", "writes", "no sync us",
-                "x floor", "synced us");
+    std::printf("%-40s %6s %10s %7s %11s %11s %7s %13s\n", "entry (v = 300, or 1)", "writes",
+                "no sync us", "x floor", "synced us", "+journal us", "x", "system calls");
 
-    double worstRatio = 0;
+    double worstRatio = 0, worstJournalRatio = 0;
     for (PatchList list : {PatchList::Characters, PatchList::Physics}) {
         for (const PatchEntry& entry : entriesOf(list)) {
             const std::int32_t v = entry.condition == Condition::Always ? 300 : 1;
             const std::size_t writes = writesFor(entry, v).size();
-            CountingRomIo counter;
-            const RomWriteOptions counted{.sync = false, .io = &counter};
-            if (!applyEntry(entry, v, counted).ok())
-                std::fprintf(stderr, "apply failed\n");
-            const int callsNoSync = counter.calls;
+            const auto callsOf = [&](bool journal) {
+                CountingRomIo counter;
+                if (!applyEntry(entry, v, {.journal = journal, .io = &counter}).ok())
+                    std::fprintf(stderr, "apply failed\n");
+                return counter.calls;
+            };
+            const int calls = callsOf(false);
+            const int journalCalls = callsOf(true);
 
-            const RomWriteOptions noSync{.sync = false};
+            const RomWriteOptions noSync{.sync = false, .journal = false};
+            const RomWriteOptions bare{.journal = false};
             const double fast = medianMicroseconds(kRuns, [&] { applyEntry(entry, v, noSync); });
-            const double synced = medianMicroseconds(kSyncedRuns, [&] { applyEntry(entry, v); });
+            const double synced =
+                medianMicroseconds(kSyncedRuns, [&] { applyEntry(entry, v, bare); });
+            const double journaled = medianMicroseconds(kSyncedRuns, [&] { applyEntry(entry, v); });
             // Compare against the floor of as many writes as the entry makes.
             const double perWrite = fast / static_cast<double>(std::max<std::size_t>(writes, 1));
             worstRatio = std::max(worstRatio, perWrite / floor);
-            std::printf("%-40s %7zu %12.1f %8.2f %12.1f   (%d system calls without the sync)\n",
+            worstJournalRatio = std::max(worstJournalRatio, journaled / synced);
+            std::printf("%-40s %6zu %10.1f %7.2f %11.1f %11.1f %7.2f %6d -> %3d\n",
                         std::string(entry.itemText).c_str(), writes, fast, fast / floor, synced,
-                        callsNoSync);
+                        journaled, journaled / synced, calls, journalCalls);
         }
     }
+    std::printf("\nsynced us: the Apply without its journal, as before the journal came; +journal"
+                " us:\nthe Apply as it is, journal and all; x: the second against the first."
+                " System calls:\nwithout the journal -> with it, both synced.\n");
     std::printf("\nworst time per write against the floor, without the sync: %.2fx (aim: 2x)\n",
                 worstRatio);
+    std::printf("worst synced Apply with the journal against one without: %.2fx (aim: 2.5x)\n",
+                worstJournalRatio);
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
     return 0;

@@ -157,9 +157,23 @@ CommandOutcome applyIpsPatch(const Request& request, std::ostream& out)
     else
         out << "Applied " << records << " of " << patchPath << " to " << romAsGiven << ".\n";
 
-    if (request.undoIpsPath)
-        return saveUndoPatch(report, romPath, *request.undoIpsPath, out);
-    return {};
+    CommandOutcome done;
+    done.notices = report.notices();
+    // A dry run that a real change would fail fails too, so that a script can ask first.
+    if (request.dryRun && report.wouldFail != RomError::None)
+        done.status = kExitFileError;
+    if (request.dryRun)
+        return done;
+    if (!writes.empty())
+        done.landedIn = romAsGiven;
+    if (request.undoIpsPath) {
+        CommandOutcome undo = saveUndoPatch(report, romPath, *request.undoIpsPath, out);
+        if (!undo.error.empty()) {
+            undo.notices = done.notices;
+            return undo;
+        }
+    }
+    return done;
 }
 
 } // namespace VornicEditor::Cli

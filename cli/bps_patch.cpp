@@ -35,13 +35,13 @@ BpsExport makeBpsPatch(const std::string& romPath, std::span<const RomWrite> wri
     BpsExport result;
     const WholeFileRead source = readWholeFile(romPath);
     if (!source.ok()) {
-        result.error = "Cannot read " + romPath + ": " + source.error + ".";
+        result.error = "Cannot read " + printableName(romPath) + ": " + source.error + ".";
         return result;
     }
     if (const std::string refusal =
             refusalOf(writes, static_cast<std::int64_t>(source.bytes.size()));
         !refusal.empty()) {
-        result.error = "Cannot make a patch for " + romPath + ": " + refusal;
+        result.error = "Cannot make a patch for " + printableName(romPath) + ": " + refusal;
         return result;
     }
 

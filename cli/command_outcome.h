@@ -6,6 +6,7 @@
 #include "commands.h"
 
 #include <string>
+#include <vector>
 
 namespace VornicEditor::Cli
 {
@@ -13,6 +14,12 @@ namespace VornicEditor::Cli
 struct CommandOutcome {
     int status = kExitDone;
     std::string error; // empty when done; may hold line breaks, printed as one line
+    // What the ROM writer wants the user to hear besides, such as a journal put back; printed
+    // before the reason.
+    std::vector<std::string> notices{};
+    // The file a change landed in, so that a report that cannot be printed is not taken for
+    // a failed change; empty when nothing landed.
+    std::string landedIn{};
 };
 
 } // namespace VornicEditor::Cli

@@ -14,6 +14,7 @@
 #include "whole_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ostream>
 #include <vector>
@@ -43,11 +44,6 @@ int fail(std::ostream& err, int status, std::string_view message)
         line[0] = static_cast<char>(line[0] - 'a' + 'A');
     err << kProgram << ": " << line << '\n';
     return status;
-}
-
-int finish(std::ostream& err, const CommandOutcome& outcome)
-{
-    return outcome.error.empty() ? outcome.status : fail(err, outcome.status, outcome.error);
 }
 
 // Every write of the choices, in order, and how many of them each choice made.
@@ -87,6 +83,40 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// The notices that go with a change whatever became of it, each on a line of its own.
+void printNotices(std::ostream& err, const RomReport& report)
+{
+    for (const std::string& notice : report.notices())
+        err << kProgram << ": " << oneLine(notice) << '\n';
+}
+
+// A change that landed must not be reported as failed because its report could not be
+// printed: standard output full, or closed. Says so on its own line, with a status of its own.
+int reportOutcome(std::ostream& out, std::ostream& err, const std::string& landed)
+{
+    errno = 0;
+    if (out.flush())
+        return kExitDone;
+    const int reason = errno;
+    out.clear(); // the report is lost; nothing more is tried on it
+    return fail(err, kExitReportLost,
+                landed + ", but its report could not be written: " +
+                    (reason != 0 ? systemErrorText(reason) : "standard output failed"));
+}
+
+// A command's end: the writer's notices, then the reason it failed or, when its change
+// landed, the check that its report reached the output.
+int finish(std::ostream& out, std::ostream& err, const CommandOutcome& outcome)
+{
+    for (const std::string& notice : outcome.notices)
+        err << kProgram << ": " << oneLine(notice) << '\n';
+    if (!outcome.error.empty())
+        return fail(err, outcome.status, outcome.error);
+    if (!outcome.landedIn.empty())
+        return reportOutcome(out, err, "the change landed in " + printableName(outcome.landedIn));
+    return outcome.status;
+}
+
 int apply(const Request& request, const std::vector<EntryChoice>& choices, std::ostream& out,
           std::ostream& err)
 {
@@ -104,18 +134,28 @@ int apply(const Request& request, const std::vector<EntryChoice>& choices, std::
     if (!report.ok())
         return fail(err, kExitFileError, report.message());
 
+    printNotices(err, report);
     printByChoice(out, choices, change, report.changes, changeLine);
-    const std::string rom = request.romPath.value_or(kRomFileName);
     const std::string writes = plural(change.writes.size(), "write", "writes");
+    // Success is told with the path as given; only messages about a failure need the folder.
+    const std::string rom = printableName(request.romPath.value_or(kRomFileName));
     if (change.writes.empty())
         out << "Nothing to write: " << rom << " is unchanged.\n";
     else if (request.dryRun)
         out << "Dry run: " << writes << " checked, nothing written to " << rom << ".\n";
     else
         out << "Applied " << writes << " to " << rom << ".\n";
-    if (request.undoIpsPath && !request.dryRun)
-        return finish(err, saveUndoPatch(report, options.path, *request.undoIpsPath, out));
-    return kExitDone;
+    if (request.dryRun)
+        // A dry run that a real change would fail fails too, so that a script can ask first.
+        return report.wouldFail == RomError::None ? kExitDone : kExitFileError;
+    if (request.undoIpsPath) {
+        const CommandOutcome undo = saveUndoPatch(report, options.path, *request.undoIpsPath, out);
+        if (!undo.error.empty())
+            return finish(out, err, undo);
+    }
+    if (change.writes.empty())
+        return kExitDone;
+    return reportOutcome(out, err, "the change landed in " + rom);
 }
 
 int exportIps(const Request& request, const std::vector<EntryChoice>& choices, std::ostream& out,
@@ -128,29 +168,32 @@ int exportIps(const Request& request, const std::vector<EntryChoice>& choices, s
         const ByteRead read = readByteAt(rom, kIpsByteBeforeEofOffset);
         if (!read.error.empty())
             return fail(err, kExitFileError,
-                        "cannot read " + rom + ": " + read.error + ". " + request.outputPath +
-                            " was not written.");
+                        "cannot read " + printableName(rom) + ": " + read.error + ". " +
+                            printableName(request.outputPath) + " was not written.");
         if (!read.byte)
             return fail(err, kExitFileError,
                         "cannot read the byte at " + hexOffset(kIpsByteBeforeEofOffset) + " of " +
-                            rom + ": the file has only " + std::to_string(read.size) + " bytes. " +
-                            request.outputPath + " was not written.");
+                            printableName(rom) + ": the file has only " +
+                            std::to_string(read.size) + " bytes. " +
+                            printableName(request.outputPath) + " was not written.");
         encoding = encodeIps(change.writes, read.byte);
     }
     if (!encoding.ok())
         return fail(err, kExitUsageError,
-                    ipsErrorText(encoding) + ". " + request.outputPath + " was not written.");
+                    ipsErrorText(encoding) + ". " + printableName(request.outputPath) +
+                        " was not written.");
 
-    const FileResult written = writeWholeFile(request.outputPath, encoding.bytes);
+    const std::string output = printableName(request.outputPath);
+    const FileResult written =
+        writeWholeFile(request.outputPath, encoding.bytes, request.romPath.value_or(kRomFileName));
     if (!written.ok())
         return fail(err, kExitFileError,
-                    "cannot write " + request.outputPath + ": " + written.error +
-                        ". Nothing was written.");
+                    "cannot write " + output + ": " + written.error + ". Nothing was written.");
 
     printByChoice(out, choices, change, encoding.records, recordLine);
-    out << "Wrote " << plural(encoding.records.size(), "record", "records") << " to "
-        << request.outputPath << ".\n";
-    return kExitDone;
+    out << "Wrote " << plural(encoding.records.size(), "record", "records") << " to " << output
+        << ".\n";
+    return reportOutcome(out, err, output + " was written");
 }
 
 // "1A2B3C4D", as patching programs show a CRC32.
@@ -165,21 +208,22 @@ int exportBps(const Request& request, const std::vector<EntryChoice>& choices, s
               std::ostream& err)
 {
     const ChangeWrites change = writesOf(choices);
-    const BpsExport bps = makeBpsPatch(romPathToOpen(request.romPath), change.writes);
+    const std::string rom = romPathToOpen(request.romPath);
+    const std::string output = printableName(request.outputPath);
+    const BpsExport bps = makeBpsPatch(rom, change.writes);
     if (!bps.ok())
-        return fail(err, kExitFileError,
-                    bps.error + " " + request.outputPath + " was not written.");
+        return fail(err, kExitFileError, bps.error + " " + output + " was not written.");
 
-    const FileResult written = writeWholeFile(request.outputPath, bps.patch);
+    const FileResult written =
+        writeWholeFile(request.outputPath, bps.patch, request.romPath.value_or(kRomFileName));
     if (!written.ok())
         return fail(err, kExitFileError,
-                    "cannot write " + request.outputPath + ": " + written.error +
-                        ". Nothing was written.");
+                    "cannot write " + output + ": " + written.error + ". Nothing was written.");
 
     printByChoice(out, choices, change, bps.changes, changeLine);
-    out << "Wrote " << request.outputPath << ": a BPS patch from CRC32 " << hexCrc(bps.sourceCrc)
+    out << "Wrote " << output << ": a BPS patch from CRC32 " << hexCrc(bps.sourceCrc)
         << " to CRC32 " << hexCrc(bps.targetCrc) << ".\n";
-    return kExitDone;
+    return reportOutcome(out, err, output + " was written");
 }
 
 } // namespace
@@ -203,9 +247,9 @@ int runCommandLine(std::span<const std::string> arguments, std::string_view vers
         out << (request.namesOnly ? catalogueNames() : catalogueListing());
         return kExitDone;
     case Command::Show:
-        return finish(err, showEntries(request, out));
+        return finish(out, err, showEntries(request, out));
     case Command::ApplyIps:
-        return finish(err, applyIpsPatch(request, out));
+        return finish(out, err, applyIpsPatch(request, out));
     case Command::Apply:
     case Command::Ips:
     case Command::Bps:

@@ -52,7 +52,7 @@ constexpr std::string_view kProgramOptions = R"help(Options:
                       working directory). ips: the ROM to read the byte at 0x454F45 from,
                       read only when a write starts at 0x454F46 (see vornic-patch help ips).
   --dry-run           apply, apply-ips: check everything and print the writes, but write
-                      nothing.
+                      nothing; the ROM is opened for reading only.
   --undo-ips FILE     apply, apply-ips: once the change has landed, write FILE, an IPS
                       patch that puts back every byte the change overwrote.
   --json              show: print one JSON document instead of text.
@@ -175,11 +175,24 @@ constexpr std::string_view kBpsOptions = R"help(Options:
 
 )help";
 
+constexpr std::string_view kSafetyHelp =
+    R"help(A change reaches the ROM whole or not at all. Before its first byte moves, the bytes it
+overwrites are kept in PATH-journal beside the ROM (file.bin-journal) and flushed to the
+disk; the journal goes once the ROM is. If a crash or a power loss cuts a change short, the
+next change to that ROM puts those bytes back first and says so; a dry run tells when a
+journal is waiting. Where no journal can be made, the change goes on without one and says
+so. One change at a time: a second one waits about two seconds for the first, then gives up.
+
+)help";
+
 constexpr std::string_view kExitStatusHelp =
-    R"help(Exit status: 0 when done, 1 when a file cannot be read or written (also when a record of
-an IPS patch lies beyond the end of the ROM image), 2 when the command line is wrong or an
-IPS patch is malformed. On any error nothing is written, except that an undo patch that
-cannot be written after its change landed is reported with status 1.
+    R"help(Exit status: 0 when done; 1 when a file cannot be read or written (also when a record of an
+IPS patch lies beyond the end of the ROM image, when a dry run finds that a real change would
+be refused, and when an undo patch cannot be written after its change landed); 2 when the
+command line is wrong or an IPS patch is malformed; 3 when a change landed (in the ROM, or
+in the patch file) but its report could not be printed. Apart from those two cases of a
+change that landed, an error leaves the ROM and every file as they were, or as the journal
+puts them back.
 )help";
 
 std::string joined(std::initializer_list<std::string_view> parts)
@@ -201,9 +214,9 @@ std::string helpText(std::optional<Command> topic)
     case Command::Show:
         return joined({kShowHelp, kEntryHelp, kShowOptions, kExitStatusHelp});
     case Command::Apply:
-        return joined({kApplyHelp, kEntryHelp, kApplyOptions, kExitStatusHelp});
+        return joined({kApplyHelp, kEntryHelp, kApplyOptions, kSafetyHelp, kExitStatusHelp});
     case Command::ApplyIps:
-        return joined({kApplyIpsHelp, kApplyIpsOptions, kExitStatusHelp});
+        return joined({kApplyIpsHelp, kApplyIpsOptions, kSafetyHelp, kExitStatusHelp});
     case Command::Ips:
         return joined({kIpsHelp, kEntryHelp, kIpsOptions, kExitStatusHelp});
     case Command::Bps:
@@ -212,7 +225,7 @@ std::string helpText(std::optional<Command> topic)
     case Command::Version:
         break;
     }
-    return joined({kProgramHelp, kEntryHelp, kProgramOptions, kExitStatusHelp});
+    return joined({kProgramHelp, kEntryHelp, kProgramOptions, kSafetyHelp, kExitStatusHelp});
 }
 
 } // namespace VornicEditor::Cli

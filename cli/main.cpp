@@ -13,8 +13,9 @@ int main(int argc, char** argv)
     VornicEditor::Cli::useUtf8Console();
     const int status =
         VornicEditor::Cli::runCommandLine(arguments, VORNIC_VERSION, std::cout, std::cerr);
-    // A full disk or a closed pipe must not pass for success.
-    if (!std::cout.flush()) {
+    // A full disk or a closed pipe must not pass for success. A change that landed has said
+    // so already, with a status of its own.
+    if (status != VornicEditor::Cli::kExitReportLost && !std::cout.flush()) {
         std::cerr << "vornic-patch: Cannot write to standard output\n";
         return VornicEditor::Cli::kExitFileError;
     }

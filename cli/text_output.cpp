@@ -154,7 +154,9 @@ std::string oneLine(std::string_view message)
         if (c == '\n')
             c = ' ';
     }
-    return text;
+    // Whatever control character is left came from a name: shown as an escape, it cannot
+    // move the terminal's cursor or hide the rest of the line.
+    return printableName(text);
 }
 
 } // namespace VornicEditor::Cli

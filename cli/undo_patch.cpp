@@ -40,7 +40,7 @@ CommandOutcome saveUndoPatch(const RomReport& landed, const std::string& romPath
     if (!encoding.ok())
         return {kExitFileError, landedNote + ipsErrorText(encoding) + "."};
 
-    const FileResult written = writeWholeFile(undoPath, encoding.bytes);
+    const FileResult written = writeWholeFile(undoPath, encoding.bytes, romPath);
     if (!written.ok())
         return {kExitFileError, landedNote + written.error + "."};
     out << "Wrote the undo patch " << undoPath << " (" << encoding.records.size()

@@ -9,11 +9,17 @@
 #include <random>
 #include <system_error>
 
-#ifdef _WIN32
 #include <fcntl.h>
+#include <sys/stat.h>
+
+#ifdef _WIN32
 #include <io.h>
 #include <share.h>
-#include <sys/stat.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -32,29 +38,16 @@ fs::path pathOf(const std::string& utf8)
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+std::string utf8Of(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // fopen, by the wide name on Windows, where a plain one is taken in the system's code page.
 std::FILE* openFile(const fs::path& path, const char* mode)
 {
 #ifdef _WIN32
-    // Not every C library of Windows knows fopen's "x" (msvcrt.dll predates it); _O_EXCL
-    // refuses a file that exists everywhere.
-    if (std::strchr(mode, 'x')) {
-        int fd = -1;
-        const errno_t rc =
-            _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                      _SH_DENYNO, _S_IREAD | _S_IWRITE);
-        if (rc != 0) {
-            errno = rc;
-            return nullptr;
-        }
-        std::FILE* file = _fdopen(fd, "wb");
-        if (!file) {
-            const int reason = errno;
-            _close(fd);
-            errno = reason;
-        }
-        return file;
-    }
     const std::wstring wideMode(mode, mode + std::strlen(mode));
     return _wfopen(path.c_str(), wideMode.c_str());
 #else
@@ -62,68 +55,214 @@ std::FILE* openFile(const fs::path& path, const char* mode)
 #endif
 }
 
-int flushToDisk(std::FILE* file)
+// Links chained deeper than this are a loop, as the system itself would say.
+constexpr int kMostLinksFollowed = 40;
+
+// The file the path ends at once every symbolic link on the way is followed, even when that
+// file does not exist yet: replacing it keeps the links pointing at the new bytes.
+fs::path followLinks(fs::path path, std::error_code& error)
 {
-#ifdef _WIN32
-    return _commit(_fileno(file));
-#else
-    return fsync(fileno(file));
-#endif
+    for (int i = 0; i < kMostLinksFollowed; ++i) {
+        // A name that is not there yet is no error: the file is about to be made.
+        if (!fs::is_symlink(fs::symlink_status(path, error))) {
+            error.clear();
+            return path;
+        }
+        const fs::path next = fs::read_symlink(path, error);
+        if (error)
+            return path;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return path;
 }
 
-// Opens a temporary file that did not exist before, in the directory of target so that the
-// rename stays within one file system. The name starts with a dot to keep it out of sight.
-std::FILE* createTemporaryBeside(const fs::path& target, fs::path& temporary)
+#ifdef _WIN32
+// The system's own text for the error of the call that just failed.
+std::string lastErrorText()
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, GetLastError(), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string utf8;
+    if (length > 0) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
+                                             nullptr, nullptr);
+        utf8.resize(static_cast<std::size_t>(size));
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), size, nullptr,
+                            nullptr);
+        while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == '.'))
+            utf8.pop_back();
+    }
+    LocalFree(text);
+    return utf8.empty() ? "error " + std::to_string(GetLastError()) : utf8;
+}
+
+int createNew(const fs::path& path)
+{
+    int fd = -1;
+    const errno_t rc = _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                                 _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    errno = rc;
+    return rc == 0 ? fd : -1;
+}
+int writeSome(int fd, const std::uint8_t* bytes, std::size_t count)
+{
+    return _write(fd, bytes, static_cast<unsigned>(count));
+}
+int flushToDisk(int fd)
+{
+    return _commit(fd);
+}
+int closeFile(int fd)
+{
+    return _close(fd);
+}
+int removeFile(const fs::path& path)
+{
+    return _wunlink(path.c_str());
+}
+// Windows has no permission bits to carry over.
+void keepMode(int, const fs::path&) {}
+// One call that replaces the target and does not return before the new name is on the disk.
+std::string renameOver(const fs::path& from, const fs::path& to)
+{
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    return lastErrorText();
+}
+// MOVEFILE_WRITE_THROUGH has done this; Windows cannot flush a directory anyway.
+void flushDirectoryOf(const fs::path&) {}
+#else
+int createNew(const fs::path& path)
+{
+    // 0666 less the umask: the mode any new file of the user's gets.
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+}
+int writeSome(int fd, const std::uint8_t* bytes, std::size_t count)
+{
+    ssize_t n;
+    do {
+        n = ::write(fd, bytes, count);
+    } while (n < 0 && errno == EINTR);
+    return static_cast<int>(n);
+}
+int flushToDisk(int fd)
+{
+    return ::fsync(fd);
+}
+int closeFile(int fd)
+{
+    return ::close(fd);
+}
+int removeFile(const fs::path& path)
+{
+    return ::unlink(path.c_str());
+}
+// A file the user made private stays private once replaced.
+void keepMode(int fd, const fs::path& target)
+{
+    struct stat st {
+    };
+    if (::stat(target.c_str(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+}
+std::string renameOver(const fs::path& from, const fs::path& to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0 ? std::string() : systemErrorText(errno);
+}
+// So that the new name outlives a power loss. A file system that cannot flush directories
+// keeps the name in all but that, which is no reason to call the file unwritten.
+void flushDirectoryOf(const fs::path& path)
+{
+    const std::string directory = path.parent_path().string();
+    const int fd =
+        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+#endif
+
+// A new file with a short name in the directory of target, so that the rename stays within
+// one file system and a name near the system's limit still leaves room for it.
+int createTemporaryBeside(const fs::path& target, fs::path& temporary)
 {
     std::random_device seed;
     std::mt19937 random(seed());
-    const fs::path directory = target.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08X", static_cast<unsigned>(random()));
-        fs::path name = ".";
-        name += target.filename();
-        name += suffix;
-        name += ".tmp";
-        temporary = directory / name;
-        // "x": fail rather than reuse a file someone else made under the same name.
-        if (std::FILE* file = openFile(temporary, "wbx"))
-            return file;
-        if (errno != EEXIST)
-            return nullptr;
+        char name[16];
+        std::snprintf(name, sizeof name, ".vp%06X.tmp", static_cast<unsigned>(random() & 0xFFFFFF));
+        temporary = target.parent_path() / name;
+        const int fd = createNew(temporary);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-    return nullptr;
+    return -1;
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const int n = writeSome(fd, bytes.data(), bytes.size());
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Why target must not be written over, or empty when it may be.
+std::string refusalOf(const fs::path& target, const std::string& romPath)
+{
+    RomIo& io = systemRomIo();
+    RomFileStatus existing, rom;
+    if (io.statusOfPath(utf8Of(target), existing) != 0)
+        return {}; // nothing there yet, or nothing the rename would not also meet
+    if (!existing.regularFile)
+        return "it is not a regular file";
+    if (!romPath.empty() && io.statusOfPath(romPath, rom) == 0 &&
+        (existing.device != 0 || existing.inode != 0) && existing.device == rom.device &&
+        existing.inode == rom.inode)
+        return "it is the ROM image " + printableName(romPath);
+    return {};
 }
 
 } // namespace
 
-FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes)
+FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                          const std::string& romPath)
 {
-    const fs::path target = pathOf(path);
-    fs::path temporary;
-    std::FILE* file = createTemporaryBeside(target, temporary);
-    if (!file)
-        return {systemErrorText(errno)};
+    std::error_code linkError;
+    const fs::path target = followLinks(pathOf(path), linkError);
+    if (linkError)
+        return {linkError.message()};
+    if (std::string refusal = refusalOf(target, romPath); !refusal.empty())
+        return {refusal};
 
-    const auto removeTemporary = [&temporary] {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-    };
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-                         std::fflush(file) == 0 && flushToDisk(file) == 0;
+    fs::path temporary;
+    const int fd = createTemporaryBeside(target, temporary);
+    if (fd < 0)
+        return {systemErrorText(errno)};
+    keepMode(fd, target);
+    const bool written = writeAll(fd, bytes) && flushToDisk(fd) == 0;
     const int writeError = errno;
-    if (std::fclose(file) != 0 || !written) {
+    const bool closed = closeFile(fd) == 0;
+    if (!written || !closed) {
         const int reason = written ? errno : writeError;
-        removeTemporary();
+        removeFile(temporary);
         return {systemErrorText(reason)};
     }
-
-    std::error_code renameError;
-    fs::rename(temporary, target, renameError);
-    if (renameError) {
-        removeTemporary();
-        return {renameError.message()};
+    if (std::string renameError = renameOver(temporary, target); !renameError.empty()) {
+        removeFile(temporary);
+        return {renameError};
     }
+    flushDirectoryOf(target);
     return {};
 }
 

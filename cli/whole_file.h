@@ -1,9 +1,14 @@
-// Writing a new file whole or not at all: the bytes go into a temporary file beside the
-// target, are flushed to the disk, and only then take the target's name in one rename. A
-// failure at any step removes the temporary file, and a file already under the target's name
-// stays as it was. Reading the few bytes of an existing file, for the ROM image that ips may
-// need one byte of, sits here too.
+// Writing a file other than the ROM (an IPS patch, say) whole or not at all: the bytes go
+// into a temporary file beside the target, are flushed to the disk, and only then take the
+// target's name in one rename, after which the directory is flushed too. A failure at any
+// step removes the temporary file, and a file already under the target's name stays as it
+// was. The ROM image itself and anything that is not a plain file are never written over; a
+// symbolic link is followed and the file it names replaced, keeping that file's mode.
+// Reading the few bytes of an existing file, for the ROM image that ips may need one byte
+// of, sits here too.
 #pragma once
+
+#include "rom_writer.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,7 +24,9 @@ struct FileResult {
     bool ok() const { return error.empty(); }
 };
 
-FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
+// romPath: the ROM image of the command, refused as a target whatever path leads to it.
+FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                          const std::string& romPath = kRomFileName);
 
 struct ByteRead {
     std::optional<std::uint8_t> byte;

@@ -76,8 +76,10 @@ PanelApplyResult PatchPanel::apply() const
     ApplyResult result = applyEntry(*entry, patchValue(), romOptions_);
     if (!result.ok())
         return {ApplyOutcome::Failed, result.message(), {}};
-    return {result.confirms ? ApplyOutcome::AppliedAndConfirmed : ApplyOutcome::Applied,
-            {},
+    std::string notices;
+    for (const std::string& notice : result.report.notices())
+        notices += (notices.empty() ? "" : "\n") + notice;
+    return {result.confirms ? ApplyOutcome::AppliedAndConfirmed : ApplyOutcome::Applied, notices,
             std::move(result.report.changes)};
 }
 

@@ -39,7 +39,9 @@ enum class ApplyOutcome {
 
 struct PanelApplyResult {
     ApplyOutcome outcome = ApplyOutcome::NothingToApply;
-    std::string message;            // for Failed: the file, the reason, and what became of the file
+    // For Failed: the file, the reason, and what became of the file. For the Applied ones:
+    // what the user should still hear, such as an interrupted earlier change put back.
+    std::string message;
     std::vector<RomChange> changes; // for Applied: each write's bytes before and after, in order
 };
 

@@ -82,7 +82,7 @@ std::string RomRead::message() const
 {
     if (ok())
         return {};
-    std::string text = "Cannot read " + path + ":\n";
+    std::string text = "Cannot read " + printableName(path) + ":\n";
     const std::string reason = systemError != 0 ? systemErrorText(systemError) : std::string();
     switch (error) {
     case RomError::None:
@@ -111,6 +111,11 @@ std::string RomRead::message() const
     case RomError::WriteFailed:
     case RomError::SyncFailed:
     case RomError::CloseFailed:
+    case RomError::Busy:
+    case RomError::ForeignJournal:
+    case RomError::RecoveryFailed:
+    case RomError::FileChanged:
+    case RomError::JournalFailed:
     case RomError::Unexpected:
         break; // reading never meets these
     }

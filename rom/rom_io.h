@@ -13,6 +13,10 @@ namespace VornicEditor
 struct RomFileStatus {
     bool regularFile = false;
     std::int64_t size = 0;
+    // Which file this is, where the system can say: the same pair means the same file,
+    // whatever path led to it. Both 0 where the system has no such numbers.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 // Each call returns -1 and sets errno on failure, as the system calls behind it do.
@@ -24,12 +28,26 @@ public:
     virtual int openExisting(const std::string& path) = 0;
     // Opens an existing file for reading only: never creates, truncates or writes it.
     virtual int openForReading(const std::string& path) = 0;
+    // Creates a new file for writing; fails with EEXIST when the name is taken.
+    virtual int createExclusive(const std::string& path) = 0;
     virtual int status(int fd, RomFileStatus& out) = 0;
+    // The status of whatever the path names now, following symbolic links.
+    virtual int statusOfPath(const std::string& path, RomFileStatus& out) = 0;
+    // 0 when the file could be opened for writing; for a look that must not open it so.
+    virtual int checkWritable(const std::string& path) = 0;
     virtual std::int64_t readAt(int fd, void* buffer, std::size_t count, std::int64_t offset) = 0;
     virtual std::int64_t writeAt(int fd, const void* bytes, std::size_t count,
                                  std::int64_t offset) = 0;
     // Flushes the file's data to the disk.
     virtual int sync(int fd) = 0;
+    // Flushes the directory that holds path, so that a file created or removed in it stays
+    // so after a power loss.
+    virtual int syncDirectoryOf(const std::string& path) = 0;
+    virtual int remove(const std::string& path) = 0;
+    // Takes an exclusive advisory lock on the whole file without waiting: -1 with EAGAIN when
+    // another open file holds it. The lock goes with the descriptor's close. Advisory: other
+    // programs can still read and write the file.
+    virtual int tryLock(int fd) = 0;
     virtual int close(int fd) = 0;
 };
 

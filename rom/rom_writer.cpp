@@ -1,5 +1,9 @@
 #include "rom_writer.h"
 
+#include "rom_journal.h"
+#include "rom_lock.h"
+#include "rom_transfer.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,81 +14,14 @@ namespace VornicEditor
 namespace
 {
 
-// Writes all count bytes, going on after a short write; a write that makes no progress
-// counts as a full disk.
-bool writeFully(RomIo& io, int fd, const std::uint8_t* bytes, std::size_t count,
-                std::int64_t offset, bool& wroteSomething)
-{
-    while (count > 0) {
-        const std::int64_t n = io.writeAt(fd, bytes, count, offset);
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        wroteSomething = true;
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-bool readFully(RomIo& io, int fd, std::uint8_t* buffer, std::size_t count, std::int64_t offset)
-{
-    while (count > 0) {
-        const std::int64_t n = io.readAt(fd, buffer, count, offset);
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = EIO; // the file shrank under us after the size check
-            return false;
-        }
-        buffer += n;
-        count -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-// Puts back the old bytes of changes[0, count), newest first, so that overlapping writes
-// unwind to the bytes that stood before the first of them.
-bool putBack(RomIo& io, int fd, const std::vector<RomChange>& changes, std::size_t count, bool sync)
-{
-    bool ok = true;
-    for (std::size_t i = count; i-- > 0;) {
-        bool ignored = false;
-        const RomChange& c = changes[i];
-        ok = writeFully(io, fd, c.before.data(), static_cast<std::size_t>(c.byteCount), c.offset,
-                        ignored) &&
-             ok;
-    }
-    if (sync)
-        ok = io.sync(fd) == 0 && ok;
-    return ok;
-}
-
-// Closes the descriptor on every path out of writeRom that did not close it itself.
+// Closes the descriptor on every path out of writeRom; closing also lets go of the lock.
 class OpenFile final
 {
 public:
     OpenFile(RomIo& io, int fd) : io_(io), fd_(fd) {}
-    ~OpenFile()
-    {
-        if (fd_ >= 0)
-            io_.close(fd_);
-    }
+    ~OpenFile() { io_.close(fd_); }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
-
-    int fd() const { return fd_; }
-    int close()
-    {
-        const int rc = io_.close(fd_);
-        fd_ = -1;
-        return rc;
-    }
 
 private:
     RomIo& io_;
@@ -99,6 +36,203 @@ RomReport failed(RomReport report, RomError error, std::span<const RomWrite> wri
     report.failedOffset = writes[index].offset;
     report.systemError = systemError;
     return report;
+}
+
+// True when fd still stands for the file it was opened on, under its name and at its size:
+// another program may have truncated or replaced it while the change ran.
+bool stillTheSameFile(RomIo& io, int fd, const std::string& path, const RomIdentity& identity)
+{
+    RomFileStatus now, named;
+    return io.status(fd, now) == 0 && identityOf(now) == identity &&
+           io.statusOfPath(path, named) == 0 && identityOf(named) == identity;
+}
+
+// Writes the journal's old bytes back, newest first, syncs them and reads them back: true
+// only when the file holds them again. The entries all hold bytes from before the change,
+// so overlapping ranges unwind to what stood before the first of them.
+bool putBack(RomIo& io, int fd, std::span<const JournalEntry> entries, bool sync)
+{
+    bool ok = true;
+    for (std::size_t i = entries.size(); i-- > 0;) {
+        bool ignored = false;
+        const JournalEntry& e = entries[i];
+        ok = writeFully(io, fd, e.bytes.data(), static_cast<std::size_t>(e.byteCount), e.offset,
+                        ignored) &&
+             ok;
+    }
+    if (sync)
+        ok = io.sync(fd) == 0 && ok;
+    for (const JournalEntry& e : entries) {
+        std::array<std::uint8_t, 4> now{};
+        const auto count = static_cast<std::size_t>(e.byteCount);
+        ok = ok && readFully(io, fd, now.data(), count, e.offset) &&
+             std::equal(now.begin(), now.begin() + e.byteCount, e.bytes.begin());
+    }
+    return ok;
+}
+
+void removeJournal(RomIo& io, const std::string& path, bool sync)
+{
+    if (io.remove(path) == 0 && sync)
+        io.syncDirectoryOf(path); // at worst the journal comes back and puts back what is there
+}
+
+// Deals with a journal that an earlier change left beside the file, before anything else
+// touches it. False, with the report's error set, when the change must not go on.
+bool recoverJournal(RomIo& io, int fd, const RomIdentity& identity, bool sync, RomReport& report)
+{
+    const JournalFile found = readJournal(io, report.journalPath);
+    if (!found.exists)
+        return true;
+    report.systemError = found.systemError;
+    if (found.systemError != 0) {
+        report.error = RomError::RecoveryFailed;
+        return false;
+    }
+    if (found.foreign) {
+        report.error = RomError::ForeignJournal;
+        return false;
+    }
+    if (!found.journal) {
+        // Cut short while it was written, so the file never changed after it.
+        if (io.remove(report.journalPath) != 0) {
+            report.error = RomError::RecoveryFailed;
+            report.systemError = errno;
+            return false;
+        }
+        if (sync)
+            io.syncDirectoryOf(report.journalPath);
+        report.journal = JournalFound::TornDeleted;
+        return true;
+    }
+    const Journal& journal = *found.journal;
+    report.journalWrites = journal.entries.size();
+    const bool fits = std::all_of(journal.entries.begin(), journal.entries.end(), [&](auto& e) {
+        return std::int64_t{e.offset} + e.byteCount <= identity.size;
+    });
+    if (journal.rom != identity || !fits) {
+        report.error = RomError::ForeignJournal;
+        return false;
+    }
+    if (!putBack(io, fd, journal.entries, sync) ||
+        !stillTheSameFile(io, fd, report.path, identity)) {
+        report.error = RomError::RecoveryFailed;
+        report.systemError = errno;
+        return false;
+    }
+    if (io.remove(report.journalPath) != 0) {
+        report.error = RomError::RecoveryFailed;
+        report.systemError = errno;
+        return false;
+    }
+    if (sync)
+        io.syncDirectoryOf(report.journalPath);
+    report.journal = JournalFound::Recovered;
+    return true;
+}
+
+// The bytes each write will overwrite, read before any of them moves. Fills the report's
+// changes, whose before shows what the range holds once the earlier writes have landed.
+bool readOldBytes(RomIo& io, int fd, std::span<const RomWrite> writes,
+                  std::vector<JournalEntry>& old, RomReport& report)
+{
+    old.reserve(writes.size());
+    report.changes.reserve(writes.size());
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const RomWrite& w = writes[i];
+        JournalEntry entry{w.offset, w.byteCount, {}};
+        if (!readFully(io, fd, entry.bytes.data(), static_cast<std::size_t>(w.byteCount),
+                       w.offset)) {
+            report = failed(std::move(report), RomError::ReadFailed, writes, i, errno);
+            return false;
+        }
+        old.push_back(entry);
+        RomChange change{w.offset, w.byteCount, entry.bytes, bytesOf(w)};
+        for (const RomChange& earlier : report.changes) {
+            for (int b = 0; b < w.byteCount; ++b) {
+                const std::int32_t at = w.offset + b - earlier.offset;
+                if (at >= 0 && at < earlier.byteCount)
+                    change.before[static_cast<std::size_t>(b)] =
+                        earlier.after[static_cast<std::size_t>(at)];
+            }
+        }
+        report.changes.push_back(change);
+    }
+    return true;
+}
+
+bool holdsExpectedBytes(std::span<const RomWrite> writes, const std::vector<JournalEntry>& old,
+                        const RomWriteOptions& options, RomReport& report)
+{
+    if (options.expectedBefore.empty())
+        return true;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const auto& expected = i < options.expectedBefore.size() ? options.expectedBefore[i]
+                                                                 : std::array<std::uint8_t, 4>{};
+        if (i >= options.expectedBefore.size() ||
+            !std::equal(old[i].bytes.begin(), old[i].bytes.begin() + writes[i].byteCount,
+                        expected.begin())) {
+            report = failed(std::move(report), RomError::Unexpected, writes, i, 0);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A dry run opens the file for reading only and never takes the lock or touches a journal;
+// it says instead what a real change would meet.
+RomReport lookWithoutWriting(RomIo& io, std::span<const RomWrite> writes,
+                             const RomWriteOptions& options, RomReport report)
+{
+    const int fd = io.openForReading(options.path);
+    if (fd < 0)
+        return failed(std::move(report), RomError::CannotOpen, writes, 0, errno);
+    OpenFile file(io, fd);
+    RomFileStatus status;
+    if (io.status(fd, status) != 0)
+        return failed(std::move(report), RomError::StatusFailed, writes, 0, errno);
+    if (!status.regularFile)
+        return failed(std::move(report), RomError::NotRegularFile, writes, 0, 0);
+    report.fileSize = status.size;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (std::int64_t{writes[i].offset} + writes[i].byteCount > status.size)
+            return failed(std::move(report), RomError::TooSmall, writes, i, 0);
+    }
+
+    const JournalFile found = readJournal(io, report.journalPath);
+    if (found.exists && found.systemError != 0) {
+        report.wouldFail = RomError::RecoveryFailed;
+        report.wouldFailSystemError = found.systemError;
+    } else if (found.exists &&
+               (found.foreign || (found.journal && found.journal->rom != identityOf(status)))) {
+        report.wouldFail = RomError::ForeignJournal;
+    } else if (found.exists) {
+        report.journal = found.journal ? JournalFound::Waiting : JournalFound::WaitingTorn;
+        report.journalWrites = found.journal ? found.journal->entries.size() : 0;
+    }
+    if (report.wouldFail == RomError::None && io.checkWritable(options.path) != 0) {
+        report.wouldFail = RomError::CannotOpen;
+        report.wouldFailSystemError = errno;
+    }
+
+    std::vector<JournalEntry> old;
+    if (!readOldBytes(io, fd, writes, old, report) ||
+        !holdsExpectedBytes(writes, old, options, report))
+        return report;
+    return report;
+}
+
+// Puts the old bytes of a change that failed part-way back and, once they are back, lets its
+// journal go; otherwise the journal stays so that the next change can try again.
+void takeBack(RomIo& io, int fd, const std::vector<JournalEntry>& old, std::size_t attempted,
+              const RomIdentity& identity, bool journaled, bool sync, RomReport& report)
+{
+    report.touchedFile = true;
+    report.restored = putBack(io, fd, std::span(old).first(attempted), sync) &&
+                      stillTheSameFile(io, fd, report.path, identity);
+    if (journaled && report.restored)
+        removeJournal(io, report.journalPath, sync);
+    report.journalKept = journaled && !report.restored;
 }
 
 } // namespace
@@ -122,6 +256,7 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
     RomIo& io = options.io ? *options.io : systemRomIo();
     RomReport report;
     report.path = options.path;
+    report.journalPath = journalPathFor(options.path);
     report.writeCount = writes.size();
 
     for (std::size_t i = 0; i < writes.size(); ++i) {
@@ -134,149 +269,98 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
     }
     if (writes.empty())
         return report;
+    if (options.dryRun)
+        return lookWithoutWriting(io, writes, options, std::move(report));
 
     const int fd = io.openExisting(options.path);
-    if (fd < 0) {
-        const int reason = errno;
-        return failed(report, RomError::CannotOpen, writes, 0, reason);
-    }
+    if (fd < 0)
+        return failed(report, RomError::CannotOpen, writes, 0, errno);
     OpenFile file(io, fd);
 
+    // The lock comes before the journal is even looked at: a journal is only ever read,
+    // written or rolled back by the one writer that holds it.
+    if (const int reason = lockWithin(io, fd, options.lockWaitMilliseconds); reason == EAGAIN)
+        return failed(report, RomError::Busy, writes, 0, 0);
+    else if (reason != 0)
+        report.unlockedError = reason; // a file system without locks: go on as before locks
+
     RomFileStatus status;
-    if (io.status(fd, status) != 0) {
-        const int reason = errno;
-        return failed(report, RomError::StatusFailed, writes, 0, reason);
-    }
+    if (io.status(fd, status) != 0)
+        return failed(report, RomError::StatusFailed, writes, 0, errno);
     if (!status.regularFile)
         return failed(report, RomError::NotRegularFile, writes, 0, 0);
     report.fileSize = status.size;
+    const RomIdentity identity = identityOf(status);
+
+    if (!recoverJournal(io, fd, identity, options.sync, report)) {
+        report.failedOffset = writes[0].offset;
+        return report;
+    }
     for (std::size_t i = 0; i < writes.size(); ++i) {
         if (std::int64_t{writes[i].offset} + writes[i].byteCount > status.size)
             return failed(report, RomError::TooSmall, writes, i, 0);
     }
-    // Bytes that another program changed since the caller saw them refuse the whole change.
-    for (std::size_t i = 0; i < options.expectedBefore.size() && i < writes.size(); ++i) {
-        std::array<std::uint8_t, 4> now{};
-        const auto count = static_cast<std::size_t>(writes[i].byteCount);
-        if (!readFully(io, fd, now.data(), count, writes[i].offset)) {
-            const int reason = errno;
-            return failed(report, RomError::ReadFailed, writes, i, reason);
-        }
-        if (!std::equal(now.begin(), now.begin() + count, options.expectedBefore[i].begin()))
-            return failed(report, RomError::Unexpected, writes, i, 0);
+
+    std::vector<JournalEntry> old;
+    if (!readOldBytes(io, fd, writes, old, report) ||
+        !holdsExpectedBytes(writes, old, options, report))
+        return report;
+
+    bool journaled = false;
+    if (options.journal) {
+        report.unprotectedError =
+            writeJournal(io, report.journalPath, Journal{identity, old}, options.sync);
+        journaled = report.unprotectedError == 0;
     }
 
-    report.changes.reserve(writes.size());
+    // What the bytes landed in may no longer be the file the user named, or no longer at its
+    // size: then nothing here can be claimed, and the journal stays for whoever sorts it out.
+    const auto changedUnderUs = [&](std::size_t index) {
+        report = failed(std::move(report), RomError::FileChanged, writes, index, 0);
+        report.restored = !report.touchedFile;
+        report.journalKept = journaled && report.touchedFile;
+        if (journaled && !report.touchedFile)
+            removeJournal(io, report.journalPath, options.sync);
+        return report;
+    };
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        const RomWrite& w = writes[i];
-        RomChange change{w.offset, w.byteCount, {}, bytesOf(w)};
-        const auto count = static_cast<std::size_t>(w.byteCount);
-        if (!readFully(io, fd, change.before.data(), count, w.offset)) {
-            const int reason = errno;
-            report = failed(std::move(report), RomError::ReadFailed, writes, i, reason);
-            if (report.touchedFile)
-                report.restored = putBack(io, fd, report.changes, i, options.sync);
-            return report;
-        }
-        report.changes.push_back(change);
-        if (options.dryRun)
-            continue;
-        bool wroteSomething = false;
-        if (!writeFully(io, fd, change.after.data(), count, w.offset, wroteSomething)) {
-            const int reason = errno;
-            report = failed(std::move(report), RomError::WriteFailed, writes, i, reason);
-            report.touchedFile = report.touchedFile || wroteSomething;
-            if (report.touchedFile)
-                report.restored = putBack(io, fd, report.changes, i + 1, options.sync);
+        bool ignored = false;
+        const RomChange& c = report.changes[i];
+        // A write past the end of a file that another program cut short would grow it back
+        // with a hole, and the size would no longer tell.
+        RomFileStatus now;
+        if (io.status(fd, now) != 0 || now.size != identity.size)
+            return changedUnderUs(i);
+        if (!writeFully(io, fd, c.after.data(), static_cast<std::size_t>(c.byteCount), c.offset,
+                        ignored)) {
+            report = failed(std::move(report), RomError::WriteFailed, writes, i, errno);
+            takeBack(io, fd, old, i + 1, identity, journaled, options.sync, report);
             return report;
         }
         report.touchedFile = true;
     }
 
-    if (!options.dryRun && options.sync && io.sync(fd) != 0) {
-        const int reason = errno;
-        report = failed(std::move(report), RomError::SyncFailed, writes, writes.size() - 1, reason);
-        report.restored = putBack(io, fd, report.changes, report.changes.size(), true);
+    if (options.sync && io.sync(fd) != 0) {
+        report = failed(std::move(report), RomError::SyncFailed, writes, writes.size() - 1, errno);
+        takeBack(io, fd, old, old.size(), identity, journaled, options.sync, report);
         return report;
     }
-
-    if (file.close() != 0) {
-        const int reason = errno;
+    if (!stillTheSameFile(io, fd, options.path, identity))
+        return changedUnderUs(writes.size() - 1);
+    if (journaled && io.remove(report.journalPath) != 0) {
+        // A journal left beside a landed change would undo it at the next change: take the
+        // change back now, so that the journal only puts back what is there anyway.
         report =
-            failed(std::move(report), RomError::CloseFailed, writes, writes.size() - 1, reason);
-        if (report.touchedFile) {
-            // The descriptor is gone: put the bytes back through a fresh one.
-            const int again = io.openExisting(options.path);
-            report.restored = again >= 0;
-            if (again >= 0) {
-                OpenFile reopened(io, again);
-                report.restored =
-                    putBack(io, again, report.changes, report.changes.size(), options.sync) &&
-                    reopened.close() == 0;
-            }
-        }
+            failed(std::move(report), RomError::JournalFailed, writes, writes.size() - 1, errno);
+        takeBack(io, fd, old, old.size(), identity, false, options.sync, report);
+        report.journalKept = true;
         return report;
     }
+    // The journal's removal is not flushed: it would cost a third sync on every change, and a
+    // journal that a power loss brings back only takes the change back at the next one, which
+    // leaves the ROM whole, as it was before, and says so. The bytes are on the disk and
+    // checked: what close says now changes nothing about them.
     return report;
-}
-
-std::string RomReport::message() const
-{
-    if (ok())
-        return {};
-    std::string text = "Cannot write " + path + ":\n";
-    const std::string reason = systemError != 0 ? systemErrorText(systemError) : std::string();
-    const std::string where = writeCount > 1 ? " (write " + std::to_string(failedWrite + 1) +
-                                                   " of " + std::to_string(writeCount) + ")"
-                                             : std::string();
-    switch (error) {
-    case RomError::None:
-        break;
-    case RomError::BadByteCount:
-        text += "A write must have 1 to 4 bytes.";
-        break;
-    case RomError::NegativeOffset:
-        text += "A write cannot start before the beginning of the file.";
-        break;
-    case RomError::CannotOpen:
-    case RomError::StatusFailed:
-        text += reason + ".";
-        break;
-    case RomError::NotRegularFile:
-        text += "It is not a regular file.";
-        break;
-    case RomError::TooSmall:
-        text += "The file has " + std::to_string(fileSize) + " bytes, but the patch writes up to " +
-                hexOffset(neededSize - 1) + ". " + path +
-                " is smaller than the patch needs and may not be the right ROM image.";
-        break;
-    case RomError::ReadFailed:
-        text +=
-            "Reading the bytes at " + hexOffset(failedOffset) + where + " failed: " + reason + ".";
-        break;
-    case RomError::WriteFailed:
-        text += "Writing at " + hexOffset(failedOffset) + where + " failed: " + reason + ".";
-        break;
-    case RomError::SyncFailed:
-        text += "Saving the changes to the disk failed: " + reason + ".";
-        break;
-    case RomError::CloseFailed:
-        text += "Closing the file failed: " + reason + ".";
-        break;
-    case RomError::Unexpected:
-        text += "The bytes at " + hexOffset(failedOffset) + where +
-                " are not the ones the change expects: another program has changed " + path +
-                " since.";
-        break;
-    }
-    if (!touchedFile)
-        text += "\nNothing was written.";
-    else if (restored)
-        text += "\nThe bytes already changed were put back: the file is as it was.";
-    else
-        text += "\nThe bytes already changed could not all be put back: " + path +
-                " may be damaged. Restore it from a copy.";
-    return text;
 }
 
 int Write_Bytes(std::int32_t Bytes_To_write, std::int32_t N_Bytes, std::int32_t location,

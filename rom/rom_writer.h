@@ -2,9 +2,15 @@
 //
 // writeRom carries out an ordered list of writes as one change: it checks every write before
 // the first byte moves (the file exists, is a regular file, opens for writing and is large
-// enough), keeps the bytes it overwrites, and when a write, the sync or the close fails
-// part-way, puts those bytes back. The image is never created, truncated or grown. Later
-// writes see earlier ones, so two writes at one offset leave the second's bytes.
+// enough), keeps the bytes it overwrites, and when a write or the sync fails part-way, puts
+// those bytes back and reads them back before it says so. The image is never created,
+// truncated or grown. Later writes see earlier ones, so two writes at one offset leave the
+// second's bytes.
+//
+// Around the writes: an exclusive advisory lock on the image keeps a second writer out
+// (rom_lock.h), and a rollback journal beside it (rom_journal.h) lets the next change undo
+// one that a crash or a power loss cut short. Every change first deals with a journal left
+// behind.
 //
 // Write_Bytes is the single-write form that the rest of the program was first written
 // against: 0 when the bytes are on the disk, a RomError code otherwise.
@@ -43,7 +49,21 @@ enum class RomError : int {
     WriteFailed,    // a write failed or stopped short
     SyncFailed,     // the written bytes could not be flushed to the disk
     CloseFailed,    // closing the file reported an error
+    Busy,           // another program held the file's lock for as long as the writer waited
+    ForeignJournal, // the journal beside the file is not this file's, or not a journal at all
+    RecoveryFailed, // an interrupted change's journal could not be read or its bytes put back
+    FileChanged,    // the file shrank, grew or was replaced by another program during the change
+    JournalFailed,  // the journal of a landed change could not be deleted, so it was taken back
     Unexpected,     // a write's range no longer holds the bytes the change expects
+};
+
+// What the writer found of a journal left behind by an earlier change.
+enum class JournalFound {
+    None,
+    Recovered,   // its old bytes were put back before this change
+    TornDeleted, // it was cut short before the file changed, and was deleted
+    Waiting,     // dry run: the next change will put its old bytes back
+    WaitingTorn, // dry run: the next change will delete it
 };
 
 // One byte range as it was before and after a change.
@@ -67,23 +87,46 @@ struct RomReport {
     std::string path;
     std::vector<RomChange> changes; // every write's bytes, in order (the ones that were read)
 
+    std::string journalPath;
+    JournalFound journal = JournalFound::None;
+    std::size_t journalWrites = 0; // how many writes the journal found had
+    bool journalKept = false;      // this change's journal stays for the next change to recover
+    int unprotectedError = 0;      // errno when no journal could be made: crash protection off
+    int unlockedError = 0;         // errno when the file could not be locked at all
+    // Dry run: why a real change would be refused, with the errno where there is one.
+    RomError wouldFail = RomError::None;
+    int wouldFailSystemError = 0;
+
     bool ok() const { return error == RomError::None; }
-    // A message for the user: the file, what went wrong, and what became of the file.
+    // A message for the user: the file, what went wrong, and what became of the file,
+    // followed by the notices.
     std::string message() const;
+    // What the user should hear even when the change went through, one sentence each: a
+    // journal found or waiting, protection that was off, a dry run that a real change fails.
+    std::vector<std::string> notices() const;
 };
 
 struct RomWriteOptions {
     std::string path = kRomFileName;
     // Flush to the disk before reporting success. Only the benchmark turns this off.
     bool sync = true;
-    // Check everything and read the old bytes, but write nothing.
+    // Check everything and read the old bytes, but write nothing. The file is opened for
+    // reading only, so a read-only image can be looked at; notices() says whether a real
+    // change would be refused.
     bool dryRun = false;
+    // Keep a rollback journal. Only the benchmark turns this off, to show what it costs.
+    bool journal = true;
+    int lockWaitMilliseconds = 2000;
     RomIo* io = nullptr; // nullptr: the system's
     // When not empty, one entry per write: the bytes that write's range must hold before the
     // change (the first byteCount of each are compared). Any mismatch refuses the whole change
     // before a byte moves, with RomError::Unexpected and failedWrite/failedOffset set.
     std::vector<std::array<std::uint8_t, 4>> expectedBefore{};
 };
+
+// A name as it may be shown: control characters, which could move a terminal's cursor or
+// hide text, come out as escapes such as \x1B.
+std::string printableName(const std::string& name);
 
 // An offset as the program shows it: "0x3FBA14".
 std::string hexOffset(std::int64_t offset);

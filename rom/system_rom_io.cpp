@@ -15,6 +15,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -40,6 +41,45 @@ std::wstring widePath(const std::string& path)
     return wide;
 }
 
+// The writer speaks errno; these are the Windows errors it tells apart.
+int errnoOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_LOCK_VIOLATION:
+        return EAGAIN;
+    case ERROR_SHARING_VIOLATION:
+        return EBUSY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    default:
+        return EIO;
+    }
+}
+
+int failWith(DWORD error)
+{
+    errno = errnoOf(error);
+    return -1;
+}
+
+int identityOf(HANDLE handle, RomFileStatus& out, DWORD* attributes = nullptr)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info))
+        return failWith(GetLastError());
+    out.device = info.dwVolumeSerialNumber;
+    out.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    if (attributes)
+        *attributes = info.dwFileAttributes;
+    return 0;
+}
+
 // Windows has no positioned read and write on C file descriptors: seek, then transfer. The
 // writer is the file's only user inside the process, so the pair cannot be interleaved.
 class SystemRomIo final : public RomIo
@@ -47,6 +87,10 @@ class SystemRomIo final : public RomIo
 public:
     int openExisting(const std::string& path) override { return openShared(path, _O_RDWR); }
     int openForReading(const std::string& path) override { return openShared(path, _O_RDONLY); }
+    int createExclusive(const std::string& path) override
+    {
+        return openShared(path, _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+    }
     int status(int fd, RomFileStatus& out) override
     {
         struct _stat64 st {
@@ -55,7 +99,33 @@ public:
             return -1;
         out.regularFile = (st.st_mode & _S_IFMT) == _S_IFREG;
         out.size = st.st_size;
-        return 0;
+        return identityOf(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), out);
+    }
+    int statusOfPath(const std::string& path, RomFileStatus& out) override
+    {
+        // No access asked for: this only looks at the file, and never stands in anyone's way.
+        const HANDLE handle = CreateFileW(
+            widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return failWith(GetLastError());
+        LARGE_INTEGER size{};
+        const bool sized = GetFileSizeEx(handle, &size) != 0;
+        const DWORD type = GetFileType(handle);
+        const DWORD error = GetLastError();
+        DWORD attributes = 0;
+        const int rc = identityOf(handle, out, &attributes);
+        CloseHandle(handle);
+        if (!sized)
+            return failWith(error);
+        out.size = size.QuadPart;
+        // A directory opens as a disk file too; its attributes tell it apart.
+        out.regularFile = type == FILE_TYPE_DISK && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        return rc;
+    }
+    int checkWritable(const std::string& path) override
+    {
+        return _waccess(widePath(path).c_str(), 2);
     }
     std::int64_t readAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override
     {
@@ -71,6 +141,24 @@ public:
     }
     // FlushFileBuffers: the data and the size reach the disk, not just the system's cache.
     int sync(int fd) override { return _commit(fd); }
+    // Windows cannot flush a directory: NTFS journals its own entries, so a created or removed
+    // file survives a power loss without it.
+    int syncDirectoryOf(const std::string&) override { return 0; }
+    int remove(const std::string& path) override { return _wunlink(widePath(path).c_str()); }
+    int tryLock(int fd) override
+    {
+        // Windows locks are mandatory for the bytes they cover, so lock one byte far past
+        // any ROM's end: writers that lock agree on it, and everyone else can still read and
+        // write every byte of the file.
+        OVERLAPPED where{};
+        where.Offset = 0xFFFFFFFEu;
+        where.OffsetHigh = 0x7FFFFFFFu;
+        if (!LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)),
+                        LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where))
+            return failWith(GetLastError());
+        return 0;
+    }
+    // Closing the handle releases its lock.
     int close(int fd) override { return _close(fd); }
 
 private:
@@ -81,8 +169,8 @@ private:
     }
 
     // Denies other programs nothing (an emulator or a hex editor may hold the image open),
-    // binary so that no 0x0A grows a 0x0D, never created or truncated.
-    static int openShared(const std::string& path, int access)
+    // binary so that no 0x0A grows a 0x0D, never truncated, created only where access says.
+    static int openShared(const std::string& path, int access, int permission = 0)
     {
         const std::wstring wide = widePath(path);
         if (wide.empty()) {
@@ -91,7 +179,7 @@ private:
         }
         int fd = -1;
         const errno_t rc =
-            _wsopen_s(&fd, wide.c_str(), access | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, 0);
+            _wsopen_s(&fd, wide.c_str(), access | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, permission);
         if (rc == 0)
             return fd;
         const unsigned long reason = _doserrno;
@@ -154,26 +242,57 @@ std::string windowsErrorText(DWORD error)
     return utf8;
 }
 #else
+// A signal may interrupt a call; retry, but not for ever, so that a storm of signals cannot
+// hold a change half done.
+constexpr int kInterruptRetries = 100;
+
+template <typename Call> auto retryInterrupted(Call call)
+{
+    auto rc = call();
+    for (int i = 0; rc < 0 && errno == EINTR && i < kInterruptRetries; ++i)
+        rc = call();
+    return rc;
+}
+
+void fillStatus(const struct stat& st, RomFileStatus& out)
+{
+    out.regularFile = S_ISREG(st.st_mode);
+    out.size = st.st_size;
+    out.device = static_cast<std::uint64_t>(st.st_dev);
+    out.inode = static_cast<std::uint64_t>(st.st_ino);
+}
+
+int openPath(const std::string& path, int flags, mode_t mode = 0)
+{
+    return retryInterrupted(
+        [&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode); });
+}
+
+int syncDescriptor(int fd)
+{
+#if defined(__APPLE__)
+    // fsync on macOS stops at the drive's cache; F_FULLFSYNC reaches the medium.
+    if (::fcntl(fd, F_FULLFSYNC) == 0)
+        return 0;
+    return ::fsync(fd);
+#else
+    return retryInterrupted([&] { return ::fdatasync(fd); });
+#endif
+}
+
 class SystemRomIo final : public RomIo
 {
 public:
-    int openExisting(const std::string& path) override
-    {
-        int fd;
-        do {
-            fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-        } while (fd < 0 && errno == EINTR);
-        return fd;
-    }
+    int openExisting(const std::string& path) override { return openPath(path, O_RDWR); }
+    // O_NONBLOCK: a FIFO under the name must not hang the open; it is then refused as no
+    // regular file. Reads of a regular file never block on it.
     int openForReading(const std::string& path) override
     {
-        int fd;
-        do {
-            // Non-blocking, so that a FIFO with no writer is refused by the caller's look at
-            // the file instead of holding the program; reads of a regular file never block.
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        } while (fd < 0 && errno == EINTR);
-        return fd;
+        return openPath(path, O_RDONLY | O_NONBLOCK);
+    }
+    int createExclusive(const std::string& path) override
+    {
+        return openPath(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
     }
     int status(int fd, RomFileStatus& out) override
     {
@@ -181,42 +300,65 @@ public:
         };
         if (::fstat(fd, &st) != 0)
             return -1;
-        out.regularFile = S_ISREG(st.st_mode);
-        out.size = st.st_size;
+        fillStatus(st, out);
         return 0;
     }
+    int statusOfPath(const std::string& path, RomFileStatus& out) override
+    {
+        struct stat st {
+        };
+        if (::stat(path.c_str(), &st) != 0)
+            return -1;
+        fillStatus(st, out);
+        return 0;
+    }
+    int checkWritable(const std::string& path) override { return ::access(path.c_str(), W_OK); }
     std::int64_t readAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override
     {
-        ssize_t n;
-        do {
-            n = ::pread(fd, buffer, count, static_cast<off_t>(offset));
-        } while (n < 0 && errno == EINTR);
-        return n;
+        return retryInterrupted(
+            [&] { return ::pread(fd, buffer, count, static_cast<off_t>(offset)); });
     }
     std::int64_t writeAt(int fd, const void* bytes, std::size_t count, std::int64_t offset) override
     {
-        ssize_t n;
-        do {
-            n = ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
-        } while (n < 0 && errno == EINTR);
-        return n;
+        return retryInterrupted(
+            [&] { return ::pwrite(fd, bytes, count, static_cast<off_t>(offset)); });
     }
-    int sync(int fd) override
+    int sync(int fd) override { return syncDescriptor(fd); }
+    int syncDirectoryOf(const std::string& path) override
     {
-#if defined(__APPLE__)
-        // fsync on macOS stops at the drive's cache; F_FULLFSYNC reaches the medium.
-        if (::fcntl(fd, F_FULLFSYNC) == 0)
-            return 0;
-        return ::fsync(fd);
-#else
-        int rc;
-        do {
-            rc = ::fdatasync(fd);
-        } while (rc != 0 && errno == EINTR);
+        const std::size_t slash = path.find_last_of('/');
+        const std::string directory = slash == std::string::npos ? "."
+                                      : slash == 0               ? "/"
+                                                                 : path.substr(0, slash);
+        const int fd = openPath(directory, O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return -1;
+        const int rc = retryInterrupted([&] { return ::fsync(fd); });
+        const int reason = errno;
+        ::close(fd);
+        errno = reason;
         return rc;
-#endif
     }
-    // close is not retried on EINTR: on Linux the descriptor is gone either way.
+    int remove(const std::string& path) override { return ::unlink(path.c_str()); }
+    int tryLock(int fd) override
+    {
+#ifdef F_OFD_SETLK
+        // An open file description's lock: unlike a classic record lock it is not dropped
+        // when some other descriptor of the same file closes in this process.
+        struct flock whole {
+        };
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        const int rc = retryInterrupted([&] { return ::fcntl(fd, F_OFD_SETLK, &whole); });
+#else
+        const int rc = retryInterrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
+#endif
+        if (rc != 0 && (errno == EACCES || errno == EWOULDBLOCK))
+            errno = EAGAIN;
+        return rc;
+    }
+    // close is not retried on EINTR: on Linux the descriptor is gone either way. Closing
+    // releases the lock.
     int close(int fd) override
     {
         return ::close(fd);

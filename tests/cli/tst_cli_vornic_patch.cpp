@@ -574,7 +574,7 @@ void TestVornicPatch::refusesBadInput_data()
         << "Cannot write missing/out.ips: " + notFound + ". Nothing was written.";
     QTest::newRow("ips onto a folder")
         << QStringList{"ips", "-o", "out.ips", "characters:0", "1"} << "out-folder" << 1
-        << "Cannot write out.ips: Is a directory. Nothing was written.";
+        << "Cannot write out.ips: it is not a regular file. Nothing was written.";
     // bps reads the whole ROM, and only reads it.
     QTest::newRow("bps with no ROM")
         << QStringList{"bps", "-o", "out.bps", "characters:0", "1"} << "none" << 1

@@ -5,6 +5,11 @@
 
 #include <vector>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace VornicEditor::Cli;
 using VornicTest::readFile;
 using VornicTest::WorkingDirectory;
@@ -33,6 +38,8 @@ private slots:
     void replacesAnExistingFileWhole();
     void failureLeavesNoFileBehind_data();
     void failureLeavesNoFileBehind();
+    void outputTargets_data();
+    void outputTargets();
     void readsOneByteOfTheRom_data();
     void readsOneByteOfTheRom();
 };
@@ -56,9 +63,9 @@ void TestWholeFile::failureLeavesNoFileBehind_data()
     // The temporary file cannot even be made.
     QTest::newRow("missing folder") << "missing/out.ips"
                                     << "No such file or directory";
-    // The temporary file is written in full, and only the rename fails.
+    // Not even the temporary file is made: a folder is no file to replace.
     QTest::newRow("a folder under the name") << "taken"
-                                             << "Is a directory";
+                                             << "it is not a regular file";
 }
 
 void TestWholeFile::failureLeavesNoFileBehind()
@@ -75,6 +82,119 @@ void TestWholeFile::failureLeavesNoFileBehind()
     QVERIFY2(QString::fromStdString(result.error).contains(reason), result.error.c_str());
     QCOMPARE(entriesOf(dir.path()), QStringList{"taken"});
     QCOMPARE(entriesOf(dir.filePath("taken")), QStringList{"keep"});
+}
+
+void TestWholeFile::outputTargets_data()
+{
+    QTest::addColumn<QString>("setup");   // what stands in the folder before the write
+    QTest::addColumn<QString>("target");  // the path given
+    QTest::addColumn<QString>("error");   // part of the refusal; empty when it is written
+    QTest::addColumn<QString>("landsIn"); // the file that then holds the bytes
+
+    const QString longName = QString(246, 'n') + ".ips";
+    QTest::newRow("the ROM itself") << ""
+                                    << "file.bin"
+                                    << "it is the ROM image file.bin"
+                                    << "";
+    QTest::newRow("the ROM through another path") << ""
+                                                  << "sub/../file.bin"
+                                                  << "it is the ROM image file.bin"
+                                                  << "";
+    QTest::newRow("the ROM through a hard link") << "hard link"
+                                                 << "hard.ips"
+                                                 << "it is the ROM image file.bin"
+                                                 << "";
+    QTest::newRow("a symlink to the ROM") << "symlink to rom"
+                                          << "link.ips"
+                                          << "it is the ROM image file.bin"
+                                          << "";
+    QTest::newRow("a symlink to a file") << "symlink to file"
+                                         << "link.ips"
+                                         << ""
+                                         << "real.ips";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "pipe.ips"
+                            << "it is not a regular file"
+                            << "";
+    QTest::newRow("a directory") << ""
+                                 << "sub"
+                                 << "it is not a regular file"
+                                 << "";
+    QTest::newRow("a read-only directory") << "read-only"
+                                           << "ro/out.ips"
+                                           << "Permission denied"
+                                           << "ro/out.ips";
+    QTest::newRow("a 250-byte name") << "" << longName << "" << longName;
+    QTest::newRow("an existing file with mode 0600") << "private"
+                                                     << "private.ips"
+                                                     << ""
+                                                     << "private.ips";
+}
+
+void TestWholeFile::outputTargets()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, target);
+    QFETCH(QString, error);
+    QFETCH(QString, landsIn);
+    WorkingDirectory dir;
+    const QByteArray rom(64, '\x5A');
+    writeFile("file.bin", rom);
+    QVERIFY(QDir().mkdir("sub"));
+#ifdef Q_OS_UNIX
+    if (setup == "hard link")
+        QCOMPARE(::link("file.bin", "hard.ips"), 0);
+    if (setup == "symlink to rom")
+        QVERIFY(QFile::link("file.bin", "link.ips"));
+    if (setup == "symlink to file") {
+        writeFile("real.ips", "old");
+        QVERIFY(QFile::link("real.ips", "link.ips"));
+    }
+    if (setup == "fifo")
+        QCOMPARE(::mkfifo("pipe.ips", 0644), 0);
+    if (setup == "read-only") {
+        QVERIFY(QDir().mkdir("ro"));
+        QCOMPARE(::chmod("ro", 0555), 0);
+        // Root writes into any folder: there, the write must simply go through.
+        if (geteuid() == 0)
+            error.clear();
+        else
+            landsIn.clear();
+    }
+    if (setup == "private") {
+        writeFile("private.ips", "old");
+        QCOMPARE(::chmod("private.ips", 0600), 0);
+    }
+#else
+    if (!setup.isEmpty())
+        QSKIP("links, FIFOs and modes are made here with POSIX calls");
+#endif
+
+    const FileResult result = writeWholeFile(target.toStdString(), bytes("PATCHEOF"));
+
+    QVERIFY2(result.error.find(error.toStdString()) != std::string::npos &&
+                 result.ok() == error.isEmpty(),
+             result.error.c_str());
+    QCOMPARE(*readFile("file.bin"), rom);
+    if (!landsIn.isEmpty())
+        QCOMPARE(*readFile(landsIn), QByteArray("PATCHEOF"));
+    // No temporary file is left, whatever happened.
+    for (const QString& folder : {QString("."), QString("sub"), QString("ro")}) {
+        for (const QString& name : entriesOf(dir.filePath(folder)))
+            QVERIFY2(!name.endsWith(".tmp"), qPrintable(name));
+    }
+#ifdef Q_OS_UNIX
+    if (setup == "symlink to file")
+        QVERIFY(QFileInfo("link.ips").isSymLink());
+    if (setup == "private") {
+        struct stat st {
+        };
+        QCOMPARE(::stat("private.ips", &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    }
+    if (setup == "read-only")
+        ::chmod("ro", 0755); // so that the folder can be cleaned up
+#endif
 }
 
 void TestWholeFile::readsOneByteOfTheRom_data()

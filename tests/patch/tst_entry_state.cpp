@@ -42,7 +42,22 @@ public:
         opens += fd >= 0;
         return fd;
     }
+    int createExclusive(const std::string&) override
+    {
+        ++writeOpens;
+        errno = EACCES;
+        return -1;
+    }
     int status(int fd, RomFileStatus& out) override { return systemRomIo().status(fd, out); }
+    int statusOfPath(const std::string& path, RomFileStatus& out) override
+    {
+        return systemRomIo().statusOfPath(path, out);
+    }
+    int checkWritable(const std::string&) override
+    {
+        errno = EACCES;
+        return -1;
+    }
     std::int64_t readAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override
     {
         return systemRomIo().readAt(fd, buffer, count, offset);
@@ -53,6 +68,9 @@ public:
         return -1;
     }
     int sync(int) override { return -1; }
+    int syncDirectoryOf(const std::string&) override { return -1; }
+    int remove(const std::string&) override { return -1; }
+    int tryLock(int) override { return -1; }
     int close(int fd) override
     {
         ++closes;

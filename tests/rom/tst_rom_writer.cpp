@@ -44,9 +44,14 @@ private slots:
     void laterWritesSeeEarlierOnes();
     void failurePartWayPutsBytesBack_data();
     void failurePartWayPutsBytesBack();
-    void reportsWhenPuttingBackFails();
+    void partialTransfers_data();
+    void partialTransfers();
+    void refusesWhenBytesAreNotTheExpectedOnes_data();
+    void refusesWhenBytesAreNotTheExpectedOnes();
     void refusesUnwritableFileForRealWhenNotRoot();
+    void dryRunReadsButWritesNothing_data();
     void dryRunReadsButWritesNothing();
+    void escapesControlCharactersInNames();
     void findsFileInWorkingDirectoryAtEachCall();
 };
 
@@ -178,20 +183,17 @@ void TestRomWriter::failurePartWayPutsBytesBack_data()
     QTest::addColumn<int>("failedWrite");
 
     // Four one-byte writes, the second of them over bytes the first one changed, as a kill
-    // switch that patches neighbouring instructions would.
+    // switch that patches neighbouring instructions would. The journal's own write and sync
+    // come first, so the ROM's writes are the second to fifth and its sync the second.
     const auto c = [](Call call) { return static_cast<int>(call); };
-    QTest::newRow("first write") << c(Call::Write) << 0 << static_cast<int>(RomError::WriteFailed)
-                                 << 0;
-    QTest::newRow("second write") << c(Call::Write) << 1 << static_cast<int>(RomError::WriteFailed)
-                                  << 1;
-    QTest::newRow("third write") << c(Call::Write) << 2 << static_cast<int>(RomError::WriteFailed)
-                                 << 2;
-    QTest::newRow("fourth write") << c(Call::Write) << 3 << static_cast<int>(RomError::WriteFailed)
-                                  << 3;
+    const int writeFailed = static_cast<int>(RomError::WriteFailed);
+    QTest::newRow("first write") << c(Call::Write) << 1 << writeFailed << 0;
+    QTest::newRow("second write") << c(Call::Write) << 2 << writeFailed << 1;
+    QTest::newRow("third write") << c(Call::Write) << 3 << writeFailed << 2;
+    QTest::newRow("fourth write") << c(Call::Write) << 4 << writeFailed << 3;
     QTest::newRow("third read") << c(Call::Read) << 2 << static_cast<int>(RomError::ReadFailed)
                                 << 2;
-    QTest::newRow("sync") << c(Call::Sync) << 0 << static_cast<int>(RomError::SyncFailed) << 3;
-    QTest::newRow("close") << c(Call::Close) << 0 << static_cast<int>(RomError::CloseFailed) << 3;
+    QTest::newRow("sync") << c(Call::Sync) << 1 << static_cast<int>(RomError::SyncFailed) << 3;
 }
 
 void TestRomWriter::failurePartWayPutsBytesBack()
@@ -215,6 +217,7 @@ void TestRomWriter::failurePartWayPutsBytesBack()
     QCOMPARE(report.failedWrite, static_cast<std::size_t>(failedWrite));
     QVERIFY(report.restored);
     QCOMPARE(*readFile("file.bin"), before);
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
     QCOMPARE(io.closes, io.opens);
     const QString message = QString::fromStdString(report.message());
     QVERIFY2(message.contains("No space left on device"), qPrintable(message));
@@ -222,24 +225,113 @@ void TestRomWriter::failurePartWayPutsBytesBack()
              qPrintable(message));
 }
 
-void TestRomWriter::reportsWhenPuttingBackFails()
+void TestRomWriter::partialTransfers_data()
 {
-    WorkingDirectory dir;
-    writeFile("file.bin", filled(16, '\0'));
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("partial");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("lands"); // the change goes through in the end
+    QTest::addColumn<QString>("messagePart");
 
-    // The third write fails, and so does every write after it: the two bytes already
-    // changed cannot be put back, and the user must hear that the file may be damaged.
-    FaultyRomIo io(Call::Write, 2, EIO, true);
-    const std::vector<RomWrite> writes{{1, 1, 0}, {2, 1, 1}, {3, 1, 2}};
+    const auto c = [](Call call) { return static_cast<int>(call); };
+    const auto p = [](FaultyRomIo::Partial partial) { return static_cast<int>(partial); };
+    using P = FaultyRomIo::Partial;
+    // The ROM's first write is the call's second write: the journal's comes first.
+    QTest::newRow("two-byte write lands one byte, then fails")
+        << c(Call::Write) << 1 << p(P::LandThenFail) << 1 << false
+        << "Writing at 0x28 (write 1 of 2) failed: Input/output error.\nThe bytes already "
+           "changed were put back: the file is as it was.";
+    QTest::newRow("short write is carried on, not taken for whole")
+        << c(Call::Write) << 1 << p(P::Short) << 1 << true << "";
+    QTest::newRow("zero-byte write counts as a full disk")
+        << c(Call::Write) << 2 << p(P::Short) << 0 << false
+        << "Writing at 0x3F (write 2 of 2) failed: No space left on device.\nThe bytes already "
+           "changed were put back";
+    QTest::newRow("short read is carried on")
+        << c(Call::Read) << 0 << p(P::Short) << 1 << true << "";
+    QTest::newRow("short journal write is carried on")
+        << c(Call::Write) << 0 << p(P::Short) << 3 << true << "";
+    QTest::newRow("journal write lands part, then fails: on without a journal")
+        << c(Call::Write) << 0 << p(P::LandThenFail) << 5 << true
+        << "Crash protection was off for this change: file.bin-journal cannot be created "
+           "(Input/output error).";
+    QTest::newRow("journal cannot be created: on without a journal")
+        << c(Call::Create) << 0 << p(P::None) << 0 << true
+        << "Crash protection was off for this change: file.bin-journal cannot be created "
+           "(Input/output error).";
+}
+
+void TestRomWriter::partialTransfers()
+{
+    QFETCH(int, call);
+    QFETCH(int, nth);
+    QFETCH(int, partial);
+    QFETCH(int, bytes);
+    QFETCH(bool, lands);
+    QFETCH(QString, messagePart);
+    WorkingDirectory dir;
+    const QByteArray before = filled(64, '\x5A');
+    writeFile("file.bin", before);
+
+    FaultyRomIo io(static_cast<Call>(call), nth, EIO);
+    io.partial = static_cast<FaultyRomIo::Partial>(partial);
+    io.partialBytes = static_cast<std::size_t>(bytes);
+    const std::vector<RomWrite> writes{{0x1234, 2, 40}, {0xEA, 1, 63}};
     const RomReport report = writeRom(writes, {.io = &io});
 
-    QCOMPARE(report.error, RomError::WriteFailed);
-    QVERIFY(report.touchedFile);
-    QVERIFY(!report.restored);
-    const QString message = QString::fromStdString(report.message());
-    QVERIFY2(message.contains("may be damaged") && message.contains("write 3 of 3"),
+    QCOMPARE(report.ok(), lands);
+    const QByteArray after = withBytes(withBytes(before, 40, "\x34\x12"), 63, "\xEA");
+    QCOMPARE(*readFile("file.bin"), lands ? after : before);
+    const QString message = QString::fromStdString(
+        lands ? (report.notices().empty() ? std::string() : report.notices().front())
+              : report.message());
+    QVERIFY2(messagePart.isEmpty() ? message.isEmpty() : message.contains(messagePart),
              qPrintable(message));
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
     QCOMPARE(io.closes, io.opens);
+}
+
+void TestRomWriter::refusesWhenBytesAreNotTheExpectedOnes_data()
+{
+    QTest::addColumn<QByteArray>("expected"); // four bytes per write
+    QTest::addColumn<int>("failedWrite");     // -1: the change goes through
+
+    // The file holds 0x5A everywhere; only each write's first byteCount bytes count.
+    QTest::newRow("both as expected") << QByteArray::fromHex("5a5a0000 5affffff") << -1;
+    QTest::newRow("second differs") << QByteArray::fromHex("5a5a0000 5b000000") << 1;
+    QTest::newRow("high byte of the first differs")
+        << QByteArray::fromHex("5a000000 5a000000") << 0;
+}
+
+void TestRomWriter::refusesWhenBytesAreNotTheExpectedOnes()
+{
+    QFETCH(QByteArray, expected);
+    QFETCH(int, failedWrite);
+    WorkingDirectory dir;
+    const QByteArray before = filled(64, '\x5A');
+    writeFile("file.bin", before);
+
+    RomWriteOptions options;
+    for (int w = 0; w < 2; ++w) {
+        std::array<std::uint8_t, 4> bytes{};
+        for (int b = 0; b < 4; ++b)
+            bytes[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(expected[w * 4 + b]);
+        options.expectedBefore.push_back(bytes);
+    }
+    const std::vector<RomWrite> writes{{0x1234, 2, 40}, {0xEA, 1, 63}};
+    const RomReport report = writeRom(writes, options);
+
+    if (failedWrite < 0) {
+        QVERIFY2(report.ok(), report.message().c_str());
+        return;
+    }
+    QCOMPARE(report.error, RomError::Unexpected);
+    QCOMPARE(report.failedWrite, static_cast<std::size_t>(failedWrite));
+    QCOMPARE(report.failedOffset, writes[static_cast<std::size_t>(failedWrite)].offset);
+    QVERIFY(QString::fromStdString(report.message()).contains("Nothing was written"));
+    QCOMPARE(*readFile("file.bin"), before);
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
 }
 
 void TestRomWriter::refusesUnwritableFileForRealWhenNotRoot()
@@ -258,23 +350,62 @@ void TestRomWriter::refusesUnwritableFileForRealWhenNotRoot()
     QCOMPARE(*readFile("file.bin"), filled(16, '\x11'));
 }
 
+void TestRomWriter::dryRunReadsButWritesNothing_data()
+{
+    QTest::addColumn<int>("failWritableCheck"); // errno the seam gives the writable check
+    QTest::addColumn<QString>("notice");
+
+    QTest::newRow("writable") << 0 << "";
+    // As root no file is unwritable for real; the seam says what a read-only ROM would.
+    QTest::newRow("read-only ROM")
+        << EACCES
+        << "A real change would be refused: file.bin cannot be opened for writing "
+           "(Permission denied).";
+    QTest::newRow("read-only file system")
+        << EROFS
+        << "A real change would be refused: file.bin cannot be opened for writing "
+           "(Read-only file system).";
+}
+
 void TestRomWriter::dryRunReadsButWritesNothing()
 {
+    QFETCH(int, failWritableCheck);
+    QFETCH(QString, notice);
     WorkingDirectory dir;
     writeFile("file.bin", QByteArray("\x01\x02\x03\x04", 4));
 
-    FaultyRomIo io;
+    // Opening for writing would fail too: a dry run must never try it.
+    FaultyRomIo io(failWritableCheck ? Call::CheckWritable : Call::None, 0, failWritableCheck);
     const std::vector<RomWrite> writes{{0xBBAA, 2, 1}};
     const RomReport report = writeRom(writes, {.dryRun = true, .io = &io});
 
-    QVERIFY(report.ok());
+    QVERIFY2(report.ok(), report.message().c_str());
     QCOMPARE(report.changes.size(), std::size_t{1});
     QCOMPARE(report.changes[0].before[0], std::uint8_t{0x02});
     QCOMPARE(report.changes[0].before[1], std::uint8_t{0x03});
     QCOMPARE(report.changes[0].after[0], std::uint8_t{0xAA});
     QCOMPARE(io.writes, 0);
     QCOMPARE(io.syncs, 0);
+    QVERIFY2(!io.log.contains("open file.bin") && io.log.contains("openread file.bin"),
+             qPrintable(io.log.join(", ")));
+    QCOMPARE(io.closes, io.opens);
+    const std::vector<std::string> notices = report.notices();
+    QCOMPARE(notices.empty() ? QString() : QString::fromStdString(notices.front()), notice);
     QCOMPARE(*readFile("file.bin"), QByteArray("\x01\x02\x03\x04", 4));
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+}
+
+void TestRomWriter::escapesControlCharactersInNames()
+{
+    RomReport report;
+    report.error = RomError::CannotOpen;
+    report.systemError = ENOENT;
+    report.path = "rom\r\x1B[2Jname\x7F\xC2\x9B.bin";
+    const std::string message = report.message();
+    QCOMPARE(QString::fromStdString(message).section('\n', 0, 0),
+             QString("Cannot write rom\\x0D\\x1B[2Jname\\x7F\\u009B.bin:"));
+    // Names in other scripts stay as they are.
+    QCOMPARE(printableName("Vörnic ROM.bin"), std::string("Vörnic ROM.bin"));
 }
 
 void TestRomWriter::findsFileInWorkingDirectoryAtEachCall()

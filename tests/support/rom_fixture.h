@@ -7,13 +7,23 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <optional>
+
+#ifdef Q_OS_WIN
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace VornicTest
 {
@@ -60,12 +70,36 @@ inline std::optional<QByteArray> readFile(const QString& name)
     return file.readAll();
 }
 
-// The system's calls, except that the chosen one fails with the chosen errno. Also counts
-// opens and closes, so a test can see that no descriptor is left open.
+// The system's calls, except that the chosen one fails with the chosen errno, moves only
+// part of its bytes, or ends the process. Also counts opens and closes, so that a test can
+// see that no descriptor is left open, and logs every call with the file it was on.
 class FaultyRomIo final : public VornicEditor::RomIo
 {
 public:
-    enum class Call { None, Open, Status, Read, Write, Sync, Close };
+    enum class Call {
+        None,
+        Open,
+        OpenForReading,
+        Create,
+        Status,
+        PathStatus,
+        CheckWritable,
+        Read,
+        Write,
+        Sync,
+        SyncDirectory,
+        Remove,
+        Lock,
+        Close,
+    };
+    // What the chosen read or write does instead of its whole transfer.
+    enum class Partial {
+        None,         // moves nothing and fails
+        LandThenFail, // moves partialBytes, then fails with the errno all the same
+        Short,        // moves partialBytes and reports just those: a short or zero-byte transfer
+    };
+    // The status of a child that exitAtCall ended.
+    static constexpr int kCrashStatus = 77;
 
     // Fails the nth call (0-based) of the given kind; later calls of that kind succeed again
     // unless failAllAfter is set.
@@ -74,90 +108,136 @@ public:
     {
     }
 
+    Partial partial = Partial::None;
+    std::size_t partialBytes = 0;
+    int exitAtCall = -1; // ends the process with _exit before the call with this index
+    // Runs before the call with index hookAtCall, as another program might act at that moment.
+    int hookAtCall = -1;
+    std::function<void()> hook;
+
     int opens = 0;
     int closes = 0;
     int writes = 0;
     int syncs = 0;
     int calls = 0; // every call, as the system would see it
+    // "write file.bin", "sync file.bin-journal", "syncdir file.bin-journal", ...
+    QStringList log;
 
     int openExisting(const std::string& path) override
     {
-        ++calls;
-        if (fails(Call::Open, opensSeen_++))
-            return -1;
-        const int fd = system().openExisting(path);
-        if (fd >= 0)
-            ++opens;
-        return fd;
+        return opened(enter(Call::Open, "open", path) ? -1 : system().openExisting(path), path);
     }
     int openForReading(const std::string& path) override
     {
-        ++calls;
-        if (fails(Call::Open, opensSeen_++))
-            return -1;
-        const int fd = system().openForReading(path);
-        if (fd >= 0)
-            ++opens;
-        return fd;
+        return opened(enter(Call::OpenForReading, "openread", path) ? -1
+                                                                    : system().openForReading(path),
+                      path);
+    }
+    int createExclusive(const std::string& path) override
+    {
+        return opened(enter(Call::Create, "create", path) ? -1 : system().createExclusive(path),
+                      path);
     }
     int status(int fd, VornicEditor::RomFileStatus& out) override
     {
-        ++calls;
-        if (fails(Call::Status, statusSeen_++))
-            return -1;
-        return system().status(fd, out);
+        return enter(Call::Status, "status", nameOf(fd)) ? -1 : system().status(fd, out);
+    }
+    int statusOfPath(const std::string& path, VornicEditor::RomFileStatus& out) override
+    {
+        return enter(Call::PathStatus, "stat", path) ? -1 : system().statusOfPath(path, out);
+    }
+    int checkWritable(const std::string& path) override
+    {
+        return enter(Call::CheckWritable, "access", path) ? -1 : system().checkWritable(path);
     }
     std::int64_t readAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override
     {
-        ++calls;
-        if (fails(Call::Read, readsSeen_++))
-            return -1;
-        return system().readAt(fd, buffer, count, offset);
+        if (!enter(Call::Read, "read", nameOf(fd)))
+            return system().readAt(fd, buffer, count, offset);
+        return partly(count, [&](std::size_t n) { return system().readAt(fd, buffer, n, offset); });
     }
     std::int64_t writeAt(int fd, const void* bytes, std::size_t count, std::int64_t offset) override
     {
-        ++calls;
         ++writes;
-        if (fails(Call::Write, writesSeen_++))
-            return -1;
-        return system().writeAt(fd, bytes, count, offset);
+        if (!enter(Call::Write, "write", nameOf(fd)))
+            return system().writeAt(fd, bytes, count, offset);
+        return partly(count, [&](std::size_t n) { return system().writeAt(fd, bytes, n, offset); });
     }
     int sync(int fd) override
     {
-        ++calls;
         ++syncs;
-        if (fails(Call::Sync, syncsSeen_++))
-            return -1;
-        return system().sync(fd);
+        return enter(Call::Sync, "sync", nameOf(fd)) ? -1 : system().sync(fd);
+    }
+    int syncDirectoryOf(const std::string& path) override
+    {
+        return enter(Call::SyncDirectory, "syncdir", path) ? -1 : system().syncDirectoryOf(path);
+    }
+    int remove(const std::string& path) override
+    {
+        return enter(Call::Remove, "remove", path) ? -1 : system().remove(path);
+    }
+    int tryLock(int fd) override
+    {
+        return enter(Call::Lock, "lock", nameOf(fd)) ? -1 : system().tryLock(fd);
     }
     int close(int fd) override
     {
-        ++calls;
         ++closes;
+        const bool fail = enter(Call::Close, "close", nameOf(fd));
         // Like Linux, the descriptor is released even when close reports an error.
         const int rc = system().close(fd);
-        if (fails(Call::Close, closesSeen_++))
-            return -1;
-        return rc;
+        names_.remove(fd);
+        return fail ? -1 : rc;
     }
 
 private:
     static VornicEditor::RomIo& system() { return VornicEditor::systemRomIo(); }
 
-    bool fails(Call call, int seen)
+    // Counts and logs the call, ends the process where asked; true when it is to fail.
+    bool enter(Call call, const char* what, const std::string& file)
     {
+        if (calls == exitAtCall)
+            _exit(kCrashStatus);
+        if (calls == hookAtCall && hook)
+            hook();
+        ++calls;
+        log << QString("%1 %2").arg(what, QString::fromStdString(file).section('/', -1));
+        const int seen = seen_[static_cast<int>(call)]++;
         if (call != call_ || (seen != nth_ && !(failAllAfter_ && seen > nth_)))
             return false;
         errno = error_;
         return true;
     }
 
+    template <typename Transfer> std::int64_t partly(std::size_t count, Transfer transfer)
+    {
+        const std::size_t n = std::min(count, partialBytes);
+        if (partial == Partial::None || (n > 0 && transfer(n) < 0)) {
+            errno = error_;
+            return -1;
+        }
+        if (partial == Partial::Short)
+            return static_cast<std::int64_t>(n);
+        errno = error_;
+        return -1;
+    }
+
+    int opened(int fd, const std::string& path)
+    {
+        if (fd >= 0) {
+            ++opens;
+            names_[fd] = path;
+        }
+        return fd;
+    }
+    std::string nameOf(int fd) const { return names_.value(fd); }
+
     Call call_;
     int nth_;
     int error_;
     bool failAllAfter_;
-    int opensSeen_ = 0, statusSeen_ = 0, readsSeen_ = 0, writesSeen_ = 0, syncsSeen_ = 0,
-        closesSeen_ = 0;
+    QHash<int, std::string> names_;
+    QHash<int, int> seen_;
 };
 
 } // namespace VornicTest

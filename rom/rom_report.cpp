@@ -1,0 +1,197 @@
+// The writer's reports in words: the one message of a failure, and the notices that go with
+// a change whether it failed or not.
+#include "rom_writer.h"
+
+#include <cstdio>
+
+namespace VornicEditor
+{
+namespace
+{
+
+// \x1B for a byte, \u009B for a character of more than one byte.
+std::string escaped(const char* format, unsigned code)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, format, code);
+    return text;
+}
+
+std::string reasonIn(int systemError)
+{
+    return systemError != 0 ? " (" + systemErrorText(systemError) + ")" : std::string();
+}
+
+} // namespace
+
+std::string printableName(const std::string& name)
+{
+    std::string text;
+    text.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        // U+0080 to U+009F, in UTF-8 0xC2 then 0x80 to 0x9F, are control characters too.
+        if (byte == 0xC2 && i + 1 < name.size() &&
+            (static_cast<unsigned char>(name[i + 1]) & 0xE0) == 0x80) {
+            text += escaped("\\u%04X", static_cast<unsigned char>(name[++i]));
+            continue;
+        }
+        if (byte < 0x20 || byte == 0x7F)
+            text += escaped("\\x%02X", byte);
+        else
+            text += name[i];
+    }
+    return text;
+}
+
+std::string RomReport::message() const
+{
+    if (ok())
+        return {};
+    const std::string file = printableName(path);
+    const std::string journalFile = printableName(journalPath);
+    std::string text = "Cannot write " + file + ":\n";
+    const std::string reason = systemError != 0 ? systemErrorText(systemError) : std::string();
+    const std::string where = writeCount > 1 ? " (write " + std::to_string(failedWrite + 1) +
+                                                   " of " + std::to_string(writeCount) + ")"
+                                             : std::string();
+    switch (error) {
+    case RomError::None:
+        break;
+    case RomError::BadByteCount:
+        text += "A write must have 1 to 4 bytes.";
+        break;
+    case RomError::NegativeOffset:
+        text += "A write cannot start before the beginning of the file.";
+        break;
+    case RomError::CannotOpen:
+    case RomError::StatusFailed:
+        text += reason + ".";
+        break;
+    case RomError::NotRegularFile:
+        text += "It is not a regular file.";
+        break;
+    case RomError::TooSmall:
+        text += "The file has " + std::to_string(fileSize) + " bytes, but the patch writes up to " +
+                hexOffset(neededSize - 1) + ". " + file +
+                " is smaller than the patch needs and may not be the right ROM image.";
+        break;
+    case RomError::ReadFailed:
+        text +=
+            "Reading the bytes at " + hexOffset(failedOffset) + where + " failed: " + reason + ".";
+        break;
+    case RomError::WriteFailed:
+        text += "Writing at " + hexOffset(failedOffset) + where + " failed: " + reason + ".";
+        break;
+    case RomError::SyncFailed:
+        text += "Saving the changes to the disk failed: " + reason + ".";
+        break;
+    case RomError::CloseFailed:
+        text += "Closing the file failed: " + reason + ".";
+        break;
+    case RomError::Busy:
+        text += "Another program is changing the file. Try again once it is done.";
+        break;
+    case RomError::ForeignJournal:
+        text += journalFile +
+                ", left beside it by an interrupted change, does not belong to the file as "
+                "it is now (another file, another size, or no journal of this program), so "
+                "it was left alone. Move " +
+                journalFile + " away once " + file + " is known to be right.";
+        break;
+    case RomError::RecoveryFailed:
+        text += "An earlier change was interrupted, and putting its old bytes back from " +
+                journalFile + " failed" + (reason.empty() ? "" : ": " + reason) + ". " +
+                journalFile + " stays for the next try.";
+        break;
+    case RomError::FileChanged:
+        text += "Another program shrank, grew or replaced the file while the change ran.";
+        break;
+    case RomError::JournalFailed:
+        text += "Deleting " + journalFile + " after the change failed: " + reason +
+                ". The change was taken back, so that the journal cannot undo it later.";
+        break;
+    case RomError::Unexpected:
+        text += "The bytes at " + hexOffset(failedOffset) + where +
+                " are not the ones the change expects: another program has changed " + file +
+                " since.";
+        break;
+    }
+    if (!touchedFile)
+        text += "\nNothing was written.";
+    else if (restored)
+        text += "\nThe bytes already changed were put back: the file is as it was.";
+    else if (journalKept)
+        text += "\nThe bytes already changed could not all be put back, but their old bytes are "
+                "kept in " +
+                journalFile + ": the next change to " + file + " puts them back first.";
+    else
+        text += "\nThe bytes already changed could not all be put back: " + file +
+                " may be damaged. Restore it from a copy.";
+    for (const std::string& notice : notices())
+        text += "\n" + notice;
+    return text;
+}
+
+std::vector<std::string> RomReport::notices() const
+{
+    const std::string file = printableName(path);
+    const std::string journalFile = printableName(journalPath);
+    std::vector<std::string> lines;
+    switch (journal) {
+    case JournalFound::None:
+        break;
+    case JournalFound::Recovered:
+        lines.push_back("An earlier change to " + file +
+                        " was interrupted; its old bytes were "
+                        "put back from " +
+                        journalFile + " before this change.");
+        break;
+    case JournalFound::TornDeleted:
+        lines.push_back("An earlier change to " + file +
+                        " was interrupted before it wrote to "
+                        "the file; its unfinished " +
+                        journalFile + " was deleted.");
+        break;
+    case JournalFound::Waiting:
+        lines.push_back(journalFile + " is waiting: an earlier change to " + file +
+                        " was interrupted, and the next change first puts back the old bytes of "
+                        "its " +
+                        std::to_string(journalWrites) +
+                        (journalWrites == 1 ? " write." : " writes."));
+        break;
+    case JournalFound::WaitingTorn:
+        lines.push_back(journalFile +
+                        " is waiting: an earlier change was interrupted before it "
+                        "wrote to " +
+                        file + ", and the next change deletes it.");
+        break;
+    }
+    if (unlockedError != 0)
+        lines.push_back("Other programs were not kept out during this change: " + file +
+                        " cannot be locked" + reasonIn(unlockedError) + ".");
+    if (unprotectedError != 0)
+        lines.push_back("Crash protection was off for this change: " + journalFile +
+                        " cannot be created" + reasonIn(unprotectedError) + ".");
+    switch (wouldFail) {
+    case RomError::None:
+        break;
+    case RomError::CannotOpen:
+        lines.push_back("A real change would be refused: " + file +
+                        " cannot be opened for writing" + reasonIn(wouldFailSystemError) + ".");
+        break;
+    case RomError::RecoveryFailed:
+        lines.push_back("A real change would be refused: " + journalFile +
+                        ", left by an interrupted change, cannot be read" +
+                        reasonIn(wouldFailSystemError) + ".");
+        break;
+    default:
+        lines.push_back("A real change would be refused: " + journalFile +
+                        ", left by an interrupted change, does not belong to " + file +
+                        " as it is now.");
+        break;
+    }
+    return lines;
+}
+
+} // namespace VornicEditor

@@ -1,0 +1,24 @@
+// Whole transfers over a RomIo: a call may move fewer bytes than asked, and a short count
+// is never taken for the whole.
+#pragma once
+
+#include "rom_io.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace VornicEditor
+{
+
+// Writes all count bytes, going on after a short write; a write that makes no progress
+// counts as a full disk. landedSome becomes true once any byte may have reached the file,
+// which a failed call can also mean.
+bool writeFully(RomIo& io, int fd, const std::uint8_t* bytes, std::size_t count,
+                std::int64_t offset, bool& landedSome);
+
+// Reads all count bytes. A file that ends first fails with EIO (it shrank under us), and
+// sets endedEarly where given.
+bool readFully(RomIo& io, int fd, std::uint8_t* buffer, std::size_t count, std::int64_t offset,
+               bool* endedEarly = nullptr);
+
+} // namespace VornicEditor

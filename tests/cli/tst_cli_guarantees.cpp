@@ -1,0 +1,170 @@
+// What vornic-patch promises about the files it touches, seen from outside as a script sees
+// it: an interrupted change put back and said so, the ROM never written over by an output
+// file, a landed change never reported as failed, and names that cannot play tricks on the
+// terminal.
+#include "rom_fixture.h"
+#include "rom_journal.h"
+
+#include <QtTest>
+
+using namespace VornicEditor;
+using VornicTest::readFile;
+using VornicTest::WorkingDirectory;
+using VornicTest::writeFile;
+
+namespace
+{
+
+struct Outcome {
+    int status = -1; // -1: the program did not finish by itself
+    QString out;
+    QString err;
+};
+
+Outcome runTool(const QStringList& arguments, const QString& standardOutput = {})
+{
+    QProcess process;
+    if (!standardOutput.isEmpty())
+        process.setStandardOutputFile(standardOutput);
+    process.start(QStringLiteral(VORNIC_PATCH_PROGRAM), arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        outcome.err = "did not finish normally: " + process.errorString();
+        process.kill();
+        process.waitForFinished();
+        return outcome;
+    }
+    outcome.status = process.exitCode();
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+const QByteArray& blankRom()
+{
+    static const QByteArray rom(VornicTest::kImageSize, '\0');
+    return rom;
+}
+
+} // namespace
+
+class TestCliGuarantees final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void interruptedChangeIsPutBackAndSaidSo();
+    void landedChangeWithLostReportHasItsOwnStatus_data();
+    void landedChangeWithLostReportHasItsOwnStatus();
+    void ipsNeverWritesOverTheRom();
+    void controlCharactersInNamesAreEscaped();
+};
+
+void TestCliGuarantees::interruptedChangeIsPutBackAndSaidSo()
+{
+    WorkingDirectory dir;
+    // As a crash left it: "Brom (Jump Height)" = 300 half applied, its journal beside it.
+    writeFile("file.bin", QByteArray(blankRom()).replace(0xA362, 2, "\x2C\x01"));
+    RomFileStatus status;
+    QCOMPARE(systemRomIo().statusOfPath("file.bin", status), 0);
+    const std::vector<std::uint8_t> journal =
+        encodeJournal({identityOf(status), {{0xA362, 2, {0, 0}}, {0x3FB964, 2, {0, 0}}}});
+    writeFile("file.bin-journal",
+              QByteArray(reinterpret_cast<const char*>(journal.data()), qsizetype(journal.size())));
+
+    const Outcome looked = runTool({"apply", "--dry-run", "physics:2", "7"});
+    QCOMPARE(looked.status, 0);
+    // A message about the ROM names it with its folder.
+    const QString here = QDir::currentPath() + '/';
+    QCOMPARE(looked.err, "vornic-patch: " + here +
+                             "file.bin-journal is waiting: an earlier change to " + here +
+                             "file.bin was interrupted, and the next change first puts "
+                             "back the old bytes of its 2 writes.\n");
+    QVERIFY(QFileInfo::exists("file.bin-journal"));
+
+    const Outcome applied = runTool({"apply", "physics:2", "7"});
+    QCOMPARE(applied.status, 0);
+    QCOMPARE(applied.err, "vornic-patch: An earlier change to " + here +
+                              "file.bin was interrupted; its old bytes were put back from " + here +
+                              "file.bin-journal before this change.\n");
+    QVERIFY(applied.out.endsWith("Applied 1 write to file.bin.\n"));
+    QCOMPARE(*readFile("file.bin"), QByteArray(blankRom()).replace(0x3FBA14, 1, "\x07"));
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+}
+
+void TestCliGuarantees::landedChangeWithLostReportHasItsOwnStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("romChanged");
+
+    QTest::newRow("apply") << QStringList{"apply", "physics:2", "7"} << 3
+                           << "vornic-patch: The change landed in file.bin, but its report could "
+                              "not be written: No space left on device\n"
+                           << true;
+    QTest::newRow("ips") << QStringList{"ips", "-o", "out.ips", "physics:2", "7"} << 3
+                         << "vornic-patch: out.ips was written, but its report could not be "
+                            "written: No space left on device\n"
+                         << false;
+    QTest::newRow("apply-ips") << QStringList{"apply-ips", "p.ips"} << 3
+                               << "vornic-patch: The change landed in file.bin, but its report "
+                                  "could not be written: No space left on device\n"
+                               << true;
+    // Nothing landed: a plain failure to write the output.
+    QTest::newRow("dry run") << QStringList{"apply", "--dry-run", "physics:2", "7"} << 1
+                             << "vornic-patch: Cannot write to standard output\n"
+                             << false;
+}
+
+void TestCliGuarantees::landedChangeWithLostReportHasItsOwnStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(bool, romChanged);
+    if (!QFileInfo::exists("/dev/full"))
+        QSKIP("needs /dev/full, a device that is always full");
+    WorkingDirectory dir;
+    writeFile("file.bin", blankRom());
+    writeFile("p.ips", QByteArray("PATCH\x3F\xBA\x14\x00\x01\x07"
+                                  "EOF",
+                                  14));
+
+    const Outcome outcome = runTool(arguments, "/dev/full");
+
+    QCOMPARE(outcome.status, status);
+    QCOMPARE(outcome.err, message);
+    QCOMPARE(*readFile("file.bin") != blankRom(), romChanged);
+}
+
+void TestCliGuarantees::ipsNeverWritesOverTheRom()
+{
+    WorkingDirectory dir;
+    writeFile("rom.bin", blankRom());
+    QVERIFY(QDir().mkdir("sub"));
+
+    const Outcome outcome =
+        runTool({"ips", "-o", "sub/../rom.bin", "--rom", "rom.bin", "physics:2", "7"});
+
+    QCOMPARE(outcome.status, 1);
+    QCOMPARE(outcome.err, QString("vornic-patch: Cannot write sub/../rom.bin: it is the ROM image "
+                                  "rom.bin. Nothing was written.\n"));
+    QVERIFY(*readFile("rom.bin") == blankRom());
+}
+
+void TestCliGuarantees::controlCharactersInNamesAreEscaped()
+{
+    WorkingDirectory dir;
+
+    const Outcome outcome = runTool({"apply", "--rom", "a\x1B[2Jb\rc.bin", "physics:2", "7"});
+
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.startsWith("vornic-patch: Cannot write " + QDir::currentPath() +
+                                    "/a\\x1B[2Jb\\x0Dc.bin: No such file or directory."),
+             qPrintable(outcome.err));
+    QVERIFY(!outcome.err.contains('\x1B') && !outcome.err.contains('\r'));
+}
+
+QTEST_GUILESS_MAIN(TestCliGuarantees)
+#include "tst_cli_guarantees.moc"

@@ -1,0 +1,392 @@
+// The rollback journal: the order of its steps, what a crash at any call leaves, and what
+// the next change makes of a journal left behind.
+#include "rom_fixture.h"
+#include "rom_journal.h"
+#include "rom_writer.h"
+
+#include <QtTest>
+
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using namespace VornicEditor;
+using VornicTest::FaultyRomIo;
+using VornicTest::readFile;
+using VornicTest::WorkingDirectory;
+using VornicTest::writeFile;
+using Call = FaultyRomIo::Call;
+
+namespace
+{
+
+// Six writes, two of them over bytes an earlier one changed, as "Kill Enemies on Contact"
+// and "Banana Counter" together make.
+const std::vector<RomWrite> kSixWrites{{0x82, 1, 40}, {0x1234, 2, 40}, {0x00, 1, 10},
+                                       {0xEA, 1, 63}, {0x0807, 2, 20}, {0x07, 1, 30}};
+
+QByteArray romBefore()
+{
+    QByteArray rom(64, '\0');
+    for (int i = 0; i < rom.size(); ++i)
+        rom[i] = static_cast<char>(i * 7 + 1);
+    return rom;
+}
+
+QByteArray romAfter()
+{
+    QByteArray rom = romBefore();
+    for (const RomWrite& w : kSixWrites) {
+        const auto bytes = bytesOf(w);
+        for (int b = 0; b < w.byteCount; ++b)
+            rom[w.offset + b] = static_cast<char>(bytes[static_cast<std::size_t>(b)]);
+    }
+    return rom;
+}
+
+// A change that moves no byte: it writes the first byte's own value. The next change after
+// a crash, so that what the ROM holds afterwards is what the recovery left.
+RomReport nextChange()
+{
+    const RomWrite same{static_cast<std::uint8_t>(romBefore()[0]), 1, 0};
+    return writeRom(std::span(&same, 1));
+}
+
+QString joined(const std::vector<std::string>& lines)
+{
+    QStringList list;
+    for (const std::string& line : lines)
+        list << QString::fromStdString(line);
+    return list.join('\n');
+}
+
+int indexOf(const QStringList& log, const QString& entry, int from = 0)
+{
+    const int at = log.indexOf(entry, from);
+    return at < 0 ? 1 << 30 : at;
+}
+
+#ifdef Q_OS_UNIX
+// Runs the six writes in a child whose seam ends it just before call crashAt; the child's exit
+// status, FaultyRomIo::kCrashStatus when it was ended.
+int crashedChange(int crashAt)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        FaultyRomIo io;
+        io.exitAtCall = crashAt;
+        _exit(writeRom(kSixWrites, {.io = &io}).ok() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same for the change after it, whose first act is the recovery.
+int crashedRecovery(int crashAt)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        FaultyRomIo io;
+        io.exitAtCall = crashAt;
+        const RomWrite same{static_cast<std::uint8_t>(romBefore()[0]), 1, 0};
+        _exit(writeRom(std::span(&same, 1), {.io = &io}).ok() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
+
+} // namespace
+
+class TestRomJournal final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void journalIsOnTheDiskBeforeTheRomChanges();
+    void crashAtAnyCallLeavesBeforeOrAfter();
+    void persistentErrorsLeaveAJournalThatTheNextChangeUses_data();
+    void persistentErrorsLeaveAJournalThatTheNextChangeUses();
+    void journalLeftBehind_data();
+    void journalLeftBehind();
+    void fileShrunkDuringTheChangeIsReported();
+};
+
+void TestRomJournal::journalIsOnTheDiskBeforeTheRomChanges()
+{
+    WorkingDirectory dir;
+    writeFile("file.bin", romBefore());
+
+    FaultyRomIo io;
+    const RomReport report = writeRom(kSixWrites, {.io = &io});
+
+    QVERIFY2(report.ok(), report.message().c_str());
+    QCOMPARE(*readFile("file.bin"), romAfter());
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+    const QStringList& log = io.log;
+    const QString trace = log.join(", ");
+    const int firstRomWrite = indexOf(log, "write file.bin");
+    const int lastRomWrite = log.lastIndexOf("write file.bin");
+    // The lock comes before anyone looks at the journal.
+    QVERIFY2(indexOf(log, "lock file.bin") < indexOf(log, "openread file.bin-journal"),
+             qPrintable(trace));
+    QVERIFY2(indexOf(log, "write file.bin-journal") < indexOf(log, "sync file.bin-journal"),
+             qPrintable(trace));
+    QVERIFY2(indexOf(log, "sync file.bin-journal") < indexOf(log, "syncdir file.bin-journal"),
+             qPrintable(trace));
+    QVERIFY2(indexOf(log, "syncdir file.bin-journal") < firstRomWrite, qPrintable(trace));
+    QVERIFY2(lastRomWrite < indexOf(log, "sync file.bin", lastRomWrite), qPrintable(trace));
+    QVERIFY2(indexOf(log, "sync file.bin", lastRomWrite) < indexOf(log, "remove file.bin-journal"),
+             qPrintable(trace));
+    QVERIFY2(indexOf(log, "remove file.bin-journal") < indexOf(log, "close file.bin"),
+             qPrintable(trace));
+    QCOMPARE(log.count("write file.bin"), int(kSixWrites.size()));
+    QCOMPARE(io.closes, io.opens);
+}
+
+void TestRomJournal::crashAtAnyCallLeavesBeforeOrAfter()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the crash is a forked child's _exit");
+#else
+    const QByteArray before = romBefore();
+    const QByteArray after = romAfter();
+    int crashes = 0, journalsLeft = 0;
+    for (int crashAt = 0;; ++crashAt) {
+        WorkingDirectory dir;
+        writeFile("file.bin", before);
+        const int status = crashedChange(crashAt);
+        if (status == 0) {
+            // The change ran to its end before reaching the call: every call has been tried.
+            QCOMPARE(*readFile("file.bin"), after);
+            QVERIFY(!QFileInfo::exists("file.bin-journal"));
+            break;
+        }
+        QCOMPARE(status, FaultyRomIo::kCrashStatus);
+        ++crashes;
+        const bool journalLeft = QFileInfo::exists("file.bin-journal");
+        journalsLeft += journalLeft;
+
+        // A crash in the middle of putting the bytes back must not hurt either: crash the
+        // recovering change at each of its calls in turn, then let one finish.
+        const QByteArray romLeft = *readFile("file.bin");
+        const std::optional<QByteArray> journalBytes = readFile("file.bin-journal");
+        const auto putBackWhatTheCrashLeft = [&] {
+            writeFile("file.bin", romLeft);
+            if (journalBytes)
+                writeFile("file.bin-journal", *journalBytes);
+        };
+        for (int recoveryCrashAt = 0; journalLeft; ++recoveryCrashAt) {
+            putBackWhatTheCrashLeft();
+            const int recoveryStatus = crashedRecovery(recoveryCrashAt);
+            QVERIFY(nextChange().ok());
+            const QByteArray rom = *readFile("file.bin");
+            QVERIFY2(
+                rom == before || rom == after,
+                qPrintable(QString("crash at %1, then at %2").arg(crashAt).arg(recoveryCrashAt)));
+            if (recoveryStatus == 0)
+                break;
+        }
+        putBackWhatTheCrashLeft();
+
+        const RomReport next = nextChange();
+        QVERIFY2(next.ok(), next.message().c_str());
+        const QByteArray rom = *readFile("file.bin");
+        QVERIFY2(rom == before || rom == after,
+                 qPrintable(QString("crash at call %1").arg(crashAt)));
+        QVERIFY(!QFileInfo::exists("file.bin-journal"));
+        const QString notices = joined(next.notices());
+        QCOMPARE(notices.contains("was interrupted"), journalLeft);
+        if (next.journal == JournalFound::Recovered)
+            QCOMPARE(rom, before);
+    }
+    // Each crash between the journal's sync and its removal leaves a journal.
+    QVERIFY(crashes > 20);
+    QVERIFY(journalsLeft >= int(kSixWrites.size()));
+#endif
+}
+
+void TestRomJournal::persistentErrorsLeaveAJournalThatTheNextChangeUses_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("error");
+
+    // The journal's write and sync come first: the ROM's writes start at the second write.
+    const auto c = [](Call call) { return static_cast<int>(call); };
+    QTest::newRow("EIO from the ROM's second write") << c(Call::Write) << 2 << EIO;
+    QTest::newRow("ENOSPC from the ROM's second write") << c(Call::Write) << 2 << ENOSPC;
+    QTest::newRow("EIO from the ROM's fifth write") << c(Call::Write) << 5 << EIO;
+    QTest::newRow("EIO from the ROM's sync on") << c(Call::Sync) << 1 << EIO;
+}
+
+void TestRomJournal::persistentErrorsLeaveAJournalThatTheNextChangeUses()
+{
+    QFETCH(int, call);
+    QFETCH(int, from);
+    QFETCH(int, error);
+    WorkingDirectory dir;
+    writeFile("file.bin", romBefore());
+
+    FaultyRomIo io(static_cast<Call>(call), from, error, true);
+    const RomReport failed = writeRom(kSixWrites, {.io = &io});
+
+    QVERIFY(!failed.ok());
+    QVERIFY(failed.journalKept);
+    QVERIFY(QFileInfo::exists("file.bin-journal"));
+    const QString message = QString::fromStdString(failed.message());
+    QVERIFY2(message.contains(QString::fromStdString(systemErrorText(error))) &&
+                 message.contains("kept in file.bin-journal: the next change to file.bin puts "
+                                  "them back first"),
+             qPrintable(message));
+    QCOMPARE(io.closes, io.opens);
+
+    const RomReport next = nextChange();
+    QVERIFY2(next.ok(), next.message().c_str());
+    QCOMPARE(next.journal, JournalFound::Recovered);
+    QCOMPARE(*readFile("file.bin"), romBefore());
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+    QCOMPARE(joined(next.notices()),
+             QString("An earlier change to file.bin was interrupted; its old bytes were put back "
+                     "from file.bin-journal before this change."));
+}
+
+void TestRomJournal::journalLeftBehind_data()
+{
+    QTest::addColumn<QString>("journal"); // what stands under file.bin-journal
+    QTest::addColumn<bool>("dryRun");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("message"); // part of the message, or of the notices
+    QTest::addColumn<bool>("journalStays");
+    QTest::addColumn<bool>("romRestored");
+
+    const auto e = [](RomError error) { return static_cast<int>(error); };
+    QTest::newRow("whole journal of this ROM")
+        << "whole" << false << e(RomError::None) << "its old bytes were put back" << false << true;
+    QTest::newRow("torn journal") << "torn" << false << e(RomError::None)
+                                  << "its unfinished file.bin-journal was deleted" << false
+                                  << false;
+    QTest::newRow("empty journal")
+        << "empty" << false << e(RomError::None) << "its unfinished file.bin-journal was deleted"
+        << false << false;
+    QTest::newRow("journal of a ROM of another size")
+        << "other size" << false << e(RomError::ForeignJournal)
+        << "file.bin-journal, left beside it by an interrupted change, does not belong to the "
+           "file as it is now"
+        << true << false;
+    QTest::newRow("someone else's file") << "foreign" << false << e(RomError::ForeignJournal)
+                                         << "no journal of this program" << true << false;
+    QTest::newRow("a FIFO, which must not hang the change")
+        << "fifo" << false << e(RomError::ForeignJournal) << "no journal of this program" << true
+        << false;
+    QTest::newRow("dry run: whole journal waits")
+        << "whole" << true << e(RomError::None)
+        << "file.bin-journal is waiting: an earlier change to file.bin was interrupted, and the "
+           "next change first puts back the old bytes of its 2 writes."
+        << true << false;
+    QTest::newRow("dry run: torn journal waits")
+        << "torn" << true << e(RomError::None) << "and the next change deletes it" << true << false;
+    QTest::newRow("dry run: mismatch would be refused")
+        << "other size" << true << e(RomError::None)
+        << "A real change would be refused: file.bin-journal, left by an interrupted change, "
+           "does not belong to file.bin"
+        << true << false;
+}
+
+void TestRomJournal::journalLeftBehind()
+{
+    QFETCH(QString, journal);
+    QFETCH(bool, dryRun);
+    QFETCH(int, error);
+    QFETCH(QString, message);
+    QFETCH(bool, journalStays);
+    QFETCH(bool, romRestored);
+    WorkingDirectory dir;
+    // The ROM as an interrupted change left it: two bytes at 8 changed to FF FF.
+    QByteArray rom = romBefore();
+    writeFile("file.bin", QByteArray(rom).replace(8, 2, "\xFF\xFF"));
+    RomFileStatus status;
+    QCOMPARE(systemRomIo().statusOfPath("file.bin", status), 0);
+    Journal left{identityOf(status),
+                 {{8, 1, {std::uint8_t(rom[8])}}, {9, 1, {std::uint8_t(rom[9])}}}};
+    if (journal == "other size")
+        left.rom.size += 1;
+    std::vector<std::uint8_t> bytes = encodeJournal(left);
+    if (journal == "torn")
+        bytes.resize(bytes.size() - 3);
+    else if (journal == "empty")
+        bytes.clear();
+    else if (journal == "foreign")
+        bytes.assign({'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'});
+    const QByteArray journalBytes(reinterpret_cast<const char*>(bytes.data()),
+                                  static_cast<qsizetype>(bytes.size()));
+    if (journal == "fifo") {
+#ifdef Q_OS_UNIX
+        QCOMPARE(mkfifo("file.bin-journal", 0644), 0);
+#else
+        QSKIP("FIFOs are a POSIX matter");
+#endif
+    } else {
+        writeFile("file.bin-journal", journalBytes);
+    }
+    const QByteArray romLeft = *readFile("file.bin");
+
+    const RomWrite write{0x11, 1, 30};
+    const RomReport report = writeRom(std::span(&write, 1), {.dryRun = dryRun});
+
+    QCOMPARE(static_cast<int>(report.error), error);
+    const QString text = QString::fromStdString(report.ok() ? report.message() : std::string()) +
+                         joined(report.notices()) + QString::fromStdString(report.message());
+    QVERIFY2(text.contains(message), qPrintable(text));
+    QCOMPARE(QFileInfo::exists("file.bin-journal"), journalStays);
+    if (journalStays && journal != "fifo")
+        QCOMPARE(*readFile("file.bin-journal"), journalBytes);
+    QByteArray expected = romRestored ? rom : romLeft;
+    if (report.ok() && !dryRun)
+        expected[30] = '\x11';
+    QCOMPARE(*readFile("file.bin"), expected);
+}
+
+void TestRomJournal::fileShrunkDuringTheChangeIsReported()
+{
+    WorkingDirectory dir;
+    writeFile("file.bin", romBefore());
+
+    // Another program cuts the file to 32 bytes after two of the ROM's writes: the write at
+    // 63 would grow it again, and the writer must not call that a success.
+    FaultyRomIo io;
+    io.hookAtCall = 0;
+    io.hook = [&io] {
+        if (io.log.count("write file.bin") == 2)
+            QFile::resize("file.bin", 32);
+        else
+            ++io.hookAtCall;
+    };
+    const RomReport report = writeRom(kSixWrites, {.io = &io});
+
+    QCOMPARE(report.error, RomError::FileChanged);
+    QVERIFY(report.journalKept);
+    const QString message = QString::fromStdString(report.message());
+    QVERIFY2(message.contains("Another program shrank, grew or replaced the file") &&
+                 message.contains("kept in file.bin-journal"),
+             qPrintable(message));
+    QVERIFY(QFileInfo::exists("file.bin-journal"));
+
+    // The journal no longer fits the file: the next change leaves both alone and says so.
+    const RomReport next = nextChange();
+    QCOMPARE(next.error, RomError::ForeignJournal);
+    const QString nextMessage = QString::fromStdString(next.message());
+    QVERIFY2(nextMessage.contains("file.bin-journal") &&
+                 nextMessage.contains("Cannot write file.bin"),
+             qPrintable(nextMessage));
+    QVERIFY(QFileInfo::exists("file.bin-journal"));
+}
+
+QTEST_GUILESS_MAIN(TestRomJournal)
+#include "tst_rom_journal.moc"
