@@ -111,8 +111,8 @@ public:
             return failWith(GetLastError());
         LARGE_INTEGER size{};
         const bool sized = GetFileSizeEx(handle, &size) != 0;
-        const DWORD type = GetFileType(handle);
         const DWORD error = GetLastError();
+        const DWORD type = GetFileType(handle);
         DWORD attributes = 0;
         const int rc = identityOf(handle, out, &attributes);
         CloseHandle(handle);
@@ -147,21 +147,34 @@ public:
     int remove(const std::string& path) override { return _wunlink(widePath(path).c_str()); }
     int tryLock(int fd) override
     {
-        // Windows locks are mandatory for the bytes they cover, so lock one byte far past
-        // any ROM's end: writers that lock agree on it, and everyone else can still read and
-        // write every byte of the file.
-        OVERLAPPED where{};
-        where.Offset = 0xFFFFFFFEu;
-        where.OffsetHigh = 0x7FFFFFFFu;
+        OVERLAPPED where = lockByte();
         if (!LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)),
                         LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where))
             return failWith(GetLastError());
         return 0;
     }
-    // Closing the handle releases its lock.
-    int close(int fd) override { return _close(fd); }
+    // Windows frees the locks of a closed handle in its own time, "depending on available
+    // system resources", which could keep the next writer waiting; an explicit unlock frees
+    // the lock at once. It fails harmlessly on a handle that holds none.
+    int close(int fd) override
+    {
+        OVERLAPPED where = lockByte();
+        UnlockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), 0, 1, 0, &where);
+        return _close(fd);
+    }
 
 private:
+    // Windows locks are mandatory for the bytes they cover, so the lock is on one byte far
+    // past any ROM's end: writers that lock agree on it, and everyone else can still read and
+    // write every byte of the file.
+    static OVERLAPPED lockByte()
+    {
+        OVERLAPPED where{};
+        where.Offset = 0xFFFFFFFEu;
+        where.OffsetHigh = 0x7FFFFFFFu;
+        return where;
+    }
+
     static bool isDirectory(const std::wstring& path)
     {
         const DWORD attributes = GetFileAttributesW(path.c_str());

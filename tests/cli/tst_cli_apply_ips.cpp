@@ -10,17 +10,15 @@
 
 using VornicTest::kImageSize;
 using VornicTest::patched;
+using VornicTest::pathAsTheToolNamesIt;
 using VornicTest::readFile;
+using VornicTest::runTool;
+using VornicTest::ToolOutcome;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
 
 namespace
 {
-
-VornicTest::ToolOutcome runTool(const QStringList& arguments)
-{
-    return VornicTest::runTool(QStringLiteral(VORNIC_PATCH_PROGRAM), arguments);
-}
 
 // A ROM whose bytes differ from their neighbours, so that a byte put back in the wrong place
 // or order shows.
@@ -144,8 +142,7 @@ void TestCliApplyIps::undoPatchGivesTheRomBack()
     WorkingDirectory dir;
     writeFile("file.bin", originalRom());
 
-    const VornicTest::ToolOutcome applied =
-        runTool(QStringList{"apply", "--undo-ips", "u.ips"} + pairs);
+    const ToolOutcome applied = runTool(QStringList{"apply", "--undo-ips", "u.ips"} + pairs);
     QVERIFY2(applied.status == 0, qPrintable(applied.err));
     QVERIFY2(applied.out.contains("Wrote the undo patch u.ips"), qPrintable(applied.out));
     const QByteArray changed = *readFile("file.bin");
@@ -155,7 +152,7 @@ void TestCliApplyIps::undoPatchGivesTheRomBack()
     QVERIFY2(byOwnReader, "the undo patch does not read as IPS");
     QVERIFY(*byOwnReader == originalRom());
 
-    const VornicTest::ToolOutcome undone = runTool({"apply-ips", "u.ips"});
+    const ToolOutcome undone = runTool({"apply-ips", "u.ips"});
     QVERIFY2(undone.status == 0, qPrintable(undone.err));
     QVERIFY(*readFile("file.bin") == originalRom());
     QCOMPARE(everythingUnder(dir.path()), (QStringList{"file.bin", "u.ips"}));
@@ -169,21 +166,21 @@ void TestCliApplyIps::undoPatchOnlyWhenTheChangeLanded()
     writeFile("kept.ips", "an older file");
 
     // Lives fits, Baddy Hit Counter does not: the change is refused whole.
-    const VornicTest::ToolOutcome refused =
+    const ToolOutcome refused =
         runTool({"apply", "--undo-ips", "u.ips", "characters:0", "5", "characters:1", "5"});
     QCOMPARE(refused.status, 1);
     QVERIFY(!QFileInfo::exists("u.ips"));
-    const VornicTest::ToolOutcome refusedOverOld =
+    const ToolOutcome refusedOverOld =
         runTool({"apply", "--undo-ips", "kept.ips", "characters:1", "5"});
     QCOMPARE(refusedOverOld.status, 1);
     QCOMPARE(*readFile("kept.ips"), QByteArray("an older file"));
     QVERIFY(*readFile("file.bin") == shortRom);
 
-    const VornicTest::ToolOutcome overTheRom =
+    const ToolOutcome overTheRom =
         runTool({"apply", "--undo-ips", "./file.bin", "characters:0", "5"});
     QCOMPARE(overTheRom.status, 2);
     QVERIFY2(overTheRom.err.contains("is the ROM image itself"), qPrintable(overTheRom.err));
-    const VornicTest::ToolOutcome withDryRun =
+    const ToolOutcome withDryRun =
         runTool({"apply", "--dry-run", "--undo-ips", "u.ips", "characters:0", "5"});
     QCOMPARE(withDryRun.status, 2);
     QVERIFY(*readFile("file.bin") == shortRom);
@@ -245,9 +242,9 @@ void TestCliApplyIps::appliesOrRefusesPatches()
     writeFile("file.bin", originalRom());
     writeFile("p.ips", patch);
     // A message about the ROM names it with its folder: "$DIR" stands for the working one.
-    error.replace("$DIR", QDir::currentPath());
+    error.replace("$DIR/", pathAsTheToolNamesIt(QDir::currentPath() + '/'));
 
-    const VornicTest::ToolOutcome outcome = runTool({"apply-ips", "p.ips", "--undo-ips", "u.ips"});
+    const ToolOutcome outcome = runTool({"apply-ips", "p.ips", "--undo-ips", "u.ips"});
 
     QCOMPARE(outcome.status, status);
     const QByteArray rom = *readFile("file.bin");
@@ -265,7 +262,7 @@ void TestCliApplyIps::appliesOrRefusesPatches()
     QVERIFY(rom == *byOwnReader);
     QCOMPARE(rom.size(), originalRom().size());
 
-    const VornicTest::ToolOutcome undone = runTool({"apply-ips", "u.ips"});
+    const ToolOutcome undone = runTool({"apply-ips", "u.ips"});
     QVERIFY2(undone.status == 0, qPrintable(undone.err));
     QVERIFY(*readFile("file.bin") == originalRom());
 }
@@ -276,7 +273,7 @@ void TestCliApplyIps::dryRunAndUndoOfApplyIps()
     writeFile("file.bin", originalRom());
     writeFile("p.ips", "PATCH" + record(0x3FBA14, "\xC8") + record(0x3882B8, "\x2C\x01") + "EOF");
 
-    const VornicTest::ToolOutcome dryRun = runTool({"apply-ips", "--dry-run", "p.ips"});
+    const ToolOutcome dryRun = runTool({"apply-ips", "--dry-run", "p.ips"});
     QVERIFY2(dryRun.status == 0, qPrintable(dryRun.err));
     QVERIFY(*readFile("file.bin") == originalRom());
     const QString before3FBA14 =
@@ -289,7 +286,7 @@ void TestCliApplyIps::dryRunAndUndoOfApplyIps()
                                        static_cast<unsigned char>(originalRom()[0x3882B9])),
                      "Dry run: 2 records (3 bytes) checked, nothing written to file.bin.", ""}));
 
-    const VornicTest::ToolOutcome applied =
+    const ToolOutcome applied =
         runTool({"apply-ips", "p.ips", "--rom", "file.bin", "--undo-ips", "u.ips"});
     QVERIFY2(applied.status == 0, qPrintable(applied.err));
     QVERIFY(*readFile("file.bin") == patched(originalRom(), "3FBA14=C8 3882B8=2C01"));

@@ -1,6 +1,7 @@
 // BPS export: the encoder's bytes against patches worked out by hand, and vornic-patch's bps
 // run as a process, its patch read back by a BPS reader of this test's own.
 #include "bps_encoder.h"
+#include "cli_runner.h"
 #include "rom_fixture.h"
 
 #include <QtTest>
@@ -8,6 +9,8 @@
 #include <optional>
 
 using VornicTest::readFile;
+using VornicTest::runTool;
+using VornicTest::ToolOutcome;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
 
@@ -144,29 +147,6 @@ std::optional<Decoded> applyBps(const QByteArray& source, const QByteArray& patc
     return decoded;
 }
 
-struct Outcome {
-    int status = -1; // -1: the program did not finish by itself
-    QString out;
-    QString err;
-};
-
-Outcome runTool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(VORNIC_PATCH_PROGRAM), arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        outcome.err = "did not finish normally: " + process.errorString();
-        process.kill();
-        process.waitForFinished();
-        return outcome;
-    }
-    outcome.status = process.exitCode();
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
-}
-
 // Bytes that differ from their neighbours, so that a SourceRead from the wrong place, or a
 // changed byte carried as unchanged, shows in the result.
 QByteArray varied(qsizetype size)
@@ -282,7 +262,7 @@ void TestBps::patchTurnsTheRomIntoWhatApplyLeaves()
         QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
     }
 
-    const Outcome bps = runTool(QStringList{"bps", "-o", "out.bps"} + romOption + pairs);
+    const ToolOutcome bps = runTool(QStringList{"bps", "-o", "out.bps"} + romOption + pairs);
     QVERIFY2(bps.status == 0, qPrintable(bps.err));
     QCOMPARE(bps.err, QString());
     QVERIFY2(*readFile(romName) == source, "bps changed the ROM");
@@ -290,7 +270,7 @@ void TestBps::patchTurnsTheRomIntoWhatApplyLeaves()
     QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{romName, "out.bps"}));
 
-    const Outcome applied = runTool(QStringList{"apply"} + romOption + pairs);
+    const ToolOutcome applied = runTool(QStringList{"apply"} + romOption + pairs);
     QVERIFY2(applied.status == 0, qPrintable(applied.err));
     const QByteArray expected = *readFile(romName);
 

@@ -2,48 +2,62 @@
 // it: an interrupted change put back and said so, the ROM never written over by an output
 // file, a landed change never reported as failed, and names that cannot play tricks on the
 // terminal.
+#include "cli_runner.h"
 #include "rom_fixture.h"
 #include "rom_journal.h"
 
 #include <QtTest>
 
 using namespace VornicEditor;
+using VornicTest::pathAsTheToolNamesIt;
 using VornicTest::readFile;
+using VornicTest::runTool;
+using VornicTest::ToolOutcome;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
 
 namespace
 {
 
-struct Outcome {
-    int status = -1; // -1: the program did not finish by itself
-    QString out;
-    QString err;
-};
-
-Outcome runTool(const QStringList& arguments, const QString& standardOutput = {})
-{
-    QProcess process;
-    if (!standardOutput.isEmpty())
-        process.setStandardOutputFile(standardOutput);
-    process.start(QStringLiteral(VORNIC_PATCH_PROGRAM), arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        outcome.err = "did not finish normally: " + process.errorString();
-        process.kill();
-        process.waitForFinished();
-        return outcome;
-    }
-    outcome.status = process.exitCode();
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
-}
-
 const QByteArray& blankRom()
 {
     static const QByteArray rom(VornicTest::kImageSize, '\0');
     return rom;
+}
+
+#ifndef Q_OS_WIN
+// The serial number Wine gives the drive that holds path, as its own `vol` prints it
+// ("Volume Serial Number is 5a00-0000"): Windows names a file by it and the file's index.
+std::uint64_t wineVolumeSerial(const QString& path)
+{
+    QStringList command = VornicTest::toolCommand();
+    command.removeLast(); // the emulator, without vornic-patch.exe
+    const QString emulator = command.takeFirst();
+    QProcess vol;
+    vol.start(emulator,
+              command + QStringList{"cmd", "/c", "vol", pathAsTheToolNamesIt(path).left(2)});
+    vol.waitForFinished(60000);
+    const QRegularExpressionMatch serial =
+        QRegularExpression("([0-9A-Fa-f]{4})-([0-9A-Fa-f]{4})")
+            .match(QString::fromLocal8Bit(vol.readAllStandardOutput()));
+    return serial.hasMatch() ? (serial.captured(1) + serial.captured(2)).toULongLong(nullptr, 16)
+                             : 0;
+}
+#endif
+
+// The ROM as the program under test will find it, so that it takes the journal for its own.
+RomIdentity identityAsTheToolSeesIt(const QString& path)
+{
+    RomFileStatus status;
+    if (systemRomIo().statusOfPath(path.toStdString(), status) != 0)
+        return {};
+    RomIdentity identity = identityOf(status);
+#ifndef Q_OS_WIN
+    // Under Wine a file's index is its inode; the volume serial number is Wine's own.
+    if (VornicTest::testsWindowsProgram())
+        identity.device = wineVolumeSerial(QFileInfo(path).absoluteFilePath());
+#endif
+    return identity;
 }
 
 } // namespace
@@ -65,24 +79,24 @@ void TestCliGuarantees::interruptedChangeIsPutBackAndSaidSo()
     WorkingDirectory dir;
     // As a crash left it: "Brom (Jump Height)" = 300 half applied, its journal beside it.
     writeFile("file.bin", QByteArray(blankRom()).replace(0xA362, 2, "\x2C\x01"));
-    RomFileStatus status;
-    QCOMPARE(systemRomIo().statusOfPath("file.bin", status), 0);
+    const RomIdentity rom = identityAsTheToolSeesIt("file.bin");
+    QVERIFY(rom.inode != 0);
     const std::vector<std::uint8_t> journal =
-        encodeJournal({identityOf(status), {{0xA362, 2, {0, 0}}, {0x3FB964, 2, {0, 0}}}});
+        encodeJournal({rom, {{0xA362, 2, {0, 0}}, {0x3FB964, 2, {0, 0}}}});
     writeFile("file.bin-journal",
               QByteArray(reinterpret_cast<const char*>(journal.data()), qsizetype(journal.size())));
 
-    const Outcome looked = runTool({"apply", "--dry-run", "physics:2", "7"});
-    QCOMPARE(looked.status, 0);
+    const ToolOutcome looked = runTool({"apply", "--dry-run", "physics:2", "7"});
+    QVERIFY2(looked.status == 0, qPrintable(looked.err));
     // A message about the ROM names it with its folder.
-    const QString here = QDir::currentPath() + '/';
+    const QString here = pathAsTheToolNamesIt(QDir::currentPath() + '/');
     QCOMPARE(looked.err, "vornic-patch: " + here +
                              "file.bin-journal is waiting: an earlier change to " + here +
                              "file.bin was interrupted, and the next change first puts "
                              "back the old bytes of its 2 writes.\n");
     QVERIFY(QFileInfo::exists("file.bin-journal"));
 
-    const Outcome applied = runTool({"apply", "physics:2", "7"});
+    const ToolOutcome applied = runTool({"apply", "physics:2", "7"});
     QCOMPARE(applied.status, 0);
     QCOMPARE(applied.err, "vornic-patch: An earlier change to " + here +
                               "file.bin was interrupted; its old bytes were put back from " + here +
@@ -123,15 +137,15 @@ void TestCliGuarantees::landedChangeWithLostReportHasItsOwnStatus()
     QFETCH(int, status);
     QFETCH(QString, message);
     QFETCH(bool, romChanged);
-    if (!QFileInfo::exists("/dev/full"))
-        QSKIP("needs /dev/full, a device that is always full");
+    if (!QFileInfo::exists("/dev/full") || VornicTest::testsWindowsProgram())
+        QSKIP("needs /dev/full, a Linux device that is always full");
     WorkingDirectory dir;
     writeFile("file.bin", blankRom());
     writeFile("p.ips", QByteArray("PATCH\x3F\xBA\x14\x00\x01\x07"
                                   "EOF",
                                   14));
 
-    const Outcome outcome = runTool(arguments, "/dev/full");
+    const ToolOutcome outcome = runTool(arguments, "/dev/full");
 
     QCOMPARE(outcome.status, status);
     QCOMPARE(outcome.err, message);
@@ -144,7 +158,7 @@ void TestCliGuarantees::ipsNeverWritesOverTheRom()
     writeFile("rom.bin", blankRom());
     QVERIFY(QDir().mkdir("sub"));
 
-    const Outcome outcome =
+    const ToolOutcome outcome =
         runTool({"ips", "-o", "sub/../rom.bin", "--rom", "rom.bin", "physics:2", "7"});
 
     QCOMPARE(outcome.status, 1);
@@ -157,11 +171,15 @@ void TestCliGuarantees::controlCharactersInNamesAreEscaped()
 {
     WorkingDirectory dir;
 
-    const Outcome outcome = runTool({"apply", "--rom", "a\x1B[2Jb\rc.bin", "physics:2", "7"});
+    const ToolOutcome outcome = runTool({"apply", "--rom", "a\x1B[2Jb\rc.bin", "physics:2", "7"});
 
     QCOMPARE(outcome.status, 1);
-    QVERIFY2(outcome.err.startsWith("vornic-patch: Cannot write " + QDir::currentPath() +
-                                    "/a\\x1B[2Jb\\x0Dc.bin: No such file or directory."),
+    // Windows names cannot hold control characters at all.
+    const QString reason =
+        VornicTest::testsWindowsProgram() ? "Invalid argument" : "No such file or directory";
+    QVERIFY2(outcome.err.startsWith("vornic-patch: Cannot write " +
+                                    pathAsTheToolNamesIt(QDir::currentPath() + '/') +
+                                    "a\\x1B[2Jb\\x0Dc.bin: " + reason + "."),
              qPrintable(outcome.err));
     QVERIFY(!outcome.err.contains('\x1B') && !outcome.err.contains('\r'));
 }

@@ -5,20 +5,20 @@
 
 #include <QtTest>
 
+using VornicTest::fileNotFoundText;
 using VornicTest::kFill;
 using VornicTest::kImageSize;
 using VornicTest::patched;
+using VornicTest::pathAsTheToolNamesIt;
 using VornicTest::readFile;
+using VornicTest::runTool;
+using VornicTest::testsWindowsProgram;
+using VornicTest::ToolOutcome;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
 
 namespace
 {
-
-VornicTest::ToolOutcome runTool(const QStringList& arguments)
-{
-    return VornicTest::runTool(QStringLiteral(VORNIC_PATCH_PROGRAM), arguments);
-}
 
 // A ROM where every kind of reading turns up: a two-byte and a one-byte value, an entry on,
 // one off, and two neither.
@@ -52,7 +52,7 @@ void TestCliShow::showsEveryEntryAsText()
     writeFile("file.bin", preparedRom());
     QVERIFY(QFile::setPermissions("file.bin", QFile::ReadOwner | QFile::ReadGroup));
 
-    const VornicTest::ToolOutcome outcome = runTool({"show"});
+    const ToolOutcome outcome = runTool({"show"});
 
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
     QCOMPARE(outcome.err, QString());
@@ -138,7 +138,7 @@ void TestCliShow::jsonMatchesTheRom()
     WorkingDirectory dir;
     writeFile("rom.bin", preparedRom());
 
-    const VornicTest::ToolOutcome outcome = runTool({"show", "--json", "--rom", "rom.bin"});
+    const ToolOutcome outcome = runTool({"show", "--json", "--rom", "rom.bin"});
 
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
     QJsonParseError error;
@@ -167,8 +167,7 @@ void TestCliShow::namedEntriesInTheOrderGiven()
     WorkingDirectory dir;
     writeFile("file.bin", preparedRom());
 
-    const VornicTest::ToolOutcome outcome =
-        runTool({"show", "physics:2", "--json", "Brom Invinsibelity"});
+    const ToolOutcome outcome = runTool({"show", "physics:2", "--json", "Brom Invinsibelity"});
 
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
     const QJsonArray entries = QJsonDocument::fromJson(outcome.out.toUtf8()).array();
@@ -176,7 +175,7 @@ void TestCliShow::namedEntriesInTheOrderGiven()
     QCOMPARE(entries[0]["name"].toString(), "Animal Jump Height");
     QCOMPARE(entries[1]["name"].toString(), "Brom Invinsibelity");
 
-    const VornicTest::ToolOutcome unknown = runTool({"show", "physics:9"});
+    const ToolOutcome unknown = runTool({"show", "physics:9"});
     QCOMPARE(unknown.status, 2);
     QVERIFY2(unknown.err.contains("Unknown entry \"physics:9\""), qPrintable(unknown.err));
     QCOMPARE(unknown.out, QString());
@@ -189,14 +188,15 @@ void TestCliShow::romThatCannotBeRead_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("shownEntries"); // how many entries the document still holds
 
-    QTest::newRow("missing")
-        << "missing" << QStringList{"show", "--json"}
-        << "vornic-patch: Cannot read $DIR/file.bin: No such file or directory.\n"
-        << -1;
-    QTest::newRow("a folder")
-        << "folder" << QStringList{"show"}
-        << "vornic-patch: Cannot read $DIR/file.bin: It is not a regular file.\n"
-        << -1;
+    QTest::newRow("missing") << "missing" << QStringList{"show", "--json"}
+                             << "vornic-patch: Cannot read $DIR/file.bin: " + fileNotFoundText() +
+                                    ".\n"
+                             << -1;
+    // Windows does not open a folder as a file at all, where Linux opens it for reading.
+    const QString notAFile = testsWindowsProgram() ? "Is a directory" : "It is not a regular file";
+    QTest::newRow("a folder") << "folder" << QStringList{"show"}
+                              << "vornic-patch: Cannot read $DIR/file.bin: " + notAFile + ".\n"
+                              << -1;
     // Holds Lives and Keep Animals' first offset, not the rest.
     QTest::newRow("too short for one entry, fine for another")
         << "short" << QStringList{"show", "--json", "characters:1", "characters:0"}
@@ -218,10 +218,10 @@ void TestCliShow::romThatCannotBeRead()
     if (setup == "short")
         writeFile("file.bin", preparedRom().left(0x3FA000));
 
-    const VornicTest::ToolOutcome outcome = runTool(arguments);
+    const ToolOutcome outcome = runTool(arguments);
 
     // A message about the ROM names it with its folder: "$DIR" stands for the working one.
-    message.replace("$DIR", QDir::currentPath());
+    message.replace("$DIR/", pathAsTheToolNamesIt(QDir::currentPath() + '/'));
     QCOMPARE(outcome.status, 1);
     QCOMPARE(outcome.err, message);
     if (shownEntries < 0) {

@@ -1,5 +1,6 @@
 // Runs vornic-patch as a process in a temporary working directory, as a script would, and
 // checks what it leaves in the files and what it prints.
+#include "cli_runner.h"
 #include "rom_fixture.h"
 
 #include <QtTest>
@@ -11,7 +12,13 @@
 #include <unistd.h>
 #endif
 
+using VornicTest::fileNotFoundText;
+using VornicTest::patched;
+using VornicTest::pathAsTheToolNamesIt;
 using VornicTest::readFile;
+using VornicTest::runTool;
+using VornicTest::testsWindowsProgram;
+using VornicTest::ToolOutcome;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
 
@@ -26,96 +33,9 @@ const QByteArray& blankRom()
     return rom;
 }
 
-struct Outcome {
-    int status = -1; // -1: the program did not finish by itself
-    QString out;
-    QString err;
-};
-
-// The program under test and its leading arguments: this build's vornic-patch, or the command
-// in VORNIC_PATCH_COMMAND, such as "wine64 build-windows/cli/vornic-patch.exe", so that one
-// table of cases holds for the program on every system.
-QStringList toolCommand()
-{
-    static const QStringList command = [] {
-        const QString given = qEnvironmentVariable("VORNIC_PATCH_COMMAND");
-        return given.isEmpty() ? QStringList{QStringLiteral(VORNIC_PATCH_PROGRAM)}
-                               : QProcess::splitCommand(given);
-    }();
-    return command;
-}
-
-bool testsWindowsProgram()
-{
-    const QStringList command = toolCommand();
-    return std::any_of(command.begin(), command.end(), [](const QString& part) {
-        return part.endsWith(".exe", Qt::CaseInsensitive);
-    });
-}
-
-// The system's text for "no such file", as the program under test quotes it. On Linux the
-// Windows program runs under Wine, whose wording differs from Windows' own.
-QString fileNotFoundText()
-{
-#ifdef Q_OS_WIN
-    QString text = qt_error_string(2); // ERROR_FILE_NOT_FOUND, in the system's language
-    while (text.endsWith('.') || text.endsWith('\n') || text.endsWith('\r'))
-        text.chop(1);
-    return text;
-#else
-    return testsWindowsProgram() ? "File not found" : "No such file or directory";
-#endif
-}
-
-// An absolute path as the program under test writes it: under Wine, Linux's root is drive Z:
-// and the separator a backslash.
-QString pathAsTheToolNamesIt(const QString& path)
-{
-    if (!testsWindowsProgram())
-        return path;
-    QString windows = path;
-    windows.replace('/', '\\');
-    return path.startsWith('/') ? "Z:" + windows : windows;
-}
-
-Outcome runTool(const QStringList& arguments)
-{
-    QProcess process;
-    QStringList command = toolCommand();
-    const QString program = command.takeFirst();
-    process.start(program, command + arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        outcome.err = "did not finish normally: " + process.errorString();
-        process.kill();
-        process.waitForFinished();
-        return outcome;
-    }
-    outcome.status = process.exitCode();
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    // Text written on Windows ends its lines with CR LF.
-    if (testsWindowsProgram()) {
-        outcome.out.replace("\r\n", "\n");
-        outcome.err.replace("\r\n", "\n");
-    }
-    return outcome;
-}
-
 QStringList linesOf(const QString& text)
 {
     return text.split('\n', Qt::SkipEmptyParts);
-}
-
-// rom with "A362=2C01 3FBA14=C8" put in: the bytes at each offset, in file order.
-QByteArray patched(QByteArray rom, const QString& patches)
-{
-    for (const QString& patch : patches.split(' ', Qt::SkipEmptyParts)) {
-        const QStringList parts = patch.split('=');
-        const QByteArray bytes = QByteArray::fromHex(parts[1].toLatin1());
-        rom.replace(parts[0].toInt(nullptr, 16), bytes.size(), bytes);
-    }
-    return rom;
 }
 
 // Every name under the directory, so that a test sees a stray temporary file or a new one.
@@ -299,7 +219,7 @@ void TestVornicPatch::appliesEntriesAndPrintsEachWrite()
     WorkingDirectory dir;
     writeFile(rom, blankRom());
 
-    const Outcome outcome = runTool(arguments);
+    const ToolOutcome outcome = runTool(arguments);
 
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
     QCOMPARE(outcome.err, QString());
@@ -320,7 +240,7 @@ void TestVornicPatch::dryRunTouchesNothing()
     }
     const QStringList pairs{"Banana Counter", "200", "Lives (Start With)", "300"};
 
-    const Outcome dryRun = runTool(QStringList{"apply", "--dry-run"} + pairs);
+    const ToolOutcome dryRun = runTool(QStringList{"apply", "--dry-run"} + pairs);
 
     QVERIFY2(dryRun.status == 0, qPrintable(dryRun.err));
     QVERIFY(*readFile("file.bin") == blankRom());
@@ -329,7 +249,7 @@ void TestVornicPatch::dryRunTouchesNothing()
     QCOMPARE(dryLines.takeLast(), "Dry run: 3 writes checked, nothing written to file.bin.");
 
     // It shows what the real apply then does.
-    const Outcome applied = runTool(QStringList{"apply"} + pairs);
+    const ToolOutcome applied = runTool(QStringList{"apply"} + pairs);
     QVERIFY2(applied.status == 0, qPrintable(applied.err));
     QStringList appliedLines = linesOf(applied.out);
     QCOMPARE(appliedLines.takeLast(), "Applied 3 writes to file.bin.");
@@ -354,7 +274,7 @@ void TestVornicPatch::ipsHoldsOneRecordPerWrite()
                               "EOF",
                               5 + 7 * 6 + 2 * 7 + 3);
 
-    const Outcome outcome =
+    const ToolOutcome outcome =
         runTool({"ips", "-o", "out.ips", "Kill Enemies on Contact", "1", "Brom (Jump Height)",
                  "300", "Banana Counter", "255", "physics:2", "200"});
 
@@ -390,9 +310,9 @@ void TestVornicPatch::ipsPatchLeavesTheBytesApplyLeaves()
     WorkingDirectory dir;
     writeFile("file.bin", blankRom());
 
-    const Outcome ips = runTool(QStringList{"ips", "-o", "out.ips"} + pairs);
+    const ToolOutcome ips = runTool(QStringList{"ips", "-o", "out.ips"} + pairs);
     QVERIFY2(ips.status == 0, qPrintable(ips.err));
-    const Outcome applied = runTool(QStringList{"apply"} + pairs);
+    const ToolOutcome applied = runTool(QStringList{"apply"} + pairs);
     QVERIFY2(applied.status == 0, qPrintable(applied.err));
 
     const QByteArray rom = *readFile("file.bin");
@@ -408,12 +328,12 @@ void TestVornicPatch::ipsOutputIsReplacedWholeOrNotAtAll()
     const QByteArray old(1000, 'x');
     writeFile("out.ips", old);
 
-    const Outcome refused = runTool({"ips", "-o", "out.ips", "physics:2", "256"});
+    const ToolOutcome refused = runTool({"ips", "-o", "out.ips", "physics:2", "256"});
     QCOMPARE(refused.status, 2);
     QCOMPARE(*readFile("out.ips"), old);
 
     // Shorter than the file it replaces: nothing of the old one may be left at its end.
-    const Outcome replaced = runTool({"ips", "-o", "out.ips", "physics:2", "200"});
+    const ToolOutcome replaced = runTool({"ips", "-o", "out.ips", "physics:2", "200"});
     QVERIFY2(replaced.status == 0, qPrintable(replaced.err));
     QCOMPARE(*readFile("out.ips"), QByteArray("PATCH\x3F\xBA\x14\x00\x01\xC8"
                                               "EOF",
@@ -429,9 +349,10 @@ void TestVornicPatch::ipsOutputIsReplacedWholeOrNotAtAll()
     const QFile::Permissions permissions = QFile::permissions(dir.path());
     QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     const auto restore = qScopeGuard([&] { QFile::setPermissions(dir.path(), permissions); });
-    const Outcome unwritable = runTool({"ips", "-o", "out.ips", "physics:2", "7"});
+    const ToolOutcome unwritable = runTool({"ips", "-o", "out.ips", "physics:2", "7"});
     QCOMPARE(unwritable.status, 1);
-    QVERIFY2(unwritable.err.contains("Cannot write out.ips: Permission denied"),
+    const QString denied = testsWindowsProgram() ? "Access denied" : "Permission denied";
+    QVERIFY2(unwritable.err.contains("Cannot write out.ips: " + denied),
              qPrintable(unwritable.err));
     QCOMPARE(*readFile("out.ips"), old);
 }
@@ -446,20 +367,21 @@ void TestVornicPatch::takesNamesBeyondAscii()
     const QString rom = folder + "/file.bin";
     writeFile(rom, blankRom());
 
-    const Outcome applied = runTool({"apply", "--rom", rom, "physics:2", "9"});
+    const ToolOutcome applied = runTool({"apply", "--rom", rom, "physics:2", "9"});
     QVERIFY2(applied.status == 0, qPrintable(applied.err));
     QCOMPARE(linesOf(applied.out).last(), "Applied 1 write to " + rom + ".");
     QVERIFY(*readFile(rom) == patched(blankRom(), "3FBA14=09"));
 
     const QString ips = folder + "/\u00DCber.ips";
-    const Outcome written = runTool({"ips", "-o", ips, "--rom", rom, "physics:2", "9"});
+    const ToolOutcome written = runTool({"ips", "-o", ips, "--rom", rom, "physics:2", "9"});
     QVERIFY2(written.status == 0, qPrintable(written.err));
     QCOMPARE(linesOf(written.out).last(), "Wrote 1 record to " + ips + ".");
     QCOMPARE(*readFile(ips), QByteArray("PATCH\x3F\xBA\x14\x00\x01\x09"
                                         "EOF",
                                         14));
 
-    const Outcome missing = runTool({"apply", "--rom", folder + "/missing.bin", "physics:2", "9"});
+    const ToolOutcome missing =
+        runTool({"apply", "--rom", folder + "/missing.bin", "physics:2", "9"});
     QCOMPARE(missing.status, 1);
     QVERIFY2(
         missing.err.contains("Cannot write " + pathAsTheToolNamesIt(QDir::currentPath() + '/' +
@@ -611,7 +533,7 @@ void TestVornicPatch::refusesBadInput()
         QVERIFY(QDir().mkdir("out.ips"));
     const QStringList before = everythingUnder(dir.path());
 
-    const Outcome outcome = runTool(arguments);
+    const ToolOutcome outcome = runTool(arguments);
 
     QCOMPARE(outcome.status, status);
     QCOMPARE(outcome.out, QString());
@@ -670,7 +592,7 @@ void TestVornicPatch::listShowsEveryEntry()
     QFETCH(QString, entry);
     QFETCH(QStringList, details);
 
-    const Outcome outcome = runTool({"list"});
+    const ToolOutcome outcome = runTool({"list"});
     QCOMPARE(outcome.status, 0);
     QCOMPARE(outcome.err, QString());
 
@@ -743,13 +665,13 @@ void TestVornicPatch::helpAndVersion()
     QFETCH(QString, firstLine);
     QFETCH(QStringList, parts);
 
-    const Outcome outcome = runTool(arguments);
+    const ToolOutcome outcome = runTool(arguments);
 
     QCOMPARE(outcome.status, 0);
     QCOMPARE(outcome.err, QString());
     QVERIFY(outcome.out.endsWith('\n'));
     if (!sameAs.isEmpty()) {
-        const Outcome other = runTool(sameAs);
+        const ToolOutcome other = runTool(sameAs);
         QCOMPARE(other.status, 0);
         QCOMPARE(outcome.out, other.out);
     }

@@ -5,6 +5,7 @@
 // More cases of the Windows code go into kCases at the bottom: one function each.
 #include "rom_writer.h"
 #include "windows_check.h"
+#include "windows_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 
 using namespace VornicEditor;
+using namespace WindowsCheck;
 
 namespace
 {
@@ -20,88 +22,12 @@ namespace fs = std::filesystem;
 
 constexpr char kFill = '\xAA';
 
-bool writeFile(const fs::path& path, const std::string& bytes)
-{
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
-std::optional<std::string> readFile(const fs::path& path)
-{
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (!file)
-        return std::nullopt;
-    std::string bytes;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, n);
-    std::fclose(file);
-    return bytes;
-}
-
-// What Windows itself says for an error, as the messages should quote it. Taken from the
-// system here too, so that the test holds in any language.
-std::string windowsText(DWORD error)
-{
-    char text[512] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, text, sizeof text, nullptr);
-    std::string s(text, length);
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == '.'))
-        s.pop_back();
-    return s;
-}
-
 RomReport writeOne(const std::string& path, RomWrite write)
 {
     RomWriteOptions options;
     options.path = path;
     return writeRom(std::span(&write, 1), options);
 }
-
-// A second handle on the file, opened as another program would open it.
-class OtherHandle final
-{
-public:
-    OtherHandle(const fs::path& path, DWORD share)
-        : handle_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
-    {
-    }
-    ~OtherHandle()
-    {
-        if (ok())
-            CloseHandle(handle_);
-    }
-    OtherHandle(const OtherHandle&) = delete;
-    OtherHandle& operator=(const OtherHandle&) = delete;
-
-    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-    bool writeAt(LONG offset, const std::string& bytes)
-    {
-        DWORD written = 0;
-        return SetFilePointer(handle_, offset, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-               WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                         nullptr) &&
-               written == bytes.size();
-    }
-    std::string readAt(LONG offset, DWORD count)
-    {
-        std::string bytes(count, '\0');
-        DWORD read = 0;
-        if (SetFilePointer(handle_, offset, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-            !ReadFile(handle_, bytes.data(), count, &read, nullptr))
-            return {};
-        bytes.resize(read);
-        return bytes;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 // The bytes land as given: no 0x0A becomes 0x0D 0x0A, no 0x1A ends the file, nothing grows.
 void writesBytesUntranslated()
@@ -227,9 +153,8 @@ void tellsFailuresInTheSystemsWords()
 // A ROM in a folder whose name is not ASCII: the UTF-8 path reaches Windows as UTF-16.
 void writesUnderANameBeyondAscii()
 {
-    const fs::path folder = L"ROMs \u00C4pfel \u03A9mega \u65E5\u672C \U0001F34C";
-    const std::string folderUtf8 = "ROMs \xC3\x84pfel \xCE\xA9mega \xE6\x97\xA5\xE6\x9C\xAC "
-                                   "\xF0\x9F\x8D\x8C";
+    const fs::path& folder = kFolderBeyondAscii;
+    const std::string& folderUtf8 = kFolderBeyondAsciiUtf8;
     REQUIRE(fs::create_directory(folder));
     const std::string fill(16, kFill);
     REQUIRE(writeFile(folder / L"file.bin", fill));

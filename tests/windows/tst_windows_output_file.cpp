@@ -1,0 +1,131 @@
+// The files vornic-patch writes besides the ROM (IPS, BPS and undo patches), on Windows
+// itself: a temporary file renamed over the target by MoveFileExW, the ROM refused by what
+// the system says it is rather than by its name, and names beyond ASCII. Runs on Windows, or
+// under Wine in CI.
+#include "whole_file.h"
+#include "windows_check.h"
+#include "windows_files.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace VornicEditor::Cli;
+using namespace WindowsCheck;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const std::vector<std::uint8_t> kPatch{'P', 'A', 'T', 'C', 'H', 'E', 'O', 'F'};
+const std::string kPatchText(kPatch.begin(), kPatch.end());
+const std::string kRom(64, '\xAA');
+
+// Every name in the folder, so that a stray temporary file shows.
+std::vector<std::wstring> namesIn(const fs::path& folder)
+{
+    std::vector<std::wstring> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An existing file is replaced whole, under a name beyond ASCII too, and nothing else stays.
+void replacesAnExistingFile()
+{
+    REQUIRE(writeFile("out.ips", std::string(1000, 'x')));
+    const FileResult plain = writeWholeFile("out.ips", kPatch);
+    CHECK2(plain.ok(), plain.error);
+    CHECK(readFile("out.ips") == kPatchText);
+
+    REQUIRE(fs::create_directory(kFolderBeyondAscii));
+    const fs::path target = kFolderBeyondAscii / L"\u00FCber \u03A9.ips";
+    const std::string targetUtf8 = kFolderBeyondAsciiUtf8 + "\\\xC3\xBC"
+                                                            "ber \xCE\xA9.ips";
+    REQUIRE(writeFile(target, "an older patch"));
+    const FileResult beyondAscii = writeWholeFile(targetUtf8, kPatch);
+    CHECK2(beyondAscii.ok(), beyondAscii.error);
+    CHECK(readFile(target) == kPatchText);
+    CHECK(namesIn(kFolderBeyondAscii) == std::vector<std::wstring>{target.filename().wstring()});
+    CHECK(namesIn(".") == (std::vector<std::wstring>{kFolderBeyondAscii.wstring(), L"out.ips"}));
+
+    // A new file, in a folder given with forward slashes.
+    const FileResult fresh = writeWholeFile(kFolderBeyondAsciiUtf8 + "/new.ips", kPatch);
+    CHECK2(fresh.ok(), fresh.error);
+    CHECK(readFile(kFolderBeyondAscii / L"new.ips") == kPatchText);
+}
+
+// The ROM is never written over, whichever name leads to it: Windows ignores case, takes
+// either separator and gives one file several names through hard links. A folder is no file
+// to replace. Nothing is left behind by any of them.
+void refusesTheRomAndFolders()
+{
+    REQUIRE(fs::create_directory(kFolderBeyondAscii));
+    const fs::path rom = kFolderBeyondAscii / L"file.bin";
+    const std::string romUtf8 = kFolderBeyondAsciiUtf8 + "\\file.bin";
+    REQUIRE(writeFile(rom, kRom));
+    REQUIRE(fs::create_directory("sub"));
+    REQUIRE(fs::create_directory("folder.ips"));
+    REQUIRE(CreateHardLinkW(L"link.bin", rom.c_str(), nullptr));
+
+    struct Row {
+        std::string target;
+        std::string refusal;
+    };
+    const std::string isTheRom = "it is the ROM image " + romUtf8;
+    const Row rows[] = {
+        {romUtf8, isTheRom},
+        {kFolderBeyondAsciiUtf8 + "/file.bin", isTheRom},
+        {"sub\\..\\" + kFolderBeyondAsciiUtf8 + "\\FILE.BIN", isTheRom},
+        {"link.bin", isTheRom},
+        {"folder.ips", "it is not a regular file"},
+    };
+    const std::vector<std::wstring> before = namesIn(".");
+    for (const Row& row : rows) {
+        const FileResult result = writeWholeFile(row.target, kPatch, romUtf8);
+        CHECK2(result.error == row.refusal, row.target + ": " + result.error);
+    }
+    CHECK(readFile(rom) == kRom);
+    CHECK(fs::is_directory("folder.ips"));
+    CHECK(namesIn(".") == before);
+    CHECK(namesIn(kFolderBeyondAscii) == std::vector<std::wstring>{L"file.bin"});
+}
+
+// When the rename or the temporary file fails, the system's reason is told, an existing file
+// stays as it was and no temporary file is left behind.
+void failureLeavesNoTemporaryFile()
+{
+    REQUIRE(writeFile("held.ips", "an older patch"));
+    const std::vector<std::wstring> before = namesIn(".");
+
+    const FileResult missing = writeWholeFile("missing\\out.ips", kPatch);
+    CHECK2(missing.error == windowsText(ERROR_PATH_NOT_FOUND) ||
+               missing.error == windowsText(ERROR_FILE_NOT_FOUND),
+           missing.error);
+
+    {
+        // Another program has the file open and lets no one delete or rename it meanwhile.
+        OtherHandle holder("held.ips", FILE_SHARE_READ | FILE_SHARE_WRITE);
+        REQUIRE(holder.ok());
+        const FileResult held = writeWholeFile("held.ips", kPatch);
+        CHECK2(!held.ok(), "a file held without delete sharing was replaced");
+    }
+    CHECK(readFile("held.ips") == "an older patch");
+    CHECK(namesIn(".") == before);
+}
+
+const WindowsCheck::Case kCases[] = {
+    {"replaces-an-existing-file", replacesAnExistingFile},
+    {"refuses-the-rom-and-folders", refusesTheRomAndFolders},
+    {"failure-leaves-no-temporary-file", failureLeavesNoTemporaryFile},
+};
+
+} // namespace
+
+int main()
+{
+    return WindowsCheck::runCases(kCases);
+}
