@@ -96,8 +96,8 @@ void MyForm1::showEvent(QShowEvent* event)
 void MyForm1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // Some window managers (openbox) offer minimise to every window but menus and toolbars,
-    // whatever the window asks; this one cannot be minimised, so it comes straight back.
+    // This window cannot be minimised; should a window manager that ignores its hints
+    // minimise it anyway, it comes straight back.
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
         QTimer::singleShot(0, this,
                            [this] { setWindowState(windowState() & ~Qt::WindowMinimized); });

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #ifdef VORNIC_X11
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QVariant>
 #include <QWindow>
@@ -78,6 +79,35 @@ void setWindowType(xcb_connection_t* connection, xcb_window_t window, const char
                         &type);
 }
 
+// The name the running window manager gives itself, as it says on its check window.
+QByteArray windowManagerName(xcb_connection_t* connection, xcb_window_t anyWindow)
+{
+    const auto root = [&] {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, anyWindow), nullptr);
+        const xcb_window_t found = tree ? tree->root : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(tree);
+        return found;
+    }();
+    const auto read = [&](xcb_window_t window, const char* name, xcb_atom_t type) {
+        QByteArray value;
+        const auto cookie =
+            xcb_get_property(connection, 0, window, internAtom(connection, name), type, 0, 64);
+        if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+            value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                               xcb_get_property_value_length(reply));
+            std::free(reply);
+        }
+        return value;
+    };
+    const QByteArray check = read(root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+    if (check.size() != 4)
+        return {};
+    xcb_window_t checkWindow = 0;
+    std::memcpy(&checkWindow, check.constData(), 4);
+    return read(checkWindow, "_NET_WM_NAME", internAtom(connection, "UTF8_STRING"));
+}
+
 // Puts the window in a window group of its own. A window manager keeps a utility window above
 // the windows of its group (as if it were transient for each), and Qt puts every window of the
 // program in one group; alone in its group, the window is owned by none.
@@ -146,8 +176,14 @@ void applyFrameSettings(QWidget& window)
         break;
     case Frame::FixedTool:
         dropFromMotifHints(connection, native, true);
-        // A utility window's frame: small caption, only a close button.
-        setWindowType(connection, native, "_NET_WM_WINDOW_TYPE_UTILITY");
+        // A utility window's frame: small caption, only a close button. Openbox offers
+        // minimise (and draws maximise) for every window but menus and toolbars, whatever the
+        // hints say; a torn-off toolbar is what a tool window is, and openbox frames one with
+        // just a close button. Other window managers draw no frame at all for a toolbar.
+        setWindowType(connection, native,
+                      windowManagerName(connection, native) == "Openbox"
+                          ? "_NET_WM_WINDOW_TYPE_TOOLBAR"
+                          : "_NET_WM_WINDOW_TYPE_UTILITY");
         makeOwnWindowGroup(connection, native);
         break;
     }

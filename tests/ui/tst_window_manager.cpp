@@ -297,10 +297,11 @@ void TestWindowManager::confirmationOffersCloseAndMoveOnly()
     QVERIFY2(actions.contains("MOVE"), qPrintable(actions.join(' ')));
     for (const char* refused : {"RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "FULLSCREEN"})
         QVERIFY2(!actions.contains(refused), qPrintable(refused + (": " + actions.join(' '))));
-    // openbox offers minimise to every window but menus and toolbars; the window comes back.
-    QCOMPARE(actions.contains("MINIMIZE"), underOpenbox());
+    QVERIFY2(!actions.contains("MINIMIZE"), qPrintable(actions.join(' ')));
+    // openbox offers minimise to every window but menus and toolbars.
     QCOMPARE(atomNames(nativeWindow(*confirmation), "_NET_WM_WINDOW_TYPE"),
-             QStringList{"_NET_WM_WINDOW_TYPE_UTILITY"});
+             QStringList{underOpenbox() ? "_NET_WM_WINDOW_TYPE_TOOLBAR"
+                                        : "_NET_WM_WINDOW_TYPE_UTILITY"});
     QVERIFY(property32(nativeWindow(*confirmation), "WM_TRANSIENT_FOR").isEmpty());
 
     confirmation->showMinimized();
