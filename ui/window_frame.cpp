@@ -146,16 +146,17 @@ void setFixedSingleFrame(QWidget& window)
 void setFixedToolFrame(QWidget& window)
 {
     window.setProperty(kFrameProperty, int(Frame::FixedTool));
-#ifdef VORNIC_X11
-    // Not Qt::Tool: on X11 Qt makes such a window transient for the program's leader window,
-    // and metacity then keeps it in front of the main window (openbox does not). A plain
-    // window with only a close button, typed as a utility window in a window group of its own
-    // (see applyFrameSettings), gets the tool frame and stays behind when the main window is
-    // clicked, under both.
-    window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+#ifdef Q_OS_WIN
+    // The tool-window frame; without a parent, Windows keeps it in front of nothing.
+    window.setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint);
 #else
-    window.setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // Not Qt::Tool. On X11 Qt makes such a window transient for the program's leader window,
+    // and metacity then keeps it in front of the main window (openbox does not); on macOS it
+    // would be a panel floating above every other window. A plain window with only a close
+    // button, given the tool frame's type and a window group of its own on X11 (see
+    // applyFrameSettings), stays behind when the main window is clicked.
+    window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint);
 #endif
 }

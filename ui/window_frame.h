@@ -8,10 +8,10 @@ class QWidget;
 namespace VornicEditor
 {
 
-// The main window: the window manager offers minimise, maximise and restore, but draws no
-// resize handles. Window managers offer maximise only to a window they may resize, so the
-// size hints allow resizing and the window itself goes back to its size when resized while
-// not maximised.
+// The main window: the window manager offers minimise, maximise and restore, and is asked to
+// draw no resize handles (openbox draws its bottom handle all the same). Window managers offer
+// maximise only to a window they may resize, so the size hints allow resizing, and the window
+// itself goes back to its size when resized while not maximised.
 void setFixedSingleFrame(QWidget& window);
 
 // The confirmation window: a tool-window frame with only a close button (the window can still
