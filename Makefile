@@ -14,6 +14,8 @@ DESTDIR ?=
 # zlib for the CRC32 of BPS patches; man-db and bash-completion for the tests that read the
 # installed manual pages and complete with the installed completion.
 BUILD_PACKAGES = cmake make g++ qt6-base-dev libgl-dev zlib1g-dev man-db bash-completion
+# The window frames on X11 are set through xcb.
+BUILD_PACKAGES += libxcb1-dev
 
 .PHONY: all deps configure build test windows-build test-windows install run bench clean
 
@@ -28,6 +30,8 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The window tests start their own virtual displays with these window managers on them.
+test: BUILD_PACKAGES += xvfb openbox metacity xdotool
 test: build windows-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	./scripts/test-windows $(WINDOWS_BUILD) $(BUILD)
@@ -51,12 +55,17 @@ test-windows: build windows-build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The editor on $(BUILD)/demo-workspace. A machine without a display also needs the virtual
-# display and the VNC server that scripts/run-demo shows it through.
-run: BUILD_PACKAGES += $(if $(DISPLAY)$(WAYLAND_DISPLAY),,xvfb x11vnc)
-run: configure
-	cmake --build $(BUILD) -j $(JOBS) --target vornic-editor
-	./scripts/run-demo $(BUILD)
+# The editor on $(BUILD)/demo-workspace, printing only the build's progress and how to reach
+# and stop the editor. A machine without a display also needs the virtual display, the window
+# manager and the VNC server that scripts/run-demo shows it through.
+run: BUILD_PACKAGES += $(if $(DISPLAY)$(WAYLAND_DISPLAY),,xvfb openbox x11vnc)
+run: deps
+	@mkdir -p $(BUILD)
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) \
+		>$(BUILD)/configure.log 2>&1 || { cat $(BUILD)/configure.log; exit 1; }
+	@# Run as a make of its own, the build does not report every folder it enters.
+	@env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build $(BUILD) -j $(JOBS) --target vornic-editor
+	@./scripts/run-demo $(BUILD)
 
 # Without a display the window benchmark draws off screen.
 bench: configure

@@ -118,12 +118,12 @@ void arm(QApplication& app)
 // Prints "startup <microseconds from main() to the first painted frame>".
 int childStartup(Clock::time_point mainStarted, bool editor)
 {
-    if (editor)
-        VornicEditor::backgroundPicture(); // as the editor's main() does
     int argc = 1;
     char name[] = "bench_window";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    if (editor)
+        VornicEditor::backgroundPicture(); // as the editor's main() does
     arm(app);
     std::unique_ptr<QWidget> window(makeWindow(editor));
     FirstPaint firstPaint([&] {

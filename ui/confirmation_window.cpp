@@ -2,10 +2,14 @@
 
 #include "error_message.h"
 #include "form_font.h"
+#include "window_frame.h"
 #include "zoom_picture.h"
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QShowEvent>
+#include <QTimer>
 
 namespace VornicEditor
 {
@@ -14,6 +18,8 @@ namespace
 
 const QString kConfirmationPicture = QStringLiteral(":/MyForm1/pictureBox1.Image");
 constexpr QSize kClientSize(339, 147);
+// The usual link blue would vanish on the window's blue; light cyan, underlined, reads.
+const QString kLinkStyle = QStringLiteral("color: #e0ffff; text-decoration: underline");
 
 } // namespace
 
@@ -32,10 +38,8 @@ QUrl MyForm1::linkAddress()
 void MyForm1::InitializeComponent()
 {
     setObjectName(QStringLiteral("MyForm1"));
-    // An empty caption with only a close button. Not a Qt::Tool window: on X11 Qt ties those to
-    // the main window, which would keep this one in front of it, and this window has no owner.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    // An empty caption with only a close button, and no owner.
+    setFixedToolFrame(*this);
     // Qt shows the program's name in place of an empty title; a lone space shows nothing.
     setWindowTitle(QStringLiteral(" "));
     setFont(formFont());
@@ -48,7 +52,10 @@ void MyForm1::InitializeComponent()
     linkLabel1 = new QLabel(this);
     linkLabel1->setObjectName(QStringLiteral("linkLabel1"));
     // The whole text is the link; the address itself is shown nowhere.
-    linkLabel1->setText(QStringLiteral("<a href=\"linkLabel1\">linkLabel1</a>"));
+    // The colour goes on the link itself: a label's links take the application's link colour,
+    // not the window's.
+    linkLabel1->setText(
+        QStringLiteral("<a href=\"linkLabel1\" style=\"%1\">linkLabel1</a>").arg(kLinkStyle));
     linkLabel1->setTextFormat(Qt::RichText);
     linkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     linkLabel1->setFocusPolicy(Qt::StrongFocus);
@@ -79,6 +86,23 @@ void MyForm1::InitializeComponent()
     setFixedSize(kClientSize);
 }
 
+void MyForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        applyFrameSettings(*this);
+}
+
+void MyForm1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // This window cannot be minimised; should a window manager that ignores its hints
+    // minimise it anyway, it comes straight back.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        QTimer::singleShot(0, this,
+                           [this] { setWindowState(windowState() & ~Qt::WindowMinimized); });
+}
+
 bool MyForm1::eventFilter(QObject* watched, QEvent* event)
 {
     // A label moves its keyboard cursor onto its link only when Tab brings the focus there, not
@@ -97,9 +121,11 @@ bool MyForm1::eventFilter(QObject* watched, QEvent* event)
 
 void MyForm1::linkLabel1_LinkClicked()
 {
-    if (!shell_.openWebAddress(linkAddress()))
-        showError(this, tr("Cannot open %1:\nThe desktop has no web browser to show it.")
-                            .arg(linkAddress().toString()));
+    // The answer may come after this window is gone.
+    shell_.openWebAddress(linkAddress(), [window = QPointer<MyForm1>(this)](const QString& reason) {
+        if (window)
+            showError(window, tr("Cannot open %1:\n%2").arg(linkAddress().toString(), reason));
+    });
 }
 
 } // namespace VornicEditor

@@ -7,9 +7,10 @@
 // how it starts.
 int main(int, char** argv)
 {
-    VornicEditor::backgroundPicture(); // decodes while Qt starts
     int argc = 1;
     char* programOnly[] = {argv[0], nullptr};
+    // Qt takes the first thread that touches it for its main thread: nothing may come first.
     QApplication app(argc, programOnly);
+    VornicEditor::backgroundPicture(); // decodes while the window is built
     return VornicEditor::runEditor();
 }

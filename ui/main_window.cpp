@@ -4,10 +4,13 @@
 #include "asset_path.h"
 #include "background_picture.h"
 #include "confirmation_window.h"
+#include "enter_clicks.h"
 #include "error_message.h"
 #include "form_font.h"
+#include "list_box.h"
 #include "rom_tooltips.h"
 #include "value_box.h"
+#include "window_frame.h"
 #include "zoom_picture.h"
 
 #include <QApplication>
@@ -15,8 +18,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 #include <array>
 
@@ -49,9 +54,9 @@ QString text(std::string_view s)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-QListWidget* makeList(QWidget* parent, const char* name, PatchList list, QRect geometry)
+ListBox* makeList(QWidget* parent, const char* name, PatchList list, QRect geometry)
 {
-    auto* box = new QListWidget(parent);
+    auto* box = new ListBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setGeometry(geometry);
     box->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -89,12 +94,19 @@ void MyForm::InitializeComponent()
     makePatchPanel();
     makeButtons();
     setTabOrderAndStacking();
+    clickFocusedButtonsOnEnter(*this);
 
-    // A single-line frame the user cannot drag; the controls stay put and only the background
-    // stretches if the window system maximises it anyway.
-    setFixedSize(kClientSize);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    // A frame without resize handles that still offers minimise and maximise. Maximised, the
+    // controls stay put and only the background stretches over the larger window; any other
+    // resize (an Alt-drag, a keyboard resize) is taken back.
+    setMinimumSize(kClientSize);
+    resize(kClientSize);
+    setFixedSingleFrame(*this);
+    // A window manager tells a maximise by two messages, the new size first and the new state
+    // after it; the check waits for the second.
+    sizeCheck_.setSingleShot(true);
+    sizeCheck_.setInterval(250);
+    connect(&sizeCheck_, &QTimer::timeout, this, &MyForm::restoreSizeUnlessMaximised);
 
     connect(button1, &QPushButton::clicked, this, &MyForm::button1_Click);
     connect(button6, &QPushButton::clicked, this, &MyForm::button6_Click);
@@ -326,8 +338,11 @@ void MyForm::openDocument(std::string_view relativePath)
         showError(this, tr("Cannot open %1:\nThere is no such document.").arg(path));
         return;
     }
-    if (!shell_.openDocument(path))
-        showError(this, tr("Cannot open %1:\nThe desktop has no program to show it.").arg(path));
+    // The answer may come after this window is gone.
+    shell_.openDocument(path, [window = QPointer<MyForm>(this), path](const QString& reason) {
+        if (window)
+            showError(window, tr("Cannot open %1:\n%2").arg(path, reason));
+    });
 }
 
 void MyForm::openConfirmation()
@@ -337,11 +352,17 @@ void MyForm::openConfirmation()
     confirmation->setAttribute(Qt::WA_DeleteOnClose);
     confirmation->setAttribute(Qt::WA_QuitOnClose, false);
     confirmation->show();
+    // A window of its own, not of the main window's group: a window manager that prevents
+    // focus stealing would open it behind the main window unless it asks to be in front.
+    confirmation->raise();
+    confirmation->activateWindow();
 }
 
 void MyForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (event->size() != kClientSize)
+        sizeCheck_.start();
     if (pendingBackground_.valid()) {
         background_ = pendingBackground_.get();
         pendingBackground_ = {};
@@ -353,6 +374,28 @@ void MyForm::resizeEvent(QResizeEvent* event)
         background_.scaled(event->size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     scaled.setDevicePixelRatio(ratio);
     scaledBackground_ = std::move(scaled);
+}
+
+void MyForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        applyFrameSettings(*this);
+}
+
+void MyForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && size() != kClientSize)
+        sizeCheck_.start();
+}
+
+void MyForm::restoreSizeUnlessMaximised()
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    if (size() != kClientSize)
+        resize(kClientSize);
 }
 
 void MyForm::paintEvent(QPaintEvent* event)

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include <future>
@@ -36,6 +37,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void InitializeComponent();
@@ -57,6 +60,8 @@ private:
     void showPreviewPicture(const std::string& picturePath);
     void openDocument(std::string_view relativePath);
     void openConfirmation();
+    // Brings the window back to its own size unless it is maximised, full screen or minimised.
+    void restoreSizeUnlessMaximised();
 
     Shell& shell_;
     PatchPanel panel_;
@@ -65,6 +70,7 @@ private:
     std::shared_future<QImage> pendingBackground_; // until the first resize takes it
     QImage background_;
     QPixmap scaledBackground_; // background_ at the window's size, made once per size
+    QTimer sizeCheck_;         // after a resize, once the window manager has said why
 
     QListWidget* listBox2 = nullptr;
     QLabel* label3 = nullptr;

@@ -1,40 +1,78 @@
 #include "value_box.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
 
 namespace VornicEditor
 {
+namespace
+{
+
+// Text as typed: an optional minus sign, digits, and a fraction after '.' or the locale's
+// decimal point.
+struct Typed {
+    bool valid = false;      // the text has that shape
+    bool fraction = false;   // it has a decimal point
+    bool number = false;     // it holds at least one digit ("", "-" and "." do not)
+    bool fits = false;       // its whole part fits a qlonglong
+    qlonglong wholePart = 0; // the number truncated toward zero
+    bool negative = false;
+};
+
+Typed readTyped(const QString& input)
+{
+    const QString point = QLocale().decimalPoint();
+    QString text = input.trimmed();
+    if (point != QLatin1String("."))
+        text.replace(point, QLatin1String("."));
+    static const QRegularExpression shape(QStringLiteral("^(-?)([0-9]*)(\\.[0-9]*)?$"));
+    const QRegularExpressionMatch match = shape.match(text);
+    Typed typed;
+    if (!match.hasMatch())
+        return typed;
+    typed.valid = true;
+    typed.negative = !match.captured(1).isEmpty();
+    typed.fraction = match.capturedLength(3) > 0;
+    const QString whole = match.captured(2);
+    typed.number = !whole.isEmpty() || match.capturedLength(3) > 1;
+    if (whole.isEmpty()) {
+        typed.fits = typed.number; // ".5" is 0 and a bit
+        return typed;
+    }
+    typed.wholePart = whole.toLongLong(&typed.fits);
+    if (typed.negative)
+        typed.wholePart = -typed.wholePart;
+    return typed;
+}
+
+} // namespace
 
 ValueBox::ValueBox(QWidget* parent) : QSpinBox(parent) {}
 
 QValidator::State ValueBox::validate(QString& input, int&) const
 {
-    static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]*$"));
-    const QString text = input.trimmed();
-    if (!wholeNumber.match(text).hasMatch())
+    const Typed typed = readTyped(input);
+    if (!typed.valid)
         return QValidator::Invalid;
-    bool isNumber = false;
-    const qlonglong number = text.toLongLong(&isNumber);
-    if (!isNumber)
-        return QValidator::Intermediate; // empty, a lone "-", or more digits than fit
-    return number >= minimum() && number <= maximum() ? QValidator::Acceptable
-                                                      : QValidator::Intermediate;
+    // A fraction, a number out of bounds or one still being typed: fixup makes it whole.
+    if (!typed.number || !typed.fits || typed.fraction)
+        return QValidator::Intermediate;
+    return typed.wholePart >= minimum() && typed.wholePart <= maximum() ? QValidator::Acceptable
+                                                                        : QValidator::Intermediate;
 }
 
 void ValueBox::fixup(QString& input) const
 {
-    const QString text = input.trimmed();
-    bool isNumber = false;
-    const qlonglong number = text.toLongLong(&isNumber);
-    if (isNumber)
-        input = QString::number(std::clamp<qlonglong>(number, minimum(), maximum()));
-    else if (!text.isEmpty() && text != QLatin1String("-"))
-        // A string of digits too long for any integer lies beyond the upper bound.
-        input = text.startsWith('-') ? QString::number(minimum()) : QString::number(maximum());
-    else
+    const Typed typed = readTyped(input);
+    if (!typed.valid || !typed.number)
         input = QString::number(value()); // nothing typed: keep the value
+    else if (typed.fits)
+        input = QString::number(std::clamp<qlonglong>(typed.wholePart, minimum(), maximum()));
+    else
+        // A string of digits too long for any integer lies beyond a bound.
+        input = QString::number(typed.negative ? minimum() : maximum());
 }
 
 } // namespace VornicEditor

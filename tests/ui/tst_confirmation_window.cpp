@@ -265,6 +265,7 @@ private slots:
     void linkHandsTheAddressToTheShell_data();
     void linkHandsTheAddressToTheShell();
     void refusedLinkNamesTheAddress();
+    void linkReadsOnTheBlue();
     void clicksOnMessageAndPictureDoNothing();
 
     void closingTheMainWindowClosesThemAll();
@@ -712,6 +713,42 @@ void TestConfirmationWindow::refusedLinkNamesTheAddress()
     QTest::mouseClick(link, Qt::LeftButton, {}, linkPoint(link));
     QCOMPARE(shell_->addresses, QList<QUrl>(2, kAddress));
     QVERIFY(!errorMessage(*window));
+
+    // The browser fails after the opener took the address: the error comes then.
+    shell_->failPending("The program the desktop chose for it failed.");
+    box = errorMessage(*window);
+    QVERIFY(box);
+    QVERIFY2(box->text().contains("https://www.qt.io") && box->text().contains("failed"),
+             qPrintable(box->text()));
+    QVERIFY(window->isVisible());
+}
+
+void TestConfirmationWindow::linkReadsOnTheBlue()
+{
+    MyForm1 window(*shell_);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* link = control<QLabel>(window, "linkLabel1");
+    const QImage shot = link->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    // Light cyan on the blue: the text's pixels, and an unbroken underline below them.
+    const auto lightCyan = [](QRgb p) {
+        return qRed(p) >= 200 && qGreen(p) >= 240 && qBlue(p) >= 240;
+    };
+    QRect text;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            QVERIFY2(lightCyan(p) || qBlue(p) >= 200,
+                     qPrintable(QString("%1,%2 is %3").arg(x).arg(y).arg(QColor(p).name())));
+            if (lightCyan(p))
+                text |= QRect(x, y, 1, 1);
+        }
+    QVERIFY2(text.width() > shot.width() / 2, "the link's text is not drawn in light cyan");
+    int underline = 0;
+    for (int x = text.left(); x <= text.right(); ++x)
+        underline += lightCyan(shot.pixel(x, text.bottom())) ? 1 : 0;
+    QVERIFY2(underline >= text.width() * 9 / 10, qPrintable(QString::number(underline)));
 }
 
 void TestConfirmationWindow::clicksOnMessageAndPictureDoNothing()

@@ -32,7 +32,6 @@ using VornicTest::writeFile;
 namespace
 {
 
-
 // What a user can see of the window, to tell that a click changed nothing.
 QString snapshot(QWidget& window)
 {
@@ -76,6 +75,11 @@ private slots:
     void failedApplyShowsErrorAndNoConfirmation();
     void valueBoxKeepsItsBounds_data();
     void valueBoxKeepsItsBounds();
+    void enterClicksTheFocusedButton_data();
+    void enterClicksTheFocusedButton();
+    void clickBelowTheLastRowKeepsTheSelection_data();
+    void clickBelowTheLastRowKeepsTheSelection();
+    void resizeWhileNotMaximisedIsTakenBack();
     void documentButtonsAskTheShell();
     void missingOrRefusedDocumentsSaySo();
     void idleControlsChangeNothing();
@@ -118,8 +122,8 @@ void TestMainWindow::controlsStandAsLaidOut_data()
     const QString physics =
         "Brom (Jump Height)|Brom Jump Multiple Times in mid air.|Animal Jump Height";
     // Front to back, as stacked.
-    QTest::newRow("listBox2") << "QListWidget" << physics << QRect(649, 201, 264, 84) << -1
-                              << false;
+    QTest::newRow("listBox2") << "VornicEditor::ListBox" << physics << QRect(649, 201, 264, 84)
+                              << -1 << false;
     QTest::newRow("label3") << "QLabel"
                             << "Address = 0x3882b8" << QRect(702, 336, -1, -1) << -1 << true;
     QTest::newRow("label1") << "QLabel"
@@ -140,8 +144,8 @@ void TestMainWindow::controlsStandAsLaidOut_data()
                               << "Apply" << QRect(649, 461, 120, 40) << 13 << true;
     QTest::newRow("button12") << "QPushButton"
                               << "Pallets" << QRect(29, 395, 320, 51) << 12 << true;
-    QTest::newRow("listBox1") << "QListWidget" << characters << QRect(645, 201, 268, 84) << 11
-                              << true;
+    QTest::newRow("listBox1") << "VornicEditor::ListBox" << characters << QRect(645, 201, 268, 84)
+                              << 11 << true;
     QTest::newRow("button11") << "QPushButton"
                               << "RAM MAP" << QRect(294, 461, 320, 51) << 10 << true;
     QTest::newRow("button10") << "QPushButton"
@@ -219,7 +223,10 @@ void TestMainWindow::windowAndStartState()
     QCOMPARE(window_->objectName(), QString("MyForm"));
     QCOMPARE(window_->windowTitle(), QString("Vornic Editor"));
     QCOMPARE(window_->size(), QSize(989, 535));
-    QCOMPARE(window_->minimumSize(), window_->maximumSize()); // no dragging of the edges
+    // The window manager may resize it, or it could not be maximised; see the resize tests.
+    QCOMPARE(window_->minimumSize(), QSize(989, 535));
+    for (QPushButton* button : window_->findChildren<QPushButton*>()) // Enter acts on the focus
+        QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
     QCOMPARE(window_->palette().color(QPalette::Window), QColor(0, 0, 192));
 
     QCOMPARE(QApplication::focusWidget(), control(*window_, "button2"));
@@ -318,6 +325,8 @@ void TestMainWindow::applyWritesTypedValues_data()
         << "characters" << 2 << "255" << QList<int>{0xA362, 0xA36B} << QByteArray("\xFF\x00", 2);
     QTest::newRow("invincibility typed 7 is brought to 1")
         << "characters" << 3 << "7" << QList<int>{0x3FA2A0} << QByteArray("\x60");
+    QTest::newRow("lives 1.5 is 1, not 15")
+        << "characters" << 0 << "1.5" << QList<int>{0x3882B8} << QByteArray("\x01");
     QTest::newRow("jump height 300")
         << "physics" << 0 << "300" << QList<int>{0xA362, 0xA363, 0x3FB964, 0x3FB965}
         << QByteArray("\x2C\x01\x2C\x01");
@@ -380,6 +389,13 @@ void TestMainWindow::valueBoxKeepsItsBounds_data()
     QTest::newRow("within bounds") << 1 << "42" << 42;
     QTest::newRow("letters leave the value") << -1 << "abc" << 5;
     QTest::newRow("a minus sign is no number") << -1 << "-" << 5;
+    // A fraction is cut toward zero; the digits around the point never join.
+    QTest::newRow("1.5 is 1") << -1 << "1.5" << 1;
+    QTest::newRow("0.9 is 0") << -1 << "0.9" << 0;
+    QTest::newRow("-0.5 is 0") << -1 << "-0.5" << 0;
+    QTest::newRow("250.7 beyond a maximum of 100") << 1 << "250.7" << 100;
+    QTest::newRow("a lone point is no number") << -1 << "." << 5;
+    QTest::newRow("a second point is refused") << -1 << "1.2.3" << 1;
 }
 
 void TestMainWindow::valueBoxKeepsItsBounds()
@@ -403,6 +419,102 @@ void TestMainWindow::valueBoxKeepsItsBounds()
     typeValue(*window_, "0");
     QTest::keyClick(box, Qt::Key_Down);
     QCOMPARE(box->value(), 0);
+}
+
+void TestMainWindow::enterClicksTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("effect"); // what the click does; empty: nothing
+
+    QTest::newRow("Return on Physics") << "button6" << int(Qt::Key_Return) << 0 << "physics";
+    QTest::newRow("keypad Enter on Physics")
+        << "button6" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "physics";
+    QTest::newRow("Return on Apply") << "button13" << int(Qt::Key_Return) << 0 << "written";
+    QTest::newRow("Return on ROM MAP") << "button10" << int(Qt::Key_Return) << 0 << "document";
+    QTest::newRow("Return on ASM") << "button2" << int(Qt::Key_Return) << 0 << "";
+    // Enter with a modifier is left to shortcuts.
+    QTest::newRow("Ctrl+Return on Physics")
+        << "button6" << int(Qt::Key_Return) << int(Qt::ControlModifier) << "";
+    QTest::newRow("Shift+Return on Apply")
+        << "button13" << int(Qt::Key_Return) << int(Qt::ShiftModifier) << "";
+}
+
+void TestMainWindow::enterClicksTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, effect);
+    QDir().mkpath("Images");
+    writeFile("Images/Rom Map.html", "<html></html>");
+    clickRow(control<QListWidget>(*window_, "listBox1"), 0); // "Lives (Start With)"
+    typeValue(*window_, "7");
+    const QString before = snapshot(*window_);
+
+    QWidget* focused = control(*window_, button.toLatin1().constData());
+    focused->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(control(*window_, "listBox2")->isVisible(), effect == "physics");
+    const bool written = readFile("file.bin")->at(0x3882B8) == '\x07';
+    QCOMPARE(written, effect == "written");
+    QCOMPARE(shell_->documents.size(), effect == "document" ? 1 : 0);
+    if (effect.isEmpty())
+        QCOMPARE(snapshot(*window_), before);
+    QCOMPARE(QApplication::focusWidget(), focused);
+}
+
+void TestMainWindow::clickBelowTheLastRowKeepsTheSelection_data()
+{
+    QTest::addColumn<bool>("drag"); // press on the row, let go below the last one
+
+    QTest::newRow("click") << false;
+    QTest::newRow("drag from the row") << true;
+}
+
+void TestMainWindow::clickBelowTheLastRowKeepsTheSelection()
+{
+    QFETCH(bool, drag);
+    click(*window_, "button6");
+    auto* physics = control<QListWidget>(*window_, "listBox2");
+    clickRow(physics, 2); // "Animal Jump Height"
+    QCOMPARE(control<QLabel>(*window_, "label3")->text(), QString("Address = 0x3FBA14"));
+    typeValue(*window_, "9");
+
+    const QRect lastRow = physics->visualItemRect(physics->item(2));
+    const QPoint below(lastRow.center().x(), lastRow.bottom() + 12);
+    QVERIFY(physics->viewport()->rect().contains(below));
+    QVERIFY(!physics->indexAt(below).isValid());
+    if (drag) {
+        QTest::mousePress(physics->viewport(), Qt::LeftButton, {}, lastRow.center());
+        QMouseEvent move(QEvent::MouseMove, below, physics->viewport()->mapToGlobal(below),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(physics->viewport(), &move);
+        QTest::mouseRelease(physics->viewport(), Qt::LeftButton, {}, below);
+    } else {
+        control(*window_, "button2")->setFocus();
+        QTest::mouseClick(physics->viewport(), Qt::LeftButton, {}, below);
+        QVERIFY(physics->hasFocus()); // the list takes the focus all the same
+    }
+    QCOMPARE(physics->selectedItems().size(), 1);
+    QCOMPARE(physics->currentRow(), 2);
+
+    click(*window_, "button13");
+    QCOMPARE(readFile("file.bin")->at(0x3FBA14), '\x09');
+    QVERIFY(!errorMessage(*window_));
+}
+
+void TestMainWindow::resizeWhileNotMaximisedIsTakenBack()
+{
+    // As a window manager's keyboard resize or an Alt-drag would resize it.
+    window_->resize(1200, 700);
+    QCOMPARE(window_->size(), QSize(1200, 700));
+    QTRY_COMPARE(window_->size(), QSize(989, 535));
+    // The controls kept their places throughout.
+    QCOMPARE(control(*window_, "button13")->geometry(), QRect(649, 461, 120, 40));
 }
 
 void TestMainWindow::documentButtonsAskTheShell()
@@ -437,15 +549,32 @@ void TestMainWindow::missingOrRefusedDocumentsSaySo()
     box->close();
     QTRY_VERIFY(!errorMessage(*window_));
 
+    const QString rom = QDir::toNativeSeparators(dir_->filePath("Images/Rom Map.html"));
     shell_->refuse = true;
     click(*window_, "button10");
     box = errorMessage(*window_);
     QVERIFY(box);
-    QVERIFY2(box->text().contains(QDir::toNativeSeparators(dir_->filePath("Images/Rom Map.html"))),
+    QVERIFY2(box->text().contains(rom), qPrintable(box->text()));
+    box->close();
+    QTRY_VERIFY(!errorMessage(*window_));
+
+    // The desktop's opener starts, then finds no program for HTML: the error comes then.
+    shell_->refuse = false;
+    click(*window_, "button10");
+    QVERIFY(!errorMessage(*window_));
+    shell_->failPending("The desktop has no program to show it.");
+    box = errorMessage(*window_);
+    QVERIFY(box);
+    QVERIFY2(box->text().contains(rom) && box->text().contains("no program"),
              qPrintable(box->text()));
     box->close();
     QTRY_VERIFY(!errorMessage(*window_));
     QCOMPARE(snapshot(*window_), before);
+
+    // An answer that comes after the window closed goes nowhere.
+    click(*window_, "button10");
+    window_.reset();
+    shell_->failPending("The desktop has no program to show it.");
 }
 
 void TestMainWindow::idleControlsChangeNothing()

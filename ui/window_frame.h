@@ -1,0 +1,26 @@
+// What the two windows ask of the window manager for their frames. Qt's window flags say most
+// of it on every platform; on X11 they cannot say all of it, and the rest goes into the
+// window's properties here.
+#pragma once
+
+class QWidget;
+
+namespace VornicEditor
+{
+
+// The main window: the window manager offers minimise, maximise and restore, and is asked to
+// draw no resize handles (openbox draws its bottom handle all the same). Window managers offer
+// maximise only to a window they may resize, so the size hints allow resizing, and the window
+// itself goes back to its size when resized while not maximised.
+void setFixedSingleFrame(QWidget& window);
+
+// The confirmation window: a tool-window frame with only a close button (the window can still
+// be moved), a fixed size, and no owner, so it does not stay in front of the main window.
+void setFixedToolFrame(QWidget& window);
+
+// The frame settings Qt's flags cannot carry. Call it each time the window is about to be shown
+// (from showEvent): the native window exists then and is not yet mapped, which is when window
+// managers read these settings.
+void applyFrameSettings(QWidget& window);
+
+} // namespace VornicEditor
