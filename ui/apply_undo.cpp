@@ -43,6 +43,7 @@ void ApplyStepWriter::write(const std::vector<RomWrite>& writes,
                             std::vector<std::array<std::uint8_t, 4>> expected)
 {
     failure.clear();
+    notices.clear();
     if (skipNextStep) {
         skipNextStep = false;
         return;
@@ -50,12 +51,16 @@ void ApplyStepWriter::write(const std::vector<RomWrite>& writes,
     RomWriteOptions options = romOptions;
     options.expectedBefore = std::move(expected);
     const RomReport report = writeRom(writes, options);
-    if (!report.ok())
+    if (!report.ok()) {
         failure = report.message();
+        return;
+    }
+    for (const std::string& notice : report.notices())
+        notices += (notices.empty() ? "" : "\n") + notice;
 }
 
 ApplyHistory::ApplyHistory(const RomWriteOptions& romOptions, QWidget* window)
-    : QObject(window), window_(window), writer_{romOptions, false, {}}
+    : QObject(window), window_(window), writer_{romOptions, false, {}, {}}
 {
     // Also from a confirmation window, which is where the focus goes after some Applies.
     auto* undoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), window);
@@ -82,8 +87,10 @@ void ApplyHistory::undo()
     if (!stack_.canUndo())
         return;
     stack_.undo();
-    if (writer_.failure.empty())
+    if (writer_.failure.empty()) {
+        showNoticesOfStep();
         return;
+    }
     const QString message = QString::fromStdString(writer_.failure);
     writer_.skipNextStep = true; // the file was not touched: only the stack goes back
     stack_.redo();
@@ -95,12 +102,20 @@ void ApplyHistory::redo()
     if (!stack_.canRedo())
         return;
     stack_.redo();
-    if (writer_.failure.empty())
+    if (writer_.failure.empty()) {
+        showNoticesOfStep();
         return;
+    }
     const QString message = QString::fromStdString(writer_.failure);
     writer_.skipNextStep = true;
     stack_.undo();
     showError(window_, tr("Cannot redo the Apply.") + '\n' + message);
+}
+
+void ApplyHistory::showNoticesOfStep()
+{
+    if (!writer_.notices.empty())
+        showNotice(window_, QString::fromStdString(writer_.notices));
 }
 
 } // namespace VornicEditor

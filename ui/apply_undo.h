@@ -26,6 +26,7 @@ struct ApplyStepWriter {
     // and for the step that puts the stack back after a refusal.
     bool skipNextStep = false;
     std::string failure; // the writer's message for the last step that was refused
+    std::string notices; // what the user should hear about the last step that landed
 
     void write(const std::vector<RomWrite>& writes,
                std::vector<std::array<std::uint8_t, 4>> expected);
@@ -49,6 +50,8 @@ public:
     const QUndoStack& stack() const { return stack_; }
 
 private:
+    void showNoticesOfStep();
+
     QWidget* window_;
     ApplyStepWriter writer_;
     QUndoStack stack_;

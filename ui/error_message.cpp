@@ -5,13 +5,28 @@
 namespace VornicEditor
 {
 
-void showError(QWidget* parent, const QString& text)
+namespace
 {
-    auto* box = new QMessageBox(QMessageBox::Critical, QObject::tr("Vornic Editor"), text,
-                                QMessageBox::Ok, parent);
-    box->setObjectName(QStringLiteral("errorMessage"));
+
+void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& objectName,
+                 const QString& text)
+{
+    auto* box = new QMessageBox(icon, QObject::tr("Vornic Editor"), text, QMessageBox::Ok, parent);
+    box->setObjectName(objectName);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+} // namespace
+
+void showError(QWidget* parent, const QString& text)
+{
+    showMessage(parent, QMessageBox::Critical, QStringLiteral("errorMessage"), text);
+}
+
+void showNotice(QWidget* parent, const QString& text)
+{
+    showMessage(parent, QMessageBox::Information, QStringLiteral("noticeMessage"), text);
 }
 
 } // namespace VornicEditor

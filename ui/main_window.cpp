@@ -283,10 +283,14 @@ void MyForm::button13_Click()
     applyHistory_->recordApply(result.changes);
     switch (result.outcome) {
     case ApplyOutcome::NothingToApply:
-    case ApplyOutcome::Applied:
         break;
+    case ApplyOutcome::Applied:
     case ApplyOutcome::AppliedAndConfirmed:
-        openConfirmation();
+        // Such as an earlier change, cut short by a crash, whose bytes went back first.
+        if (!result.message.empty())
+            showNotice(this, QString::fromStdString(result.message));
+        if (result.outcome == ApplyOutcome::AppliedAndConfirmed)
+            openConfirmation();
         break;
     case ApplyOutcome::Failed:
         showError(this, QString::fromStdString(result.message));

@@ -2,6 +2,7 @@
 #include "main_window.h"
 #include "recording_shell.h"
 #include "rom_fixture.h"
+#include "rom_journal.h"
 #include "value_box.h"
 #include "window_driver.h"
 #include "zoom_picture.h"
@@ -73,6 +74,7 @@ private slots:
     void applyWritesTypedValues_data();
     void applyWritesTypedValues();
     void failedApplyShowsErrorAndNoConfirmation();
+    void interruptedChangeIsPutBackAndToldAtApply();
     void valueBoxKeepsItsBounds_data();
     void valueBoxKeepsItsBounds();
     void enterClicksTheFocusedButton_data();
@@ -375,6 +377,41 @@ void TestMainWindow::failedApplyShowsErrorAndNoConfirmation()
     box->close();
     QTRY_VERIFY(!errorMessage(*window_));
     QCOMPARE(snapshot(*window_), before);
+}
+
+void TestMainWindow::interruptedChangeIsPutBackAndToldAtApply()
+{
+    // As a crash left it: "Brom (Jump Height)" = 300 half applied, its journal beside it.
+    QByteArray crashed(kImageSize, kFill);
+    crashed.replace(0xA362, 2, "\x2C\x01");
+    writeFile("file.bin", crashed);
+    RomFileStatus status;
+    QCOMPARE(systemRomIo().statusOfPath("file.bin", status), 0);
+    const auto fill = static_cast<std::uint8_t>(kFill);
+    const std::vector<std::uint8_t> journal = encodeJournal(
+        {identityOf(status), {{0xA362, 2, {fill, fill}}, {0x3FB964, 2, {fill, fill}}}});
+    writeFile("file.bin-journal",
+              QByteArray(reinterpret_cast<const char*>(journal.data()), qsizetype(journal.size())));
+
+    click(*window_, "button6");
+    clickRow(control<QListWidget>(*window_, "listBox2"), 2); // "Animal Jump Height" confirms
+    typeValue(*window_, "200");
+    click(*window_, "button13");
+
+    QByteArray expected(kImageSize, kFill);
+    expected[0x3FBA14] = char(200);
+    QCOMPARE(*readFile("file.bin"), expected);
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+    auto* notice = window_->findChild<QMessageBox*>(QStringLiteral("noticeMessage"));
+    QVERIFY(notice);
+    QVERIFY2(notice->text().contains("was interrupted") && notice->text().contains("put back"),
+             qPrintable(notice->text()));
+    QCOMPARE(notice->icon(), QMessageBox::Information);
+    QVERIFY(!errorMessage(*window_));
+    // The change landed, so it is confirmed as every other one is.
+    QTRY_VERIFY(std::any_of(QApplication::topLevelWidgets().cbegin(),
+                            QApplication::topLevelWidgets().cend(),
+                            [](QWidget* w) { return w->objectName() == "MyForm1"; }));
 }
 
 void TestMainWindow::valueBoxKeepsItsBounds_data()
