@@ -2,12 +2,14 @@
 // the ROM back byte for byte, an IPS reader of the test's own agrees with apply-ips, and every
 // malformed patch is refused with nothing written.
 #include "cli_runner.h"
+#include "ips_reader.h"
 #include "rom_fixture.h"
 
 #include <QtTest>
 
 #include <optional>
 
+using VornicTest::applyIps;
 using VornicTest::kImageSize;
 using VornicTest::patched;
 using VornicTest::pathAsTheToolNamesIt;
@@ -31,45 +33,6 @@ const QByteArray& originalRom()
         return bytes;
     }();
     return rom;
-}
-
-// Applies an IPS patch as patching programs read one, written apart from vornic-patch's own
-// reader: nullopt when the patch is malformed or a record lies beyond the ROM's end.
-std::optional<QByteArray> applyIps(QByteArray rom, const QByteArray& ips)
-{
-    if (!ips.startsWith("PATCH"))
-        return std::nullopt;
-    qsizetype at = 5;
-    const auto number = [&](int byteCount) {
-        qsizetype value = 0;
-        for (int i = 0; i < byteCount; ++i)
-            value = value << 8 | static_cast<unsigned char>(ips[at++]);
-        return value;
-    };
-    while (at + 3 <= ips.size()) {
-        if (ips.mid(at, 3) == "EOF")
-            return at + 3 == ips.size() ? std::optional(rom) : std::nullopt;
-        if (at + 5 > ips.size())
-            return std::nullopt;
-        const qsizetype offset = number(3);
-        qsizetype size = number(2);
-        QByteArray data;
-        if (size == 0) {
-            if (at + 3 > ips.size())
-                return std::nullopt;
-            size = number(2);
-            data = QByteArray(size, ips[at++]);
-        } else {
-            if (at + size > ips.size())
-                return std::nullopt;
-            data = ips.mid(at, size);
-            at += size;
-        }
-        if (size == 0 || offset + size > rom.size())
-            return std::nullopt;
-        rom.replace(offset, size, data);
-    }
-    return std::nullopt;
 }
 
 QByteArray record(int offset, const QByteArray& data)

@@ -1,6 +1,7 @@
 // Runs vornic-patch as a process in a temporary working directory, as a script would, and
 // checks what it leaves in the files and what it prints.
 #include "cli_runner.h"
+#include "ips_reader.h"
 #include "rom_fixture.h"
 
 #include <QtTest>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+using VornicTest::applyIps;
 using VornicTest::fileNotFoundText;
 using VornicTest::patched;
 using VornicTest::pathAsTheToolNamesIt;
@@ -48,46 +50,6 @@ QStringList everythingUnder(const QString& directory)
         names << QDir(directory).relativeFilePath(it.next());
     names.sort();
     return names;
-}
-
-// Applies an IPS patch the way patching programs read one, runs of one byte included, so that
-// what the tests check is the format rather than the encoder's own idea of it. nullopt when
-// the patch is cut short or goes on after its "EOF".
-std::optional<QByteArray> applyIps(QByteArray rom, const QByteArray& ips)
-{
-    if (!ips.startsWith("PATCH"))
-        return std::nullopt;
-    qsizetype at = 5;
-    const auto number = [&](int byteCount) {
-        qsizetype value = 0;
-        for (int i = 0; i < byteCount; ++i)
-            value = value << 8 | static_cast<unsigned char>(ips[at++]);
-        return value;
-    };
-    while (at + 3 <= ips.size()) {
-        if (ips.mid(at, 3) == "EOF")
-            return at + 3 == ips.size() ? std::optional(rom) : std::nullopt;
-        if (at + 5 > ips.size())
-            return std::nullopt;
-        const qsizetype offset = number(3);
-        qsizetype size = number(2);
-        QByteArray data;
-        if (size == 0) {
-            if (at + 3 > ips.size())
-                return std::nullopt;
-            size = number(2);
-            data = QByteArray(size, ips[at++]);
-        } else {
-            if (at + size > ips.size())
-                return std::nullopt;
-            data = ips.mid(at, size);
-            at += size;
-        }
-        if (offset + size > rom.size())
-            rom.append(QByteArray(offset + size - rom.size(), '\0'));
-        rom.replace(offset, size, data);
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -317,7 +279,8 @@ void TestVornicPatch::ipsPatchLeavesTheBytesApplyLeaves()
 
     const QByteArray rom = *readFile("file.bin");
     QVERIFY(rom != blankRom());
-    const std::optional<QByteArray> viaPatch = applyIps(blankRom(), *readFile("out.ips"));
+    const std::optional<QByteArray> viaPatch =
+        applyIps(blankRom(), *readFile("out.ips"), VornicTest::PastTheEnd::Grow);
     QVERIFY2(viaPatch, "the patch does not read as IPS");
     QVERIFY(*viaPatch == rom);
 }

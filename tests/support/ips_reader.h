@@ -1,0 +1,62 @@
+// An IPS reader of the tests' own, written apart from vornic-patch's, so that what the tests
+// check is the format as patching programs read it, runs of one byte included, rather than
+// the program's own idea of it.
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace VornicTest
+{
+
+// What a record that reaches past the ROM's end does: some patching programs grow the ROM to
+// take it, vornic-patch's apply-ips refuses it.
+enum class PastTheEnd { Grow, Refuse };
+
+// rom with the patch applied; nullopt when the patch is cut short, goes on after its "EOF",
+// holds an empty run or, with Refuse, a record beyond the ROM's end.
+inline std::optional<QByteArray> applyIps(QByteArray rom, const QByteArray& ips,
+                                          PastTheEnd pastTheEnd = PastTheEnd::Refuse)
+{
+    if (!ips.startsWith("PATCH"))
+        return std::nullopt;
+    qsizetype at = 5;
+    const auto number = [&](int byteCount) {
+        qsizetype value = 0;
+        for (int i = 0; i < byteCount; ++i)
+            value = value << 8 | static_cast<unsigned char>(ips[at++]);
+        return value;
+    };
+    while (at + 3 <= ips.size()) {
+        if (ips.mid(at, 3) == "EOF")
+            return at + 3 == ips.size() ? std::optional(rom) : std::nullopt;
+        if (at + 5 > ips.size())
+            return std::nullopt;
+        const qsizetype offset = number(3);
+        qsizetype size = number(2);
+        QByteArray data;
+        if (size == 0) {
+            if (at + 3 > ips.size())
+                return std::nullopt;
+            size = number(2);
+            data = QByteArray(size, ips[at++]);
+        } else {
+            if (at + size > ips.size())
+                return std::nullopt;
+            data = ips.mid(at, size);
+            at += size;
+        }
+        if (size == 0)
+            return std::nullopt;
+        if (offset + size > rom.size()) {
+            if (pastTheEnd == PastTheEnd::Refuse)
+                return std::nullopt;
+            rom.append(QByteArray(offset + size - rom.size(), '\0'));
+        }
+        rom.replace(offset, size, data);
+    }
+    return std::nullopt;
+}
+
+} // namespace VornicTest
