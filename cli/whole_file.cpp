@@ -1,10 +1,12 @@
 #include "whole_file.h"
 
 #include "rom_io.h"
+#include "rom_reading.h"
+#include "utf8_path.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -30,30 +32,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-// Names are UTF-8 inside the program; std::filesystem may read a plain string in the
-// system's code page on Windows, which cannot spell every name.
-fs::path pathOf(const std::string& utf8)
-{
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string utf8Of(const fs::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-// fopen, by the wide name on Windows, where a plain one is taken in the system's code page.
-std::FILE* openFile(const fs::path& path, const char* mode)
-{
-#ifdef _WIN32
-    const std::wstring wideMode(mode, mode + std::strlen(mode));
-    return _wfopen(path.c_str(), wideMode.c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
-}
 
 // Links chained deeper than this are a loop, as the system itself would say.
 constexpr int kMostLinksFollowed = 40;
@@ -222,7 +200,7 @@ std::string refusalOf(const fs::path& target, const std::string& romPath)
 {
     RomIo& io = systemRomIo();
     RomFileStatus existing, rom;
-    if (io.statusOfPath(utf8Of(target), existing) != 0)
+    if (io.statusOfPath(utf8FromPath(target), existing) != 0)
         return {}; // nothing there yet, or nothing the rename would not also meet
     if (!existing.regularFile)
         return "it is not a regular file";
@@ -239,7 +217,7 @@ FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t>
                           const std::string& romPath)
 {
     std::error_code linkError;
-    const fs::path target = followLinks(pathOf(path), linkError);
+    const fs::path target = followLinks(pathFromUtf8(path), linkError);
     if (linkError)
         return {linkError.message()};
     if (std::string refusal = refusalOf(target, romPath); !refusal.empty())
@@ -269,25 +247,28 @@ FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t>
 ByteRead readByteAt(const std::string& path, std::int64_t offset)
 {
     ByteRead result;
-    std::FILE* file = openFile(pathOf(path), "rb");
-    if (!file) {
-        result.error = systemErrorText(errno);
+    if (offset < 0 || offset > INT32_MAX) {
+        result.error = systemErrorText(EINVAL);
         return result;
     }
-    std::error_code sizeError;
-    const auto size = fs::file_size(pathOf(path), sizeError);
-    if (sizeError) {
-        result.error = sizeError.message();
-    } else if (static_cast<std::int64_t>(size) <= offset) {
-        result.size = static_cast<std::int64_t>(size);
-    } else if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
-        result.error = systemErrorText(errno);
-    } else if (const int byte = std::fgetc(file); byte == EOF) {
-        result.error = std::ferror(file) ? systemErrorText(errno) : "the file ended early";
-    } else {
-        result.byte = static_cast<std::uint8_t>(byte);
+    // The ROM reader opens for reading only and refuses anything but a regular file, so that
+    // a FIFO under the name cannot hold the program waiting.
+    const RomRange range{static_cast<std::int32_t>(offset), 1};
+    const RomRead read = readRom(std::span(&range, 1), path);
+    switch (read.error) {
+    case RomError::None:
+        result.byte = read.bytes[0][0];
+        break;
+    case RomError::TooSmall:
+        result.size = read.fileSize;
+        break;
+    case RomError::NotRegularFile:
+        result.error = "It is not a regular file";
+        break;
+    default:
+        result.error = systemErrorText(read.systemError);
+        break;
     }
-    std::fclose(file);
     return result;
 }
 

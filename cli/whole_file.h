@@ -34,7 +34,8 @@ struct ByteRead {
     std::int64_t size = 0; // the size of the file, when it is too short to hold the offset
 };
 
-// The byte at offset of the file at path, opened for reading only.
+// The byte at offset of the file at path, read through the ROM reader: opened for reading
+// only, and refused unless it is a regular file.
 ByteRead readByteAt(const std::string& path, std::int64_t offset);
 
 } // namespace VornicEditor::Cli

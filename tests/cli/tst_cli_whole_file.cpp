@@ -42,6 +42,7 @@ private slots:
     void outputTargets();
     void readsOneByteOfTheRom_data();
     void readsOneByteOfTheRom();
+    void readingRefusesAFifoWithoutWaiting();
 };
 
 void TestWholeFile::replacesAnExistingFileWhole()
@@ -235,6 +236,18 @@ void TestWholeFile::readsOneByteOfTheRom()
         QCOMPARE(int(*read.byte), byte);
     QCOMPARE(read.size, std::int64_t(shortSize));
     QCOMPARE(QString::fromStdString(read.error), error);
+}
+
+// With no writer at its other end, opening a FIFO to read would wait for ever.
+void TestWholeFile::readingRefusesAFifoWithoutWaiting()
+{
+    WorkingDirectory dir;
+    QCOMPARE(::mkfifo("rom.bin", 0644), 0);
+
+    const ByteRead read = readByteAt("rom.bin", 0x454F45);
+
+    QVERIFY(!read.byte);
+    QCOMPARE(QString::fromStdString(read.error), QString("It is not a regular file"));
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)
