@@ -1,6 +1,7 @@
 #include "read_whole_file.h"
 
 #include "rom_io.h"
+#include "rom_transfer.h"
 #include "utf8_path.h"
 
 #include <cerrno>
@@ -69,22 +70,10 @@ WholeFileRead readWholeFile(const std::string& path)
         return result;
     }
     result.bytes.resize(static_cast<std::size_t>(opened.size));
-    std::size_t done = 0;
-    while (done < result.bytes.size()) {
-        const std::int64_t n =
-            io.readAt(file.fd, result.bytes.data() + done, result.bytes.size() - done,
-                      static_cast<std::int64_t>(done));
-        if (n < 0) {
-            result.error = systemErrorText(errno);
-            break;
-        }
-        if (n == 0) {
-            // A file that shrank while it was read would give checksums of neither version.
-            result.error = "The file ended early";
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    bool endedEarly = false;
+    if (!readFully(io, file.fd, result.bytes.data(), result.bytes.size(), 0, &endedEarly))
+        // A file that shrank while it was read would give checksums of neither version.
+        result.error = endedEarly ? "The file ended early" : systemErrorText(errno);
     std::uint8_t extra = 0;
     if (result.ok() && io.readAt(file.fd, &extra, 1, opened.size) > 0)
         result.error = "The file grew while it was read";

@@ -1,5 +1,7 @@
 #include "rom_reading.h"
 
+#include "rom_transfer.h"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -61,17 +63,11 @@ RomRead readRom(std::span<const RomRange> ranges, const std::string& path, RomIo
     read.bytes.reserve(ranges.size());
     for (const RomRange& range : ranges) {
         std::array<std::uint8_t, 4> bytes{};
-        std::size_t done = 0;
-        const auto count = static_cast<std::size_t>(range.byteCount);
-        while (done < count) {
-            const std::int64_t n =
-                files.readAt(fd, bytes.data() + done, count - done,
-                             std::int64_t{range.offset} + static_cast<std::int64_t>(done));
-            if (n <= 0) {
-                const int reason = n < 0 ? errno : EIO; // EIO: the file shrank after the check
-                return failed(read, RomError::ReadFailed, range.offset, reason);
-            }
-            done += static_cast<std::size_t>(n);
+        // EIO when the file shrank after the size check.
+        if (!readFully(files, fd, bytes.data(), static_cast<std::size_t>(range.byteCount),
+                       range.offset)) {
+            const int reason = errno;
+            return failed(read, RomError::ReadFailed, range.offset, reason);
         }
         read.bytes.push_back(bytes);
     }
