@@ -84,22 +84,12 @@ std::string RomRead::message() const
     case RomError::None:
         break;
     case RomError::BadByteCount:
-        text += "A read must have 1 to 4 bytes.";
-        break;
     case RomError::NegativeOffset:
-        text += "A read cannot start before the beginning of the file.";
-        break;
     case RomError::CannotOpen:
     case RomError::StatusFailed:
-        text += reason + ".";
-        break;
     case RomError::NotRegularFile:
-        text += "It is not a regular file.";
-        break;
     case RomError::TooSmall:
-        text += "The file has " + std::to_string(fileSize) + " bytes, but the patch reads up to " +
-                hexOffset(neededSize - 1) + ". " + path +
-                " is smaller than the patch needs and may not be the right ROM image.";
+        text += refusalText(error, "read", path, systemError, fileSize, neededSize);
         break;
     case RomError::ReadFailed:
         text += "Reading the bytes at " + hexOffset(failedOffset) + " failed: " + reason + ".";

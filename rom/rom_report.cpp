@@ -44,6 +44,29 @@ std::string printableName(const std::string& name)
     return text;
 }
 
+std::string refusalText(RomError error, std::string_view action, const std::string& path,
+                        int systemError, std::int64_t fileSize, std::int64_t neededSize)
+{
+    const std::string verb(action);
+    switch (error) {
+    case RomError::BadByteCount:
+        return "A " + verb + " must have 1 to 4 bytes.";
+    case RomError::NegativeOffset:
+        return "A " + verb + " cannot start before the beginning of the file.";
+    case RomError::CannotOpen:
+    case RomError::StatusFailed:
+        return (systemError != 0 ? systemErrorText(systemError) : std::string()) + ".";
+    case RomError::NotRegularFile:
+        return "It is not a regular file.";
+    case RomError::TooSmall:
+        return "The file has " + std::to_string(fileSize) + " bytes, but the patch " + verb +
+               "s up to " + hexOffset(neededSize - 1) + ". " + printableName(path) +
+               " is smaller than the patch needs and may not be the right ROM image.";
+    default:
+        return {};
+    }
+}
+
 std::string RomReport::message() const
 {
     if (ok())
@@ -59,22 +82,12 @@ std::string RomReport::message() const
     case RomError::None:
         break;
     case RomError::BadByteCount:
-        text += "A write must have 1 to 4 bytes.";
-        break;
     case RomError::NegativeOffset:
-        text += "A write cannot start before the beginning of the file.";
-        break;
     case RomError::CannotOpen:
     case RomError::StatusFailed:
-        text += reason + ".";
-        break;
     case RomError::NotRegularFile:
-        text += "It is not a regular file.";
-        break;
     case RomError::TooSmall:
-        text += "The file has " + std::to_string(fileSize) + " bytes, but the patch writes up to " +
-                hexOffset(neededSize - 1) + ". " + file +
-                " is smaller than the patch needs and may not be the right ROM image.";
+        text += refusalText(error, "write", path, systemError, fileSize, neededSize);
         break;
     case RomError::ReadFailed:
         text +=

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace VornicEditor
@@ -127,6 +128,12 @@ struct RomWriteOptions {
 // A name as it may be shown: control characters, which could move a terminal's cursor or
 // hide text, come out as escapes such as \x1B.
 std::string printableName(const std::string& name);
+
+// Why a change or a read of the file was refused before its first byte: a bad range, a file
+// that cannot be opened or looked at, one that is no regular file or is too small. action is
+// "write" or "read". Empty for any error that comes later.
+std::string refusalText(RomError error, std::string_view action, const std::string& path,
+                        int systemError, std::int64_t fileSize, std::int64_t neededSize);
 
 // An offset as the program shows it: "0x3FBA14".
 std::string hexOffset(std::int64_t offset);
