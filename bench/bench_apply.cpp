@@ -1,7 +1,7 @@
 // How long one Apply of each patch takes on a 4 MiB image, with and without the sync to the
 // disk, with and without its rollback journal, and how many system calls it makes, against
 // the least an Apply could do: open, read the old bytes, write the new ones, close.
-#include "catalogue.h"
+#include "patch/catalogue.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,8 +5,8 @@
 // platform comes from the environment: QT_QPA_PLATFORM=offscreen, or a (virtual) X display.
 //
 //   bench_window [--runs N] [--seconds S]    N samples of each (7), S seconds of playing (5)
-#include "background_picture.h"
-#include "main_window.h"
+#include "ui/background_picture.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QTimer>

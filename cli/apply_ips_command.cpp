@@ -1,11 +1,11 @@
-#include "apply_ips_command.h"
+#include "cli/apply_ips_command.h"
 
-#include "ips_decoder.h"
-#include "rom_path.h"
-#include "rom_reading.h"
-#include "rom_writer.h"
-#include "text_output.h"
-#include "undo_patch.h"
+#include "cli/ips_decoder.h"
+#include "cli/rom_path.h"
+#include "cli/text_output.h"
+#include "cli/undo_patch.h"
+#include "patch/rom_reading.h"
+#include "rom/rom_writer.h"
 
 #include <cerrno>
 #include <cstdio>

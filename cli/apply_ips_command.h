@@ -4,8 +4,8 @@
 // records go to the ROM writer as one change, which lands whole or not at all.
 #pragma once
 
-#include "command_outcome.h"
-#include "request.h"
+#include "cli/command_outcome.h"
+#include "cli/request.h"
 
 #include <iosfwd>
 

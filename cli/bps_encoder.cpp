@@ -1,4 +1,4 @@
-#include "bps_encoder.h"
+#include "cli/bps_encoder.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
-#include "bps_patch.h"
+#include "cli/bps_patch.h"
 
-#include "bps_encoder.h"
-#include "read_whole_file.h"
+#include "cli/bps_encoder.h"
+#include "cli/read_whole_file.h"
 
 #include <algorithm>
 

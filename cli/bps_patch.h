@@ -3,7 +3,7 @@
 // as the target, and the BPS patch from the one to the other. The ROM is only read.
 #pragma once
 
-#include "rom_writer.h"
+#include "rom/rom_writer.h"
 
 #include <cstdint>
 #include <span>

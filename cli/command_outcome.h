@@ -3,7 +3,7 @@
 // reason with the program's name, as for every other failure.
 #pragma once
 
-#include "commands.h"
+#include "cli/commands.h"
 
 #include <string>
 #include <vector>

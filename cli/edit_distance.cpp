@@ -1,4 +1,4 @@
-#include "edit_distance.h"
+#include "cli/edit_distance.h"
 
 #include <algorithm>
 #include <vector>

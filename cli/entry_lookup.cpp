@@ -1,6 +1,6 @@
-#include "entry_lookup.h"
+#include "cli/entry_lookup.h"
 
-#include "edit_distance.h"
+#include "cli/edit_distance.h"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 // number in decimal digits, from 0 to the largest the entry takes.
 #pragma once
 
-#include "catalogue.h"
-#include "request.h"
+#include "cli/request.h"
+#include "patch/catalogue.h"
 
 #include <cstdint>
 #include <optional>

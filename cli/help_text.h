@@ -1,7 +1,7 @@
 // The help vornic-patch prints for --help and `help`, for all of it or for one command.
 #pragma once
 
-#include "request.h"
+#include "cli/request.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "ips_decoder.h"
+#include "cli/ips_decoder.h"
 
-#include "rom_writer.h"
+#include "rom/rom_writer.h"
 
 #include <algorithm>
 #include <string_view>

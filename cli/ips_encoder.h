@@ -12,7 +12,7 @@
 // which only the caller can know; without it the encoder refuses.
 #pragma once
 
-#include "rom_writer.h"
+#include "rom/rom_writer.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // vornic-patch: the editor's patch catalogue on the command line. All the work is in
 // commands.cpp; this only hands it the arguments and the project's version.
-#include "commands.h"
-#include "utf8_command_line.h"
+#include "cli/commands.h"
+#include "cli/utf8_command_line.h"
 
 #include <iostream>
 #include <string>

@@ -1,8 +1,8 @@
-#include "read_whole_file.h"
+#include "cli/read_whole_file.h"
 
-#include "rom_io.h"
-#include "rom_transfer.h"
-#include "utf8_path.h"
+#include "cli/utf8_path.h"
+#include "rom/rom_io.h"
+#include "rom/rom_transfer.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "request.h"
+#include "cli/request.h"
 
-#include "edit_distance.h"
+#include "cli/edit_distance.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "rom_path.h"
+#include "cli/rom_path.h"
 
-#include "rom_writer.h"
-#include "utf8_path.h"
+#include "cli/utf8_path.h"
+#include "rom/rom_writer.h"
 
 #include <filesystem>
 #include <system_error>

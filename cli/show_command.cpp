@@ -1,9 +1,9 @@
-#include "show_command.h"
+#include "cli/show_command.h"
 
-#include "entry_lookup.h"
-#include "entry_state.h"
-#include "rom_path.h"
-#include "text_output.h"
+#include "cli/entry_lookup.h"
+#include "cli/rom_path.h"
+#include "cli/text_output.h"
+#include "patch/entry_state.h"
 
 #include <cstdio>
 #include <ostream>

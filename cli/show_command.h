@@ -2,8 +2,8 @@
 // only, as text for people or, with --json, as one JSON document for scripts.
 #pragma once
 
-#include "command_outcome.h"
-#include "request.h"
+#include "cli/command_outcome.h"
+#include "cli/request.h"
 
 #include <iosfwd>
 

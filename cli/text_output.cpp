@@ -1,4 +1,4 @@
-#include "text_output.h"
+#include "cli/text_output.h"
 
 #include <cstdio>
 

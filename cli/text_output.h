@@ -2,9 +2,9 @@
 // record, and messages flattened into the one line an error gets. The help is in help_text.h.
 #pragma once
 
-#include "entry_lookup.h"
-#include "ips_encoder.h"
-#include "rom_writer.h"
+#include "cli/entry_lookup.h"
+#include "cli/ips_encoder.h"
+#include "rom/rom_writer.h"
 
 #include <string>
 #include <string_view>

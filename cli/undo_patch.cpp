@@ -1,11 +1,11 @@
-#include "undo_patch.h"
+#include "cli/undo_patch.h"
 
-#include "change_reversal.h"
-#include "ips_encoder.h"
-#include "rom_reading.h"
-#include "text_output.h"
-#include "utf8_path.h"
-#include "whole_file.h"
+#include "cli/ips_encoder.h"
+#include "cli/text_output.h"
+#include "cli/utf8_path.h"
+#include "cli/whole_file.h"
+#include "patch/change_reversal.h"
+#include "patch/rom_reading.h"
 
 #include <filesystem>
 #include <ostream>

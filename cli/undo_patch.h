@@ -4,8 +4,8 @@
 // only once the change has landed, whole or not at all, like the patch of `ips -o`.
 #pragma once
 
-#include "command_outcome.h"
-#include "rom_writer.h"
+#include "cli/command_outcome.h"
+#include "rom/rom_writer.h"
 
 #include <iosfwd>
 #include <string>

@@ -1,4 +1,4 @@
-#include "utf8_command_line.h"
+#include "cli/utf8_command_line.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX

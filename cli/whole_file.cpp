@@ -1,8 +1,8 @@
-#include "whole_file.h"
+#include "cli/whole_file.h"
 
-#include "rom_io.h"
-#include "rom_reading.h"
-#include "utf8_path.h"
+#include "cli/utf8_path.h"
+#include "patch/rom_reading.h"
+#include "rom/rom_io.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // of, sits here too.
 #pragma once
 
-#include "rom_writer.h"
+#include "rom/rom_writer.h"
 
 #include <cstdint>
 #include <optional>

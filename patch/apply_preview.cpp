@@ -1,4 +1,4 @@
-#include "apply_preview.h"
+#include "patch/apply_preview.h"
 
 namespace VornicEditor
 {

@@ -3,8 +3,8 @@
 // reading only, so the preview also works on a ROM that Apply would not be let write.
 #pragma once
 
-#include "patch_panel.h"
-#include "rom_reading.h"
+#include "patch/patch_panel.h"
+#include "patch/rom_reading.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "catalogue.h"
+#include "patch/catalogue.h"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 // one change, so an entry lands whole or not at all.
 #pragma once
 
-#include "rom_writer.h"
+#include "rom/rom_writer.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "change_reversal.h"
+#include "patch/change_reversal.h"
 
 #include <map>
 

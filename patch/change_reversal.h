@@ -5,7 +5,7 @@
 // first, so that an undo or a redo is refused when another program changed them meanwhile.
 #pragma once
 
-#include "rom_writer.h"
+#include "rom/rom_writer.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "entry_state.h"
+#include "patch/entry_state.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -9,8 +9,8 @@
 // `vornic-patch show` both ask here.
 #pragma once
 
-#include "catalogue.h"
-#include "rom_reading.h"
+#include "patch/catalogue.h"
+#include "patch/rom_reading.h"
 
 #include <array>
 #include <cstdint>

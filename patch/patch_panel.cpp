@@ -1,4 +1,4 @@
-#include "patch_panel.h"
+#include "patch/patch_panel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 //   window controls <── state() / apply()'s outcome
 #pragma once
 
-#include "catalogue.h"
+#include "patch/catalogue.h"
 
 #include <cstdint>
 #include <string>

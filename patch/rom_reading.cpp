@@ -1,6 +1,6 @@
-#include "rom_reading.h"
+#include "patch/rom_reading.h"
 
-#include "rom_transfer.h"
+#include "rom/rom_transfer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,7 +4,7 @@
 // may not be written can still be looked at.
 #pragma once
 
-#include "rom_writer.h"
+#include "rom/rom_writer.h"
 
 #include <array>
 #include <cstdint>

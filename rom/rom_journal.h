@@ -13,7 +13,7 @@
 // everything before it.
 #pragma once
 
-#include "rom_io.h"
+#include "rom/rom_io.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "rom_lock.h"
+#include "rom/rom_lock.h"
 
 #include <cerrno>
 #include <chrono>

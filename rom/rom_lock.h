@@ -3,7 +3,7 @@
 // editors or commands never mix their bytes, nor put back bytes over each other's.
 #pragma once
 
-#include "rom_io.h"
+#include "rom/rom_io.h"
 
 namespace VornicEditor
 {

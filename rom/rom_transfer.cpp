@@ -1,4 +1,4 @@
-#include "rom_transfer.h"
+#include "rom/rom_transfer.h"
 
 #include <cerrno>
 

@@ -2,7 +2,7 @@
 // is never taken for the whole.
 #pragma once
 
-#include "rom_io.h"
+#include "rom/rom_io.h"
 
 #include <cstddef>
 #include <cstdint>

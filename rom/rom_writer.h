@@ -16,7 +16,7 @@
 // against: 0 when the bytes are on the disk, a RomError code otherwise.
 #pragma once
 
-#include "rom_io.h"
+#include "rom/rom_io.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "apply_undo.h"
+#include "ui/apply_undo.h"
 
-#include "change_reversal.h"
-#include "error_message.h"
+#include "patch/change_reversal.h"
+#include "ui/error_message.h"
 
 #include <QKeySequence>
 #include <QShortcut>

@@ -6,7 +6,7 @@
 // touched, and no confirmation window opens.
 #pragma once
 
-#include "rom_writer.h"
+#include "rom/rom_writer.h"
 
 #include <QObject>
 #include <QUndoStack>

@@ -1,4 +1,4 @@
-#include "asset_path.h"
+#include "ui/asset_path.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "background_picture.h"
+#include "ui/background_picture.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "confirmation_window.h"
+#include "ui/confirmation_window.h"
 
-#include "error_message.h"
-#include "form_font.h"
-#include "window_frame.h"
-#include "zoom_picture.h"
+#include "ui/error_message.h"
+#include "ui/form_font.h"
+#include "ui/window_frame.h"
+#include "ui/zoom_picture.h"
 
 #include <QKeyEvent>
 #include <QLabel>

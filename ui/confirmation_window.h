@@ -2,7 +2,7 @@
 // its own; it holds no data and never touches the ROM image.
 #pragma once
 
-#include "shell.h"
+#include "ui/shell.h"
 
 #include <QUrl>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "editor.h"
+#include "ui/editor.h"
 
-#include "main_window.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "error_message.h"
+#include "ui/error_message.h"
 
 #include <QMessageBox>
 

@@ -1,5 +1,5 @@
-#include "background_picture.h"
-#include "editor.h"
+#include "ui/background_picture.h"
+#include "ui/editor.h"
 
 #include <QApplication>
 

@@ -3,8 +3,8 @@
 // Apply's outcome decides between nothing, an error message and a confirmation window.
 #pragma once
 
-#include "patch_panel.h"
-#include "shell.h"
+#include "patch/patch_panel.h"
+#include "ui/shell.h"
 
 #include <QImage>
 #include <QPixmap>

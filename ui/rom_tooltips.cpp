@@ -1,7 +1,7 @@
-#include "rom_tooltips.h"
+#include "ui/rom_tooltips.h"
 
-#include "apply_preview.h"
-#include "entry_state.h"
+#include "patch/apply_preview.h"
+#include "patch/entry_state.h"
 
 #include <QHelpEvent>
 #include <QListWidget>

@@ -4,7 +4,7 @@
 // with the byte that stands there, for the visible list's selection and the value box.
 #pragma once
 
-#include "patch_panel.h"
+#include "patch/patch_panel.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "zoom_picture.h"
+#include "ui/zoom_picture.h"
 
 #include <QImageReader>
 #include <QMovie>

@@ -1,9 +1,9 @@
 // apply-ips and the undo patches of apply and apply-ips, run as processes: an undo patch gives
 // the ROM back byte for byte, an IPS reader of the test's own agrees with apply-ips, and every
 // malformed patch is refused with nothing written.
-#include "cli_runner.h"
-#include "ips_reader.h"
-#include "rom_fixture.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/ips_reader.h"
+#include "tests/support/rom_fixture.h"
 
 #include <QtTest>
 

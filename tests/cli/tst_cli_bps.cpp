@@ -1,8 +1,8 @@
 // BPS export: the encoder's bytes against patches worked out by hand, and vornic-patch's bps
 // run as a process, its patch read back by a BPS reader of this test's own.
-#include "bps_encoder.h"
-#include "cli_runner.h"
-#include "rom_fixture.h"
+#include "cli/bps_encoder.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/rom_fixture.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // How vornic-patch reads an entry's name: what it forgives, and what it answers a name that
 // means no entry with.
-#include "entry_lookup.h"
+#include "cli/entry_lookup.h"
 
 #include <QtTest>
 

@@ -2,9 +2,9 @@
 // it: an interrupted change put back and said so, the ROM never written over by an output
 // file, a landed change never reported as failed, and names that cannot play tricks on the
 // terminal.
-#include "cli_runner.h"
-#include "rom_fixture.h"
-#include "rom_journal.h"
+#include "rom/rom_journal.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/rom_fixture.h"
 
 #include <QtTest>
 

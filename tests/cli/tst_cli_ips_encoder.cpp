@@ -1,4 +1,4 @@
-#include "ips_encoder.h"
+#include "cli/ips_encoder.h"
 
 #include <QtTest>
 

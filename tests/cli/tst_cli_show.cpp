@@ -1,7 +1,7 @@
 // `vornic-patch show`, run as a process on prepared ROMs: the text for people, and the JSON
 // document for scripts, read back with Qt's own JSON parser.
-#include "cli_runner.h"
-#include "rom_fixture.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/rom_fixture.h"
 
 #include <QtTest>
 

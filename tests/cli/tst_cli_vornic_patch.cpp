@@ -1,8 +1,8 @@
 // Runs vornic-patch as a process in a temporary working directory, as a script would, and
 // checks what it leaves in the files and what it prints.
-#include "cli_runner.h"
-#include "ips_reader.h"
-#include "rom_fixture.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/ips_reader.h"
+#include "tests/support/rom_fixture.h"
 
 #include <QtTest>
 

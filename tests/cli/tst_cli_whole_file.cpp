@@ -1,5 +1,5 @@
-#include "rom_fixture.h"
-#include "whole_file.h"
+#include "cli/whole_file.h"
+#include "tests/support/rom_fixture.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "catalogue.h"
-#include "rom_fixture.h"
+#include "patch/catalogue.h"
+#include "tests/support/rom_fixture.h"
 
 #include <QtTest>
 

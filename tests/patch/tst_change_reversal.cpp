@@ -1,8 +1,8 @@
 // Undo and redo of a change that landed: the old bytes go back in reverse order, so that
 // overlapping writes unwind to what stood before the first of them, and each step is refused
 // when another program has changed the bytes it expects.
-#include "change_reversal.h"
-#include "rom_fixture.h"
+#include "patch/change_reversal.h"
+#include "tests/support/rom_fixture.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // What readEntryState makes of prepared ROMs: every entry in each of its states, and ROMs that
 // cannot be read. The ROM is only ever opened for reading.
-#include "entry_state.h"
-#include "rom_fixture.h"
+#include "patch/entry_state.h"
+#include "tests/support/rom_fixture.h"
 
 #include <QtTest>
 

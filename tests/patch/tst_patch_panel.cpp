@@ -1,5 +1,5 @@
-#include "patch_panel.h"
-#include "rom_fixture.h"
+#include "patch/patch_panel.h"
+#include "tests/support/rom_fixture.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // A change that names the bytes its ranges must hold lands only when they do: someone else's
 // change in between refuses it whole, before a byte moves.
-#include "rom_fixture.h"
-#include "rom_writer.h"
+#include "rom/rom_writer.h"
+#include "tests/support/rom_fixture.h"
 
 #include <QtTest>
 

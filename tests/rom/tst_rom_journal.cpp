@@ -1,8 +1,8 @@
 // The rollback journal: the order of its steps, what a crash at any call leaves, and what
 // the next change makes of a journal left behind.
-#include "rom_fixture.h"
-#include "rom_journal.h"
-#include "rom_writer.h"
+#include "rom/rom_journal.h"
+#include "rom/rom_writer.h"
+#include "tests/support/rom_fixture.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // One change at a time: writers that meet on one ROM end in a state some serial order of
 // their changes gives, and one that cannot get the lock in time says why.
-#include "rom_fixture.h"
-#include "rom_writer.h"
+#include "rom/rom_writer.h"
+#include "tests/support/rom_fixture.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "rom_fixture.h"
-#include "rom_writer.h"
+#include "rom/rom_writer.h"
+#include "tests/support/rom_fixture.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell.h"
+#include "ui/shell.h"
 
 #include <QList>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // bytes, and a RomIo that fails the call a test chooses.
 #pragma once
 
-#include "rom_io.h"
+#include "rom/rom_io.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -2,7 +2,7 @@
 // and walks the tab order with the keyboard. Shared by the window tests.
 #pragma once
 
-#include "value_box.h"
+#include "ui/value_box.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,10 +1,10 @@
-#include "confirmation_window.h"
-#include "editor.h"
-#include "main_window.h"
-#include "recording_shell.h"
-#include "rom_fixture.h"
-#include "window_driver.h"
-#include "zoom_picture.h"
+#include "tests/support/recording_shell.h"
+#include "tests/support/rom_fixture.h"
+#include "tests/support/window_driver.h"
+#include "ui/confirmation_window.h"
+#include "ui/editor.h"
+#include "ui/main_window.h"
+#include "ui/zoom_picture.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // The real desktop shell against a stand-in for xdg-open: a script first on PATH that records
 // its arguments and ends with the status the test chooses, now or after a while.
-#include "shell.h"
+#include "ui/shell.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
-#include "editor.h"
-#include "main_window.h"
-#include "recording_shell.h"
-#include "rom_fixture.h"
-#include "rom_journal.h"
-#include "value_box.h"
-#include "window_driver.h"
-#include "zoom_picture.h"
+#include "rom/rom_journal.h"
+#include "tests/support/recording_shell.h"
+#include "tests/support/rom_fixture.h"
+#include "tests/support/window_driver.h"
+#include "ui/editor.h"
+#include "ui/main_window.h"
+#include "ui/value_box.h"
+#include "ui/zoom_picture.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // The window's additions for seeing the ROM and taking a change back, driven as a user would:
 // tooltips opened over list rows and over "Apply", and Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y typed
 // into the window, with the file's bytes checked after every step.
-#include "main_window.h"
-#include "recording_shell.h"
-#include "rom_fixture.h"
-#include "window_driver.h"
+#include "tests/support/recording_shell.h"
+#include "tests/support/rom_fixture.h"
+#include "tests/support/window_driver.h"
+#include "ui/main_window.h"
 
 #include <QtTest>
 

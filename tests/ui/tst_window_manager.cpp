@@ -2,12 +2,12 @@
 // X server: what the window manager offers for each window, maximise, minimise, dragging the
 // edges, the stacking of the confirmation window, and the keys and clicks whose way in passes
 // the window manager. Run by with_window_manager once per window manager.
-#include "confirmation_window.h"
-#include "main_window.h"
-#include "recording_shell.h"
-#include "rom_fixture.h"
-#include "window_driver.h"
-#include "x11_desktop.h"
+#include "tests/support/recording_shell.h"
+#include "tests/support/rom_fixture.h"
+#include "tests/support/window_driver.h"
+#include "tests/support/x11_desktop.h"
+#include "ui/confirmation_window.h"
+#include "ui/main_window.h"
 
 #include <QtTest>
 

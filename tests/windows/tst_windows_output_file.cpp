@@ -2,9 +2,9 @@
 // itself: a temporary file renamed over the target by MoveFileExW, the ROM refused by what
 // the system says it is rather than by its name, and names beyond ASCII. Runs on Windows, or
 // under Wine in CI.
-#include "whole_file.h"
-#include "windows_check.h"
-#include "windows_files.h"
+#include "cli/whole_file.h"
+#include "tests/windows/windows_check.h"
+#include "tests/windows/windows_files.h"
 
 #include <algorithm>
 #include <string>

@@ -2,10 +2,10 @@
 // LockFileEx, a lock that stands in no other program's way, and a rollback journal that
 // goes once a change is done and puts back what an interrupted one left, by the volume
 // serial number and file index that name the ROM there. Runs on Windows, or under Wine in CI.
-#include "rom_journal.h"
-#include "rom_writer.h"
-#include "windows_check.h"
-#include "windows_files.h"
+#include "rom/rom_journal.h"
+#include "rom/rom_writer.h"
+#include "tests/windows/windows_check.h"
+#include "tests/windows/windows_files.h"
 
 #include <cerrno>
 #include <string>

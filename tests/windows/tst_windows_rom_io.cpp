@@ -3,9 +3,9 @@
 // cannot reach. Runs on Windows, or under Wine in CI.
 //
 // More cases of the Windows code go into kCases at the bottom: one function each.
-#include "rom_writer.h"
-#include "windows_check.h"
-#include "windows_files.h"
+#include "rom/rom_writer.h"
+#include "tests/windows/windows_check.h"
+#include "tests/windows/windows_files.h"
 
 #include <cerrno>
 #include <cstdio>
