@@ -409,9 +409,9 @@ void TestMainWindow::interruptedChangeIsPutBackAndToldAtApply()
     QCOMPARE(notice->icon(), QMessageBox::Information);
     QVERIFY(!errorMessage(*window_));
     // The change landed, so it is confirmed as every other one is.
-    QTRY_VERIFY(std::any_of(QApplication::topLevelWidgets().cbegin(),
-                            QApplication::topLevelWidgets().cend(),
-                            [](QWidget* w) { return w->objectName() == "MyForm1"; }));
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QVERIFY(std::any_of(windows.cbegin(), windows.cend(),
+                        [](QWidget* w) { return w->objectName() == "MyForm1"; }));
 }
 
 void TestMainWindow::valueBoxKeepsItsBounds_data()
