@@ -109,7 +109,7 @@ int main()
     fs::current_path(dir);
     {
         std::ofstream image(kRomFileName, std::ios::binary);
-        const std::string blank(4 * 1024 * 1024, '\0');
+        const std::string blank(VornicEditor::kRomImageSize, '\0');
         image.write(blank.data(), static_cast<std::streamsize>(blank.size()));
     }
 

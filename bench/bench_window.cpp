@@ -5,6 +5,7 @@
 // platform comes from the environment: QT_QPA_PLATFORM=offscreen, or a (virtual) X display.
 //
 //   bench_window [--runs N] [--seconds S]    N samples of each (7), S seconds of playing (5)
+#include "patch/catalogue.h"
 #include "ui/background_picture.h"
 #include "ui/main_window.h"
 
@@ -37,7 +38,6 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr QSize kWindowSize(989, 535);
-constexpr std::size_t kRomBytes = 4 * 1024 * 1024;
 constexpr int kSettleMilliseconds = 1000;
 // A child that has not painted by then is stuck; it says so instead of hanging the benchmark.
 constexpr int kChildTimeoutMilliseconds = 60000;
@@ -254,7 +254,7 @@ int parent(int runs, double seconds)
     fs::current_path(dir);
     {
         std::ofstream image("file.bin", std::ios::binary);
-        const std::string blank(kRomBytes, '\0');
+        const std::string blank(VornicEditor::kRomImageSize, '\0');
         image.write(blank.data(), std::streamsize(blank.size()));
     }
 

@@ -11,8 +11,6 @@ namespace VornicEditor::Cli
 namespace
 {
 
-constexpr std::int32_t kLargestValue = 65535;
-
 struct ListName {
     PatchList list;
     std::string_view prefix;
@@ -175,7 +173,7 @@ std::string unknownEntryText(std::string_view name)
 
 std::int32_t largestValueOf(const PatchEntry& entry)
 {
-    return entry.maximumToSet().value_or(kLargestValue);
+    return entry.maximumToSet().value_or(kLargestPatchValue);
 }
 
 std::optional<std::int32_t> parseValue(std::string_view text, std::int32_t largest)

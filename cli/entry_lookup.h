@@ -54,8 +54,8 @@ std::vector<std::string> suggestedNames(std::string_view name);
 // closest names, or else the forms an entry's name takes.
 std::string unknownEntryText(std::string_view name);
 
-// The largest value the entry takes: the maximum it sets in the window, or 65535, the
-// largest the window's number box ever holds, when it sets none.
+// The largest value the entry takes: the maximum it sets in the window, or
+// kLargestPatchValue, the largest the window's number box ever holds, when it sets none.
 std::int32_t largestValueOf(const PatchEntry& entry);
 
 // The value a text stands for, when it is decimal digits only and at most largest.

@@ -61,9 +61,6 @@ constexpr std::array<PatchEntry, 3> physics{{
      true},
 }};
 
-// A ROM image is 4 MiB: every write, two bytes wide at most, must end inside it.
-constexpr std::int64_t kImageSize = 4 * 1024 * 1024;
-
 template <std::size_t N> constexpr bool tableIsSound(const std::array<PatchEntry, N>& entries)
 {
     for (const PatchEntry& e : entries) {
@@ -73,7 +70,7 @@ template <std::size_t N> constexpr bool tableIsSound(const std::array<PatchEntry
             return false;
         for (auto branch : {e.writesWhenMet, e.writesOtherwise}) {
             for (const WriteTemplate& w : branch) {
-                if (w.offset < 0 || w.offset + 2 > kImageSize)
+                if (w.offset < 0 || w.offset + 2 > kRomImageSize)
                     return false;
                 if (w.value == FixedByte && w.count != One)
                     return false;

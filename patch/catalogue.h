@@ -16,6 +16,13 @@
 namespace VornicEditor
 {
 
+// A ROM image is 4 MiB: every write, two bytes wide at most, must end inside it.
+constexpr std::int64_t kRomImageSize = 4 * 1024 * 1024;
+
+// The largest patch value: the value box's maximum until an entry lowers it, and the largest
+// value an entry that sets no maximum of its own takes.
+constexpr std::int32_t kLargestPatchValue = 65535;
+
 enum class PatchList { Characters, Physics };
 
 // What a write puts at its offset.

@@ -22,10 +22,10 @@ struct PanelState {
     int physicsSelected = -1;
     double value = 0;
     int minimum = 0;
-    int maximum = 65535; // lowered by entries, never raised back above 255 once set
-    std::string caption = "Address = 0x3882b8";
+    int maximum = kLargestPatchValue; // lowered by entries, never raised back above 255 once set
+    // The first entry's address until a selection shows another.
+    std::string caption{entriesOf(PatchList::Characters).front().caption};
     std::string picturePath; // empty: the initial preview picture is still shown
-    std::string heading = "Characters";
 
     bool operator==(const PanelState&) const = default;
 };

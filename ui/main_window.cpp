@@ -187,7 +187,7 @@ void MyForm::makeButtons()
     numericUpDown1 = new ValueBox(this);
     numericUpDown1->setObjectName(QStringLiteral("numericUpDown1"));
     numericUpDown1->setGeometry(710, 302, 120, 22);
-    numericUpDown1->setRange(0, 65535);
+    numericUpDown1->setRange(0, kLargestPatchValue);
     numericUpDown1->setSingleStep(1);
     numericUpDown1->setAccessibleName(tr("Value"));
 

@@ -27,11 +27,9 @@ using VornicTest::writeFile;
 namespace
 {
 
-constexpr int kRomSize = 4 * 1024 * 1024;
-
 const QByteArray& blankRom()
 {
-    static const QByteArray rom(kRomSize, '\0');
+    static const QByteArray rom(VornicTest::kImageSize, '\0');
     return rom;
 }
 

@@ -209,7 +209,7 @@ void TestWholeFile::readsOneByteOfTheRom_data()
     QTest::newRow("the byte at 0x454F45") << 0x454F46 << 0x454F45 << 0x5A << 0 << "";
     QTest::newRow("the first byte") << 16 << 0 << 0x5A << 0 << "";
     QTest::newRow("a 4 MiB ROM ends before 0x454F45")
-        << 4 * 1024 * 1024 << 0x454F45 << -1 << 4 * 1024 * 1024 << "";
+        << VornicTest::kImageSize << 0x454F45 << -1 << VornicTest::kImageSize << "";
     QTest::newRow("offset at the end") << 16 << 16 << -1 << 16 << "";
     QTest::newRow("no file") << -1 << 0 << -1 << 0 << "No such file or directory";
 }

@@ -100,7 +100,6 @@ void TestPatchPanel::startsAsTheWindowOpens()
     QCOMPARE(s.maximum, 65535);
     QCOMPARE(s.caption, std::string("Address = 0x3882b8"));
     QCOMPARE(s.picturePath, std::string());
-    QCOMPARE(s.heading, std::string("Characters"));
 }
 
 void TestPatchPanel::userActions_data()
@@ -227,7 +226,6 @@ void TestPatchPanel::userActions()
     QCOMPARE(s.maximum, maximum);
     QCOMPARE(s.value, value);
     QCOMPARE(QString::fromStdString(s.picturePath), picture);
-    QCOMPARE(s.heading, std::string("Characters"));
 
     const auto bytes = readFile("file.bin");
     if (image == "none") {

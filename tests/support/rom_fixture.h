@@ -2,6 +2,7 @@
 // bytes, and a RomIo that fails the call a test chooses.
 #pragma once
 
+#include "patch/catalogue.h"
 #include "rom/rom_io.h"
 
 #include <QByteArray>
@@ -29,7 +30,7 @@ namespace VornicTest
 {
 
 // The size of the game's ROM image: every offset of the catalogue lies inside it.
-constexpr int kImageSize = 4 * 1024 * 1024;
+constexpr int kImageSize = int(VornicEditor::kRomImageSize);
 // A byte no patch writes: a test image filled with it shows every written byte, zeros included.
 constexpr char kFill = '\xEE';
 
