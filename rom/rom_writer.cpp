@@ -216,23 +216,45 @@ RomReport lookWithoutWriting(RomIo& io, std::span<const RomWrite> writes,
     }
 
     std::vector<JournalEntry> old;
-    if (!readOldBytes(io, fd, writes, old, report) ||
-        !holdsExpectedBytes(writes, old, options, report))
-        return report;
+    if (readOldBytes(io, fd, writes, old, report))
+        holdsExpectedBytes(writes, old, options, report);
     return report;
 }
 
-// Puts the old bytes of a change that failed part-way back and, once they are back, lets its
-// journal go; otherwise the journal stays so that the next change can try again.
-void takeBack(RomIo& io, int fd, const std::vector<JournalEntry>& old, std::size_t attempted,
-              const RomIdentity& identity, bool journaled, bool sync, RomReport& report)
+// A change whose journal is written (or could not be) and whose writes are under way: what a
+// failure from here on needs in order to leave the file as it was.
+struct ChangeUnderWay {
+    RomIo& io;
+    int fd;
+    std::span<const RomWrite> writes;
+    const std::vector<JournalEntry>& old;
+    const RomIdentity& identity;
+    bool journaled;
+    bool sync;
+    std::size_t attempted = 0; // writes begun, the failing one included
+};
+
+// The one way a change under way ends in failure: the failure recorded, the bytes of the
+// writes begun put back and read back, and the journal let go once nothing is left for it to
+// put back. A file that is no longer the one named, or no longer at its size, is not written
+// again: nothing can be claimed of it, and the journal stays for whoever sorts it out. A
+// journal that could not be removed stays whatever happens.
+RomReport failChange(const ChangeUnderWay& change, RomReport report, RomError error,
+                     std::size_t index, int systemError)
 {
-    report.touchedFile = true;
-    report.restored = putBack(io, fd, std::span(old).first(attempted), sync) &&
-                      stillTheSameFile(io, fd, report.path, identity);
-    if (journaled && report.restored)
-        removeJournal(io, report.journalPath, sync);
-    report.journalKept = journaled && !report.restored;
+    report = failed(std::move(report), error, change.writes, index, systemError);
+    report.touchedFile = change.attempted > 0;
+    if (report.touchedFile && error != RomError::FileChanged)
+        report.restored = putBack(change.io, change.fd,
+                                  std::span(change.old).first(change.attempted), change.sync) &&
+                          stillTheSameFile(change.io, change.fd, report.path, change.identity);
+    else
+        report.restored = !report.touchedFile;
+    const bool journalStuck = error == RomError::JournalFailed;
+    if (change.journaled && report.restored && !journalStuck)
+        removeJournal(change.io, report.journalPath, change.sync);
+    report.journalKept = change.journaled && (!report.restored || journalStuck);
+    return report;
 }
 
 } // namespace
@@ -313,16 +335,8 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
         journaled = report.unprotectedError == 0;
     }
 
-    // What the bytes landed in may no longer be the file the user named, or no longer at its
-    // size: then nothing here can be claimed, and the journal stays for whoever sorts it out.
-    const auto changedUnderUs = [&](std::size_t index) {
-        report = failed(std::move(report), RomError::FileChanged, writes, index, 0);
-        report.restored = !report.touchedFile;
-        report.journalKept = journaled && report.touchedFile;
-        if (journaled && !report.touchedFile)
-            removeJournal(io, report.journalPath, options.sync);
-        return report;
-    };
+    ChangeUnderWay change{io, fd, writes, old, identity, journaled, options.sync};
+    const std::size_t last = writes.size() - 1;
     for (std::size_t i = 0; i < writes.size(); ++i) {
         bool ignored = false;
         const RomChange& c = report.changes[i];
@@ -330,32 +344,22 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
         // with a hole, and the size would no longer tell.
         RomFileStatus now;
         if (io.status(fd, now) != 0 || now.size != identity.size)
-            return changedUnderUs(i);
+            return failChange(change, std::move(report), RomError::FileChanged, i, 0);
+        change.attempted = i + 1; // a write that fails may have moved some of its bytes
         if (!writeFully(io, fd, c.after.data(), static_cast<std::size_t>(c.byteCount), c.offset,
-                        ignored)) {
-            report = failed(std::move(report), RomError::WriteFailed, writes, i, errno);
-            takeBack(io, fd, old, i + 1, identity, journaled, options.sync, report);
-            return report;
-        }
-        report.touchedFile = true;
+                        ignored))
+            return failChange(change, std::move(report), RomError::WriteFailed, i, errno);
     }
+    report.touchedFile = true;
 
-    if (options.sync && io.sync(fd) != 0) {
-        report = failed(std::move(report), RomError::SyncFailed, writes, writes.size() - 1, errno);
-        takeBack(io, fd, old, old.size(), identity, journaled, options.sync, report);
-        return report;
-    }
+    if (options.sync && io.sync(fd) != 0)
+        return failChange(change, std::move(report), RomError::SyncFailed, last, errno);
     if (!stillTheSameFile(io, fd, options.path, identity))
-        return changedUnderUs(writes.size() - 1);
-    if (journaled && io.remove(report.journalPath) != 0) {
-        // A journal left beside a landed change would undo it at the next change: take the
-        // change back now, so that the journal only puts back what is there anyway.
-        report =
-            failed(std::move(report), RomError::JournalFailed, writes, writes.size() - 1, errno);
-        takeBack(io, fd, old, old.size(), identity, false, options.sync, report);
-        report.journalKept = true;
-        return report;
-    }
+        return failChange(change, std::move(report), RomError::FileChanged, last, 0);
+    // A journal left beside a landed change would undo it at the next change: the change is
+    // taken back now, so that the journal only puts back what is there anyway.
+    if (journaled && io.remove(report.journalPath) != 0)
+        return failChange(change, std::move(report), RomError::JournalFailed, last, errno);
     // The journal's removal is not flushed: it would cost a third sync on every change, and a
     // journal that a power loss brings back only takes the change back at the next one, which
     // leaves the ROM whole, as it was before, and says so. The bytes are on the disk and

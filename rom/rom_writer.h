@@ -12,8 +12,8 @@
 // one that a crash or a power loss cut short. Every change first deals with a journal left
 // behind.
 //
-// Write_Bytes is the single-write form that the rest of the program was first written
-// against: 0 when the bytes are on the disk, a RomError code otherwise.
+// Write_Bytes is the plain form for one write into file.bin, for a caller that needs no more
+// than a number back: 0 when the bytes are on the disk, a RomError code otherwise.
 #pragma once
 
 #include "rom/rom_io.h"
