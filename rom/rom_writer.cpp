@@ -77,6 +77,22 @@ void removeJournal(RomIo& io, const std::string& path, bool sync)
         io.syncDirectoryOf(path); // at worst the journal comes back and puts back what is there
 }
 
+// Removes a journal found beside the file once it has nothing (more) to put back, and records
+// which of the two it was. False, with the report's error set, when it cannot be removed: it
+// would then be met again by a later change.
+bool letFoundJournalGo(RomIo& io, bool sync, JournalFound found, RomReport& report)
+{
+    if (io.remove(report.journalPath) != 0) {
+        report.error = RomError::RecoveryFailed;
+        report.systemError = errno;
+        return false;
+    }
+    if (sync)
+        io.syncDirectoryOf(report.journalPath);
+    report.journal = found;
+    return true;
+}
+
 // Deals with a journal that an earlier change left beside the file, before anything else
 // touches it. False, with the report's error set, when the change must not go on.
 bool recoverJournal(RomIo& io, int fd, const RomIdentity& identity, bool sync, RomReport& report)
@@ -93,18 +109,9 @@ bool recoverJournal(RomIo& io, int fd, const RomIdentity& identity, bool sync, R
         report.error = RomError::ForeignJournal;
         return false;
     }
-    if (!found.journal) {
-        // Cut short while it was written, so the file never changed after it.
-        if (io.remove(report.journalPath) != 0) {
-            report.error = RomError::RecoveryFailed;
-            report.systemError = errno;
-            return false;
-        }
-        if (sync)
-            io.syncDirectoryOf(report.journalPath);
-        report.journal = JournalFound::TornDeleted;
-        return true;
-    }
+    // Cut short while it was written, so the file never changed after it.
+    if (!found.journal)
+        return letFoundJournalGo(io, sync, JournalFound::TornDeleted, report);
     const Journal& journal = *found.journal;
     report.journalWrites = journal.entries.size();
     const bool fits = std::all_of(journal.entries.begin(), journal.entries.end(), [&](auto& e) {
@@ -120,15 +127,7 @@ bool recoverJournal(RomIo& io, int fd, const RomIdentity& identity, bool sync, R
         report.systemError = errno;
         return false;
     }
-    if (io.remove(report.journalPath) != 0) {
-        report.error = RomError::RecoveryFailed;
-        report.systemError = errno;
-        return false;
-    }
-    if (sync)
-        io.syncDirectoryOf(report.journalPath);
-    report.journal = JournalFound::Recovered;
-    return true;
+    return letFoundJournalGo(io, sync, JournalFound::Recovered, report);
 }
 
 // The bytes each write will overwrite, read before any of them moves. Fills the report's

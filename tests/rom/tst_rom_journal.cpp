@@ -70,6 +70,39 @@ int indexOf(const QStringList& log, const QString& entry, int from = 0)
     return at < 0 ? 1 << 30 : at;
 }
 
+// What an interrupted change left: the two bytes at 8 changed to FF FF, and under
+// file.bin-journal what the kind says ("whole", "torn", "empty", "other size", "foreign", or
+// "fifo"). Gives the journal's bytes.
+QByteArray leaveInterruptedChange(const QString& kind)
+{
+    const QByteArray rom = romBefore();
+    writeFile("file.bin", QByteArray(rom).replace(8, 2, "\xFF\xFF"));
+    RomFileStatus status;
+    if (systemRomIo().statusOfPath("file.bin", status) != 0)
+        return {};
+    Journal left{identityOf(status),
+                 {{8, 1, {std::uint8_t(rom[8])}}, {9, 1, {std::uint8_t(rom[9])}}}};
+    if (kind == "other size")
+        left.rom.size += 1;
+    std::vector<std::uint8_t> bytes = encodeJournal(left);
+    if (kind == "torn")
+        bytes.resize(bytes.size() - 3);
+    else if (kind == "empty")
+        bytes.clear();
+    else if (kind == "foreign")
+        bytes.assign({'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'});
+    const QByteArray journalBytes(reinterpret_cast<const char*>(bytes.data()),
+                                  static_cast<qsizetype>(bytes.size()));
+#ifdef Q_OS_UNIX
+    if (kind == "fifo") {
+        mkfifo("file.bin-journal", 0644);
+        return {};
+    }
+#endif
+    writeFile("file.bin-journal", journalBytes);
+    return journalBytes;
+}
+
 #ifdef Q_OS_UNIX
 // Runs the six writes in a child whose seam ends it just before call crashAt; the child's exit
 // status, FaultyRomIo::kCrashStatus when it was ended.
@@ -115,6 +148,8 @@ private slots:
     void persistentErrorsLeaveAJournalThatTheNextChangeUses();
     void journalLeftBehind_data();
     void journalLeftBehind();
+    void journalThatCannotBeDeletedStays_data();
+    void journalThatCannotBeDeletedStays();
     void fileShrunkDuringTheChangeIsReported();
 };
 
@@ -308,33 +343,13 @@ void TestRomJournal::journalLeftBehind()
     QFETCH(bool, journalStays);
     QFETCH(bool, romRestored);
     WorkingDirectory dir;
-    // The ROM as an interrupted change left it: two bytes at 8 changed to FF FF.
-    QByteArray rom = romBefore();
-    writeFile("file.bin", QByteArray(rom).replace(8, 2, "\xFF\xFF"));
-    RomFileStatus status;
-    QCOMPARE(systemRomIo().statusOfPath("file.bin", status), 0);
-    Journal left{identityOf(status),
-                 {{8, 1, {std::uint8_t(rom[8])}}, {9, 1, {std::uint8_t(rom[9])}}}};
-    if (journal == "other size")
-        left.rom.size += 1;
-    std::vector<std::uint8_t> bytes = encodeJournal(left);
-    if (journal == "torn")
-        bytes.resize(bytes.size() - 3);
-    else if (journal == "empty")
-        bytes.clear();
-    else if (journal == "foreign")
-        bytes.assign({'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'});
-    const QByteArray journalBytes(reinterpret_cast<const char*>(bytes.data()),
-                                  static_cast<qsizetype>(bytes.size()));
-    if (journal == "fifo") {
-#ifdef Q_OS_UNIX
-        QCOMPARE(mkfifo("file.bin-journal", 0644), 0);
-#else
+#ifndef Q_OS_UNIX
+    if (journal == "fifo")
         QSKIP("FIFOs are a POSIX matter");
 #endif
-    } else {
-        writeFile("file.bin-journal", journalBytes);
-    }
+    const QByteArray rom = romBefore();
+    const QByteArray journalBytes = leaveInterruptedChange(journal);
+    QCOMPARE(QFileInfo::exists("file.bin-journal"), true);
     const QByteArray romLeft = *readFile("file.bin");
 
     const RomWrite write{0x11, 1, 30};
@@ -350,6 +365,66 @@ void TestRomJournal::journalLeftBehind()
     QByteArray expected = romRestored ? rom : romLeft;
     if (report.ok() && !dryRun)
         expected[30] = '\x11';
+    QCOMPARE(*readFile("file.bin"), expected);
+}
+
+void TestRomJournal::journalThatCannotBeDeletedStays_data()
+{
+    QTest::addColumn<QString>(
+        "journal"); // what an interrupted change left: "none", "whole", "torn"
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("romLeftAs"); // "before" or "as left"
+
+    const auto e = [](RomError error) { return static_cast<int>(error); };
+    // Deleting this change's own journal fails once every byte has landed: a journal beside a
+    // landed change would undo it at the next one, so the change is taken back.
+    QTest::newRow("this change's journal")
+        << "none" << e(RomError::JournalFailed)
+        << "Deleting file.bin-journal after the change failed: " +
+               QString::fromStdString(systemErrorText(EIO)) +
+               ". The change was taken back, so that the journal cannot undo it later.\n"
+               "The bytes already changed were put back: the file is as it was."
+        << "before";
+    // A journal found beside the file has put its bytes back, but stays: the change stops.
+    QTest::newRow("a whole journal found")
+        << "whole" << e(RomError::RecoveryFailed) << "file.bin-journal stays for the next try."
+        << "before";
+    QTest::newRow("a torn journal found")
+        << "torn" << e(RomError::RecoveryFailed) << "file.bin-journal stays for the next try."
+        << "as left";
+}
+
+void TestRomJournal::journalThatCannotBeDeletedStays()
+{
+    QFETCH(QString, journal);
+    QFETCH(int, error);
+    QFETCH(QString, message);
+    QFETCH(QString, romLeftAs);
+    WorkingDirectory dir;
+    if (journal == "none")
+        writeFile("file.bin", romBefore());
+    else
+        leaveInterruptedChange(journal);
+    const QByteArray romLeft = *readFile("file.bin");
+
+    FaultyRomIo io(Call::Remove, 0, EIO, true);
+    const RomReport failed = writeRom(kSixWrites, {.io = &io});
+
+    QCOMPARE(static_cast<int>(failed.error), error);
+    QVERIFY2(QString::fromStdString(failed.message()).contains(message), failed.message().c_str());
+    QVERIFY(QFileInfo::exists("file.bin-journal"));
+    QCOMPARE(*readFile("file.bin"), romLeftAs == "before" ? romBefore() : romLeft);
+    QCOMPARE(io.closes, io.opens);
+
+    // Once the journal can go, the next change deals with it and lands.
+    const RomReport next = writeRom(kSixWrites);
+    QVERIFY2(next.ok(), next.message().c_str());
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+    // A torn journal was never put back: its two bytes stay as the interruption left them.
+    QByteArray expected = romAfter();
+    if (journal == "torn")
+        expected.replace(8, 2, "\xFF\xFF");
     QCOMPARE(*readFile("file.bin"), expected);
 }
 
