@@ -33,9 +33,9 @@ public:
     {
         return count(systemRomIo().openForReading(path));
     }
-    int createExclusive(const std::string& path) override
+    int createExclusive(const std::string& path, int permissions) override
     {
-        return count(systemRomIo().createExclusive(path));
+        return count(systemRomIo().createExclusive(path, permissions));
     }
     int status(int fd, RomFileStatus& out) override { return count(systemRomIo().status(fd, out)); }
     int statusOfPath(const std::string& path, RomFileStatus& out) override
@@ -62,6 +62,16 @@ public:
         return count(systemRomIo().syncDirectoryOf(path));
     }
     int remove(const std::string& path) override { return count(systemRomIo().remove(path)); }
+    int replace(const std::string& from, const std::string& to) override
+    {
+        return count(systemRomIo().replace(from, to));
+    }
+    // Looking at the file and changing the open one's bits: two calls.
+    int copyPermissions(int fd, const std::string& path) override
+    {
+        ++calls;
+        return count(systemRomIo().copyPermissions(fd, path));
+    }
     int tryLock(int fd) override { return count(systemRomIo().tryLock(fd)); }
     int close(int fd) override { return count(systemRomIo().close(fd)); }
 

@@ -24,9 +24,10 @@ struct FileResult {
     bool ok() const { return error.empty(); }
 };
 
-// romPath: the ROM image of the command, refused as a target whatever path leads to it.
+// romPath: the ROM image of the command, refused as a target whatever path leads to it. io:
+// the system calls, which tests replace with ones that fail.
 FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                          const std::string& romPath = kRomFileName);
+                          const std::string& romPath = kRomFileName, RomIo& io = systemRomIo());
 
 struct ByteRead {
     std::optional<std::uint8_t> byte;

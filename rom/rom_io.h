@@ -1,6 +1,7 @@
-// The handful of system calls the ROM writer makes, behind one small interface. The writer
-// only ever talks to a RomIo; the program uses the system's, and tests put one in its place
-// that fails a chosen call, so that every failure path runs on any machine and as any user.
+// The handful of system calls the ROM writer makes, and the output files of vornic-patch
+// with it, behind one small interface. Both only ever talk to a RomIo; the program uses the
+// system's, and tests put one in its place that fails a chosen call, so that every failure
+// path runs on any machine and as any user.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +29,9 @@ public:
     virtual int openExisting(const std::string& path) = 0;
     // Opens an existing file for reading only: never creates, truncates or writes it.
     virtual int openForReading(const std::string& path) = 0;
-    // Creates a new file for writing; fails with EEXIST when the name is taken.
-    virtual int createExclusive(const std::string& path) = 0;
+    // Creates a new file for writing with the given permission bits, less the umask (Windows
+    // has none); fails with EEXIST when the name is taken.
+    virtual int createExclusive(const std::string& path, int permissions) = 0;
     virtual int status(int fd, RomFileStatus& out) = 0;
     // The status of whatever the path names now, following symbolic links.
     virtual int statusOfPath(const std::string& path, RomFileStatus& out) = 0;
@@ -44,6 +46,12 @@ public:
     // so after a power loss.
     virtual int syncDirectoryOf(const std::string& path) = 0;
     virtual int remove(const std::string& path) = 0;
+    // Gives the file from the name to in one step, replacing what stands under it, and
+    // returns once the new name is as safe on the disk as the system makes it in one call.
+    virtual int replace(const std::string& from, const std::string& to) = 0;
+    // Gives the open file the permission bits of the file at path; nothing where the system
+    // has no such bits.
+    virtual int copyPermissions(int fd, const std::string& path) = 0;
     // Takes an exclusive advisory lock on the whole file without waiting: -1 with EAGAIN when
     // another open file holds it. The lock goes with the descriptor's close. Advisory: other
     // programs can still read and write the file.

@@ -137,7 +137,7 @@ JournalFile readJournal(RomIo& io, const std::string& path)
 int writeJournal(RomIo& io, const std::string& path, const Journal& journal, bool sync)
 {
     const std::vector<std::uint8_t> bytes = encodeJournal(journal);
-    const int fd = io.createExclusive(path);
+    const int fd = io.createExclusive(path, 0644);
     if (fd < 0)
         return errno;
     bool landedSome = false;

@@ -87,7 +87,7 @@ class SystemRomIo final : public RomIo
 public:
     int openExisting(const std::string& path) override { return openShared(path, _O_RDWR); }
     int openForReading(const std::string& path) override { return openShared(path, _O_RDONLY); }
-    int createExclusive(const std::string& path) override
+    int createExclusive(const std::string& path, int) override
     {
         return openShared(path, _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
     }
@@ -145,6 +145,16 @@ public:
     // file survives a power loss without it.
     int syncDirectoryOf(const std::string&) override { return 0; }
     int remove(const std::string& path) override { return _wunlink(widePath(path).c_str()); }
+    // Write-through: the call does not return before the new name is on the disk.
+    int replace(const std::string& from, const std::string& to) override
+    {
+        if (MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return 0;
+        return failWith(GetLastError());
+    }
+    // Windows has no permission bits to carry over.
+    int copyPermissions(int, const std::string&) override { return 0; }
     int tryLock(int fd) override
     {
         OVERLAPPED where = lockByte();
@@ -303,9 +313,9 @@ public:
     {
         return openPath(path, O_RDONLY | O_NONBLOCK);
     }
-    int createExclusive(const std::string& path) override
+    int createExclusive(const std::string& path, int permissions) override
     {
-        return openPath(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        return openPath(path, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(permissions));
     }
     int status(int fd, RomFileStatus& out) override
     {
@@ -353,6 +363,19 @@ public:
         return rc;
     }
     int remove(const std::string& path) override { return ::unlink(path.c_str()); }
+    // Not durable on its own: syncDirectoryOf makes it so.
+    int replace(const std::string& from, const std::string& to) override
+    {
+        return ::rename(from.c_str(), to.c_str());
+    }
+    int copyPermissions(int fd, const std::string& path) override
+    {
+        struct stat st {
+        };
+        if (::stat(path.c_str(), &st) != 0)
+            return -1;
+        return ::fchmod(fd, st.st_mode & 07777);
+    }
     int tryLock(int fd) override
     {
 #ifdef F_OFD_SETLK

@@ -11,6 +11,7 @@
 #endif
 
 using namespace VornicEditor::Cli;
+using VornicTest::FaultyRomIo;
 using VornicTest::readFile;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
@@ -38,6 +39,8 @@ private slots:
     void replacesAnExistingFileWhole();
     void failureLeavesNoFileBehind_data();
     void failureLeavesNoFileBehind();
+    void failingCallLeavesTheOldFile_data();
+    void failingCallLeavesTheOldFile();
     void outputTargets_data();
     void outputTargets();
     void readsOneByteOfTheRom_data();
@@ -83,6 +86,46 @@ void TestWholeFile::failureLeavesNoFileBehind()
     QVERIFY2(QString::fromStdString(result.error).contains(reason), result.error.c_str());
     QCOMPARE(entriesOf(dir.path()), QStringList{"taken"});
     QCOMPARE(entriesOf(dir.filePath("taken")), QStringList{"keep"});
+}
+
+void TestWholeFile::failingCallLeavesTheOldFile_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("written"); // the failure is no reason to leave the file unwritten
+
+    using Call = FaultyRomIo::Call;
+    const auto c = [](Call call) { return static_cast<int>(call); };
+    QTest::newRow("creating the temporary file") << c(Call::Create) << EACCES << false;
+    QTest::newRow("a disk that is full") << c(Call::Write) << ENOSPC << false;
+    QTest::newRow("a disk that fails the write") << c(Call::Write) << EIO << false;
+    QTest::newRow("flushing to the disk") << c(Call::Sync) << EIO << false;
+    QTest::newRow("closing, as a network file system may") << c(Call::Close) << EIO << false;
+    QTest::newRow("the rename") << c(Call::Replace) << EACCES << false;
+    // The file keeps the user's usual bits, and the directory's flush only makes the new name
+    // outlive a power loss.
+    QTest::newRow("carrying the old file's bits over") << c(Call::CopyPermissions) << EPERM << true;
+    QTest::newRow("flushing the directory") << c(Call::SyncDirectory) << EIO << true;
+}
+
+void TestWholeFile::failingCallLeavesTheOldFile()
+{
+    QFETCH(int, call);
+    QFETCH(int, error);
+    QFETCH(bool, written);
+    WorkingDirectory dir;
+    writeFile("out.ips", "an older patch");
+
+    FaultyRomIo io(static_cast<FaultyRomIo::Call>(call), 0, error);
+    const FileResult result = writeWholeFile("out.ips", bytes("PATCHEOF"), "file.bin", io);
+
+    QCOMPARE(result.ok(), written);
+    if (!written)
+        QCOMPARE(QString::fromStdString(result.error),
+                 QString::fromStdString(VornicEditor::systemErrorText(error)));
+    QCOMPARE(*readFile("out.ips"), QByteArray(written ? "PATCHEOF" : "an older patch"));
+    QCOMPARE(entriesOf(dir.path()), QStringList{"out.ips"});
+    QCOMPARE(io.closes, io.opens);
 }
 
 void TestWholeFile::outputTargets_data()

@@ -42,7 +42,7 @@ public:
         opens += fd >= 0;
         return fd;
     }
-    int createExclusive(const std::string&) override
+    int createExclusive(const std::string&, int) override
     {
         ++writeOpens;
         errno = EACCES;
@@ -70,6 +70,8 @@ public:
     int sync(int) override { return -1; }
     int syncDirectoryOf(const std::string&) override { return -1; }
     int remove(const std::string&) override { return -1; }
+    int replace(const std::string&, const std::string&) override { return -1; }
+    int copyPermissions(int, const std::string&) override { return -1; }
     int tryLock(int) override { return -1; }
     int close(int fd) override
     {

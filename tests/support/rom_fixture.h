@@ -90,6 +90,8 @@ public:
         Sync,
         SyncDirectory,
         Remove,
+        Replace,
+        CopyPermissions,
         Lock,
         Close,
     };
@@ -134,10 +136,11 @@ public:
                                                                     : system().openForReading(path),
                       path);
     }
-    int createExclusive(const std::string& path) override
+    int createExclusive(const std::string& path, int permissions) override
     {
-        return opened(enter(Call::Create, "create", path) ? -1 : system().createExclusive(path),
-                      path);
+        return opened(
+            enter(Call::Create, "create", path) ? -1 : system().createExclusive(path, permissions),
+            path);
     }
     int status(int fd, VornicEditor::RomFileStatus& out) override
     {
@@ -176,6 +179,16 @@ public:
     int remove(const std::string& path) override
     {
         return enter(Call::Remove, "remove", path) ? -1 : system().remove(path);
+    }
+    int replace(const std::string& from, const std::string& to) override
+    {
+        return enter(Call::Replace, "replace", to) ? -1 : system().replace(from, to);
+    }
+    int copyPermissions(int fd, const std::string& path) override
+    {
+        return enter(Call::CopyPermissions, "chmod", nameOf(fd))
+                   ? -1
+                   : system().copyPermissions(fd, path);
     }
     int tryLock(int fd) override
     {
