@@ -23,7 +23,6 @@ QColor textColour(ControlColour colour)
 {
     switch (colour) {
     case ControlColour::Highlight:
-        // The desktop's menu highlight colour too, which Qt's palette folds into Highlight.
         return QApplication::palette().color(QPalette::Highlight);
     case ControlColour::ApplyGreen:
         return {0, 192, 0};
@@ -38,15 +37,15 @@ QColor textColour(ControlColour colour)
 
 void setColour(QWidget* control, ControlColour colour)
 {
+    if (colour == ControlColour::Window)
+        return;
     QPalette palette = control->palette();
     if (colour == ControlColour::WhiteBack) {
         control->setAutoFillBackground(true);
         palette.setColor(QPalette::Window, Qt::white);
-    } else if (colour != ControlColour::Window) {
+    } else {
         palette.setColor(QPalette::ButtonText, textColour(colour));
         palette.setColor(QPalette::WindowText, textColour(colour));
-    } else {
-        return;
     }
     control->setPalette(palette);
 }

@@ -27,7 +27,7 @@ enum class ControlKind {
 
 // The colour a control sets for itself; every other colour is the window's.
 enum class ControlColour {
-    Window,     // none of its own
+    Window,     // none of its own: the window's colours
     Highlight,  // text in the desktop's highlight colour
     ApplyGreen, // text in RGB (0, 192, 0)
     LightCyan,  // text in RGB (224, 255, 255)

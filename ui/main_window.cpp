@@ -72,6 +72,7 @@ constexpr auto kControls = [] {
         {"button3",        Button,         "Items",              {228, 189, 184, 51}, 20, Highlight,  3,  true},
         // Wider than the others of its row.
         {"button1",        Button,         "Characters",         {29, 189, 193, 51},  20, Highlight,  2,  true},
+        // The desktop's menu highlight colour, which Qt's palette folds into Highlight.
         {"button2",        Button,         "ASM",                {228, 328, 184, 51}, 20, Highlight,  1,  true},
     });
     // clang-format on
