@@ -1,5 +1,6 @@
 #include "ui/confirmation_window.h"
 
+#include "ui/control_table.h"
 #include "ui/error_message.h"
 #include "ui/form_font.h"
 #include "ui/window_frame.h"
@@ -11,15 +12,31 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <array>
+
 namespace VornicEditor
 {
 namespace
 {
 
-const QString kConfirmationPicture = QStringLiteral(":/MyForm1/pictureBox1.Image");
 constexpr QSize kClientSize(339, 147);
-// The usual link blue would vanish on the window's blue; light cyan, underlined, reads.
-const QString kLinkStyle = QStringLiteral("color: #e0ffff; text-decoration: underline");
+
+// The window's controls, front first; they do not overlap. Immediately invoked, so that kinds
+// and colours read without their enums' names.
+constexpr auto kControls = [] {
+    using enum ControlKind;
+    using enum ControlColour;
+    // clang-format off
+    return std::to_array<ControlRow>({
+        // name        kind        text                                      x, y, w, h         pt colour     tab stop
+        // The whole text is the link; the address itself is shown nowhere. The usual link blue
+        // would vanish on the window's blue; light cyan, underlined, reads.
+        {"linkLabel1",  LinkLabel,  "linkLabel1",                             {233, 13},         0, LightCyan, 2, true},
+        {"pictureBox1", PictureBox, "Butterfly picture",                      {109, 74, 94, 61}, 0, Window,    1, false},
+        {"label1",      Label,      "Success. Changes to ROM have been made", {24, 51},          0, Window,    0, false},
+    });
+    // clang-format on
+}();
 
 } // namespace
 
@@ -49,41 +66,15 @@ void MyForm1::InitializeComponent()
     palette.setColor(QPalette::WindowText, Qt::white);
     setPalette(palette);
 
-    linkLabel1 = new QLabel(this);
-    linkLabel1->setObjectName(QStringLiteral("linkLabel1"));
-    // The whole text is the link; the address itself is shown nowhere.
-    // The colour goes on the link itself: a label's links take the application's link colour,
-    // not the window's.
-    linkLabel1->setText(
-        QStringLiteral("<a href=\"linkLabel1\" style=\"%1\">linkLabel1</a>").arg(kLinkStyle));
-    linkLabel1->setTextFormat(Qt::RichText);
-    linkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    linkLabel1->setFocusPolicy(Qt::StrongFocus);
-    linkLabel1->move(233, 13);
-    linkLabel1->adjustSize();
-    linkLabel1->setAccessibleName(QStringLiteral("linkLabel1"));
+    QWidget* const firstTabStop = makeControls(*this, kControls);
+    linkLabel1 = madeControl<QLabel>(*this, "linkLabel1");
+    pictureBox1 = madeControl<ZoomPicture>(*this, "pictureBox1");
+    label1 = madeControl<QLabel>(*this, "label1");
     connect(linkLabel1, &QLabel::linkActivated, this, &MyForm1::linkLabel1_LinkClicked);
     linkLabel1->installEventFilter(this);
 
-    pictureBox1 = new ZoomPicture(this);
-    pictureBox1->setObjectName(QStringLiteral("pictureBox1"));
-    pictureBox1->setGeometry(109, 74, 94, 61);
-    pictureBox1->setFocusPolicy(Qt::NoFocus);
-    pictureBox1->load(kConfirmationPicture);
-    pictureBox1->setAccessibleName(tr("Butterfly picture"));
-
-    label1 = new QLabel(QStringLiteral("Success. Changes to ROM have been made"), this);
-    label1->setObjectName(QStringLiteral("label1"));
-    label1->move(24, 51);
-    label1->adjustSize();
-    label1->setAccessibleName(label1->text());
-
-    // Front to back in the order added; they do not overlap.
-    label1->raise();
-    pictureBox1->raise();
-    linkLabel1->raise();
-
     setFixedSize(kClientSize);
+    firstTabStop->setFocus(); // the link
 }
 
 void MyForm1::showEvent(QShowEvent* event)
@@ -107,7 +98,7 @@ bool MyForm1::eventFilter(QObject* watched, QEvent* event)
 {
     // A label moves its keyboard cursor onto its link only when Tab brings the focus there, not
     // when the window opens with the focus already on it; Enter would then do nothing. The
-    // label is all link, so Enter on the focused label follows it, as a link label's does.
+    // label is all link, so Enter on the focused label follows it.
     if (watched == linkLabel1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -6,8 +6,8 @@ namespace VornicEditor
 {
 
 // The window's list boxes. A click where there is no row (below the last one), or a drag that
-// ends there, keeps the selection, as a list box's does; Qt's views would clear it, and Apply
-// would then quietly do nothing while the caption still names the entry.
+// ends there, keeps the selection: Qt's views would clear it, and Apply would then quietly do
+// nothing while the caption still names the entry.
 class ListBox final : public QListWidget
 {
     Q_OBJECT

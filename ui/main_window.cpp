@@ -4,10 +4,10 @@
 #include "ui/asset_path.h"
 #include "ui/background_picture.h"
 #include "ui/confirmation_window.h"
+#include "ui/control_table.h"
 #include "ui/enter_clicks.h"
 #include "ui/error_message.h"
 #include "ui/form_font.h"
-#include "ui/list_box.h"
 #include "ui/rom_tooltips.h"
 #include "ui/value_box.h"
 #include "ui/window_frame.h"
@@ -30,9 +30,6 @@ namespace VornicEditor
 namespace
 {
 
-// The pictures that come with the window, by their resource names.
-const QString kTitlePicture = QStringLiteral(":/MyForm/pictureBox3.Image");
-const QString kInitialPreviewPicture = QStringLiteral(":/MyForm/pictureBox2.Image");
 const QString kErrorPicture = QStringLiteral(":/MyForm/errorImage");
 
 constexpr std::string_view kRomMapDocument = "Images\\Rom Map.html";
@@ -40,36 +37,46 @@ constexpr std::string_view kRamMapDocument = "Debug\\Images\\Ram Map.html";
 
 constexpr QSize kClientSize(989, 535);
 constexpr QColor kBackColor(0, 0, 192);
-constexpr QColor kApplyGreen(0, 192, 0);
-void setForeground(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
 
-QString text(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-ListBox* makeList(QWidget* parent, const char* name, PatchList list, QRect geometry)
-{
-    auto* box = new ListBox(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setGeometry(geometry);
-    box->setSelectionMode(QAbstractItemView::SingleSelection);
-    box->setSortingEnabled(false);
-    box->setUniformItemSizes(true);
-    // A long item is cut at the edge rather than scrolled sideways.
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (const PatchEntry& entry : entriesOf(list)) {
-        auto* item = new QListWidgetItem(text(entry.itemText), box);
-        item->setSizeHint(QSize(geometry.width(), 16));
-    }
-    return box;
-}
+// The window's controls, front first. Immediately invoked, so that kinds and colours read
+// without their enums' names.
+constexpr auto kControls = [] {
+    using enum ControlKind;
+    using enum ControlColour;
+    // clang-format off
+    return std::to_array<ControlRow>({
+        // name           kind            text                  x, y, width, height  pt  colour      tab stop
+        {"listBox2",       PhysicsList,    "Physics list",       {649, 201, 264, 84}, 0,  Window,     32, true},
+        // Its text is the panel's caption, shown from the start.
+        {"label3",         Label,          "",                   {702, 336},          0,  WhiteBack,  31, false},
+        {"label1",         Label,          "Characters",         {682, 66},           20, LightCyan,  29, false},
+        {"pictureBox3",    PictureBox,     "Title picture",      {691, 108, 166, 87}, 0,  Window,     28, false},
+        {"pictureBox2",    PictureBox,     "Preview picture",    {724, 387, 90, 73},  0,  Window,     27, false},
+        // Keeps the window's hidden control, so that its name, place and tab index stay as the
+        // window's layout gives them. It shows and loads nothing.
+        {"webBrowser1",    Placeholder,    "Hidden web view",    {12, 532, 928, 427}, 0,  Window,     24, false},
+        {"button15",       Button,         "Defualt",            {794, 461, 120, 40}, 16, ApplyGreen, 21, true},
+        {"numericUpDown1", NumericUpDown,  "Value",              {710, 302, 120, 22}, 0,  Window,     20, true},
+        {"button14",       Button,         "Object Coordenates", {355, 395, 259, 51}, 15, Highlight,  19, true},
+        {"button13",       Button,         "Apply",              {649, 461, 120, 40}, 16, ApplyGreen, 18, true},
+        {"button12",       Button,         "Pallets",            {29, 395, 320, 51},  20, Highlight,  16, true},
+        {"listBox1",       CharactersList, "Characters list",    {645, 201, 268, 84}, 0,  Window,     14, true},
+        {"button11",       Button,         "RAM MAP",            {294, 461, 320, 51}, 20, Highlight,  11, true},
+        {"button10",       Button,         "ROM MAP",            {29, 461, 259, 51},  20, Highlight,  10, true},
+        {"button9",        Button,         "Controls",           {430, 328, 184, 51}, 20, Highlight,  9,  true},
+        {"button8",        Button,         "Text",               {29, 328, 184, 51},  20, Highlight,  8,  true},
+        {"button7",        Button,         "Sound",              {430, 264, 184, 51}, 20, Highlight,  7,  true},
+        {"button6",        Button,         "Physics",            {430, 189, 184, 51}, 20, Highlight,  6,  true},
+        {"button5",        Button,         "World",              {228, 264, 184, 51}, 20, Highlight,  5,  true},
+        {"button4",        Button,         "Levels",             {29, 264, 184, 51},  20, Highlight,  4,  true},
+        {"button3",        Button,         "Items",              {228, 189, 184, 51}, 20, Highlight,  3,  true},
+        // Wider than the others of its row.
+        {"button1",        Button,         "Characters",         {29, 189, 193, 51},  20, Highlight,  2,  true},
+        // The desktop's menu highlight colour, which Qt's palette folds into Highlight.
+        {"button2",        Button,         "ASM",                {228, 328, 184, 51}, 20, Highlight,  1,  true},
+    });
+    // clang-format on
+}();
 
 } // namespace
 
@@ -90,10 +97,8 @@ void MyForm::InitializeComponent()
     setPalette(palette);
     pendingBackground_ = backgroundPicture();
 
-    // Created in the order of the window's stacking, front first.
-    makePatchPanel();
-    makeButtons();
-    setTabOrderAndStacking();
+    QWidget* const firstTabStop = makeControls(*this, kControls);
+    takeControls();
     clickFocusedButtonsOnEnter(*this);
 
     // A frame without resize handles that still offers minimise and maximise. Maximised, the
@@ -122,119 +127,34 @@ void MyForm::InitializeComponent()
     applyHistory_ = new ApplyHistory(panel_.romOptions(), this);
 
     showPanelState();
-    button2->setFocus();
+    firstTabStop->setFocus(); // "ASM"
 }
 
-void MyForm::makePatchPanel()
+void MyForm::takeControls()
 {
-    listBox2 = makeList(this, "listBox2", PatchList::Physics, {649, 201, 264, 84});
-    listBox2->setAccessibleName(tr("Physics list"));
-
-    label3 = new QLabel(this);
-    label3->setObjectName(QStringLiteral("label3"));
-    label3->move(702, 336);
-    label3->setAutoFillBackground(true);
-    QPalette white = label3->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    label3->setPalette(white);
-
-    label1 = new QLabel(QStringLiteral("Characters"), this);
-    label1->setObjectName(QStringLiteral("label1"));
-    label1->move(682, 66);
-    label1->setFont(controlFont(20));
-    setForeground(label1, QColor(0xE0, 0xFF, 0xFF)); // light cyan
-    label1->adjustSize();
-    label1->setAccessibleName(label1->text());
-
-    pictureBox3 = new ZoomPicture(this);
-    pictureBox3->setObjectName(QStringLiteral("pictureBox3"));
-    pictureBox3->setGeometry(691, 108, 166, 87);
-    pictureBox3->load(kTitlePicture);
-    pictureBox3->setAccessibleName(tr("Title picture"));
-
-    pictureBox2 = new ZoomPicture(this);
-    pictureBox2->setObjectName(QStringLiteral("pictureBox2"));
-    pictureBox2->setGeometry(724, 387, 90, 73);
-    pictureBox2->load(kInitialPreviewPicture);
-    pictureBox2->setAccessibleName(tr("Preview picture"));
-
-    // Stands where a web view once showed a local copy of the ROM map. It stays hidden and
-    // loads nothing.
-    webBrowser1 = new QWidget(this);
-    webBrowser1->setObjectName(QStringLiteral("webBrowser1"));
-    webBrowser1->setGeometry(12, 532, 928, 427);
-    webBrowser1->setMinimumSize(20, 20);
-    webBrowser1->setAccessibleName(tr("Hidden web view"));
-    webBrowser1->hide();
-}
-
-void MyForm::makeButtons()
-{
-    const QColor highlight = QApplication::palette().color(QPalette::Highlight);
-    const auto makeButton = [this](const char* name, const char* caption, QRect geometry,
-                                   qreal points, const QColor& color) {
-        auto* button = new QPushButton(QString::fromLatin1(caption), this);
-        button->setObjectName(QLatin1String(name));
-        button->setGeometry(geometry);
-        button->setFont(controlFont(points));
-        setForeground(button, color);
-        button->setAccessibleName(button->text());
-        return button;
-    };
-
-    button15 = makeButton("button15", "Defualt", {794, 461, 120, 40}, 16, kApplyGreen);
-
-    numericUpDown1 = new ValueBox(this);
-    numericUpDown1->setObjectName(QStringLiteral("numericUpDown1"));
-    numericUpDown1->setGeometry(710, 302, 120, 22);
-    numericUpDown1->setRange(0, kLargestPatchValue);
-    numericUpDown1->setSingleStep(1);
-    numericUpDown1->setAccessibleName(tr("Value"));
-
-    button14 = makeButton("button14", "Object Coordenates", {355, 395, 259, 51}, 15, highlight);
-    button13 = makeButton("button13", "Apply", {649, 461, 120, 40}, 16, kApplyGreen);
-    button12 = makeButton("button12", "Pallets", {29, 395, 320, 51}, 20, highlight);
-
-    listBox1 = makeList(this, "listBox1", PatchList::Characters, {645, 201, 268, 84});
-    listBox1->setAccessibleName(tr("Characters list"));
-
-    button11 = makeButton("button11", "RAM MAP", {294, 461, 320, 51}, 20, highlight);
-    button10 = makeButton("button10", "ROM MAP", {29, 461, 259, 51}, 20, highlight);
-    button9 = makeButton("button9", "Controls", {430, 328, 184, 51}, 20, highlight);
-    button8 = makeButton("button8", "Text", {29, 328, 184, 51}, 20, highlight);
-    button7 = makeButton("button7", "Sound", {430, 264, 184, 51}, 20, highlight);
-    button6 = makeButton("button6", "Physics", {430, 189, 184, 51}, 20, highlight);
-    button5 = makeButton("button5", "World", {228, 264, 184, 51}, 20, highlight);
-    button4 = makeButton("button4", "Levels", {29, 264, 184, 51}, 20, highlight);
-    button3 = makeButton("button3", "Items", {228, 189, 184, 51}, 20, highlight);
-    button1 = makeButton("button1", "Characters", {29, 189, 193, 51}, 20, highlight);
-    // The desktop's menu highlight colour, which Qt's palette folds into Highlight.
-    button2 = makeButton("button2", "ASM", {228, 328, 184, 51}, 20, highlight);
-}
-
-void MyForm::setTabOrderAndStacking()
-{
-    // Front to back, as the controls were added.
-    const std::array<QWidget*, 23> stacking{
-        listBox2, label3,         label1,   pictureBox3, pictureBox2, webBrowser1,
-        button15, numericUpDown1, button14, button13,    button12,    listBox1,
-        button11, button10,       button9,  button8,     button7,     button6,
-        button5,  button4,        button3,  button1,     button2};
-    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
-        (*it)->raise();
-
-    for (QWidget* passive :
-         {static_cast<QWidget*>(label1), static_cast<QWidget*>(label3),
-          static_cast<QWidget*>(pictureBox2), static_cast<QWidget*>(pictureBox3), webBrowser1})
-        passive->setFocusPolicy(Qt::NoFocus);
-
-    // Ascending tab index; focus starts on "ASM".
-    const std::array<QWidget*, 18> tabOrder{button2,        button1,  button3,  button4,  button5,
-                                            button6,        button7,  button8,  button9,  button10,
-                                            button11,       listBox1, button12, button13, button14,
-                                            numericUpDown1, button15, listBox2};
-    for (std::size_t i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    listBox2 = madeControl<QListWidget>(*this, "listBox2");
+    label3 = madeControl<QLabel>(*this, "label3");
+    label1 = madeControl<QLabel>(*this, "label1");
+    pictureBox3 = madeControl<ZoomPicture>(*this, "pictureBox3");
+    pictureBox2 = madeControl<ZoomPicture>(*this, "pictureBox2");
+    webBrowser1 = madeControl<QWidget>(*this, "webBrowser1");
+    button15 = madeControl<QPushButton>(*this, "button15");
+    numericUpDown1 = madeControl<ValueBox>(*this, "numericUpDown1");
+    button14 = madeControl<QPushButton>(*this, "button14");
+    button13 = madeControl<QPushButton>(*this, "button13");
+    button12 = madeControl<QPushButton>(*this, "button12");
+    listBox1 = madeControl<QListWidget>(*this, "listBox1");
+    button11 = madeControl<QPushButton>(*this, "button11");
+    button10 = madeControl<QPushButton>(*this, "button10");
+    button9 = madeControl<QPushButton>(*this, "button9");
+    button8 = madeControl<QPushButton>(*this, "button8");
+    button7 = madeControl<QPushButton>(*this, "button7");
+    button6 = madeControl<QPushButton>(*this, "button6");
+    button5 = madeControl<QPushButton>(*this, "button5");
+    button4 = madeControl<QPushButton>(*this, "button4");
+    button3 = madeControl<QPushButton>(*this, "button3");
+    button1 = madeControl<QPushButton>(*this, "button1");
+    button2 = madeControl<QPushButton>(*this, "button2");
 }
 
 void MyForm::button1_Click()

@@ -42,9 +42,8 @@ protected:
 
 private:
     void InitializeComponent();
-    void makeButtons();
-    void makePatchPanel();
-    void setTabOrderAndStacking();
+    // Points the members below at the controls made from the window's table.
+    void takeControls();
 
     void button1_Click();
     void button6_Click();

@@ -155,6 +155,13 @@ void TestPatchPanel::userActions_data()
         << "nothing"
         << ""
         << "physics" << banana << 255 << 0.0 << "Images\\BananaBunch.gif";
+    QTest::newRow("the shown list with nothing selected applies nothing")
+        << "rom"
+        << "physics; p 2; characters; v 9; apply"
+        << "nothing"
+        << ""
+        << "characters"
+        << "Address = 0x3FBA14" << 255 << 9.0 << "";
     QTest::newRow("each list keeps its selection across switches")
         << "rom"
         << "c 2; physics; p 2; characters; v 7; apply"

@@ -8,6 +8,7 @@
 
 #include <QtTest>
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -648,12 +649,15 @@ void TestConfirmationWindow::linkHandsTheAddressToTheShell_data()
     QTest::addColumn<bool>("mouse");
     QTest::addColumn<bool>("tabFirst"); // Tab moves onto the link inside the label
     QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("held"); // the key repeats before it is let go
 
-    QTest::newRow("mouse") << true << false << 0;
+    QTest::newRow("mouse") << true << false << 0 << false;
     // The window opens with the focus on the link: Enter alone must follow it.
-    QTest::newRow("Return as the window opens") << false << false << int(Qt::Key_Return);
-    QTest::newRow("keypad Enter as the window opens") << false << false << int(Qt::Key_Enter);
-    QTest::newRow("Tab, then Return") << false << true << int(Qt::Key_Return);
+    QTest::newRow("Return as the window opens") << false << false << int(Qt::Key_Return) << false;
+    QTest::newRow("keypad Enter as the window opens")
+        << false << false << int(Qt::Key_Enter) << false;
+    QTest::newRow("Tab, then Return") << false << true << int(Qt::Key_Return) << false;
+    QTest::newRow("Return held down") << false << false << int(Qt::Key_Return) << true;
 }
 
 void TestConfirmationWindow::linkHandsTheAddressToTheShell()
@@ -661,6 +665,7 @@ void TestConfirmationWindow::linkHandsTheAddressToTheShell()
     QFETCH(bool, mouse);
     QFETCH(bool, tabFirst);
     QFETCH(int, key);
+    QFETCH(bool, held);
     QCOMPARE(MyForm1::linkAddress(), kAddress);
     MyForm1* window = openOneThroughTheMainWindow();
     QVERIFY(window);
@@ -675,8 +680,14 @@ void TestConfirmationWindow::linkHandsTheAddressToTheShell()
             QTest::mouseClick(link, Qt::LeftButton, {}, linkPoint(link));
         } else {
             QCOMPARE(QApplication::focusWidget(), link);
-            QTest::keyClick(link, Qt::Key(key),
-                            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            const Qt::KeyboardModifiers modifiers =
+                key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+            QTest::keyPress(link, Qt::Key(key), modifiers);
+            for (int repeat = 0; held && repeat < 3; ++repeat) {
+                QKeyEvent again(QEvent::KeyPress, key, modifiers, QStringLiteral("\r"), true);
+                QApplication::sendEvent(link, &again);
+            }
+            QTest::keyRelease(link, Qt::Key(key), modifiers);
         }
         QCOMPARE(shell_->addresses, QList<QUrl>(time, kAddress)); // once per activation
         QVERIFY(window->isVisible());

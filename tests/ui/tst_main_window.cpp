@@ -315,7 +315,7 @@ void TestMainWindow::missingPictureShowsErrorImage()
 
 void TestMainWindow::applyWritesTypedValues_data()
 {
-    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("list"); // where the row is selected, and what is shown at Apply
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QList<int>>("offsets");
@@ -332,6 +332,9 @@ void TestMainWindow::applyWritesTypedValues_data()
     QTest::newRow("jump height 300")
         << "physics" << 0 << "300" << QList<int>{0xA362, 0xA363, 0x3FB964, 0x3FB965}
         << QByteArray("\x2C\x01\x2C\x01");
+    // Only the shown list counts: the hidden one's selection would write and confirm.
+    QTest::newRow("Characters shown with nothing selected, Animal Jump Height hidden")
+        << "physics, then characters" << 2 << "9" << QList<int>{} << QByteArray();
 }
 
 void TestMainWindow::applyWritesTypedValues()
@@ -342,9 +345,12 @@ void TestMainWindow::applyWritesTypedValues()
     QFETCH(QList<int>, offsets);
     QFETCH(QByteArray, bytes);
 
-    if (list == "physics")
+    const bool physics = list.startsWith("physics");
+    if (physics)
         click(*window_, "button6");
-    clickRow(control<QListWidget>(*window_, list == "physics" ? "listBox2" : "listBox1"), row);
+    clickRow(control<QListWidget>(*window_, physics ? "listBox2" : "listBox1"), row);
+    if (list.endsWith("then characters"))
+        click(*window_, "button1");
     typeValue(*window_, typed);
     click(*window_, "button13");
 

@@ -1,0 +1,174 @@
+#include "ui/control_table.h"
+
+#include "patch/catalogue.h"
+#include "ui/form_font.h"
+#include "ui/list_box.h"
+#include "ui/value_box.h"
+#include "ui/zoom_picture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace VornicEditor
+{
+namespace
+{
+
+QColor textColour(ControlColour colour)
+{
+    switch (colour) {
+    case ControlColour::Highlight:
+        return QApplication::palette().color(QPalette::Highlight);
+    case ControlColour::ApplyGreen:
+        return {0, 192, 0};
+    case ControlColour::LightCyan:
+        return {0xE0, 0xFF, 0xFF};
+    case ControlColour::Window:
+    case ControlColour::WhiteBack:
+        break;
+    }
+    return {};
+}
+
+void setColour(QWidget* control, ControlColour colour)
+{
+    if (colour == ControlColour::Window)
+        return;
+    QPalette palette = control->palette();
+    if (colour == ControlColour::WhiteBack) {
+        control->setAutoFillBackground(true);
+        palette.setColor(QPalette::Window, Qt::white);
+    } else {
+        palette.setColor(QPalette::ButtonText, textColour(colour));
+        palette.setColor(QPalette::WindowText, textColour(colour));
+    }
+    control->setPalette(palette);
+}
+
+ListBox* makeList(QWidget& window, PatchList list, int width)
+{
+    auto* box = new ListBox(&window);
+    box->setSelectionMode(QAbstractItemView::SingleSelection);
+    box->setSortingEnabled(false);
+    box->setUniformItemSizes(true);
+    // A long item is cut at the edge rather than scrolled sideways.
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (const PatchEntry& entry : entriesOf(list)) {
+        auto* item = new QListWidgetItem(
+            QString::fromUtf8(entry.itemText.data(), qsizetype(entry.itemText.size())), box);
+        item->setSizeHint(QSize(width, 16));
+    }
+    return box;
+}
+
+// The link's colour goes on the link itself: a label's links take the application's link
+// colour, not the label's palette.
+QString linkText(const QString& text, ControlColour colour)
+{
+    QString style = QStringLiteral("text-decoration: underline");
+    if (colour != ControlColour::Window)
+        style.prepend(QStringLiteral("color: %1; ").arg(textColour(colour).name()));
+    return QStringLiteral("<a href=\"%1\" style=\"%2\">%1</a>").arg(text.toHtmlEscaped(), style);
+}
+
+QWidget* makeControl(QWidget& window, const ControlRow& row)
+{
+    const QString text = QString::fromUtf8(row.text);
+    QWidget* control = nullptr;
+    bool showsText = false;
+    switch (row.kind) {
+    case ControlKind::Button:
+        control = new QPushButton(text, &window);
+        showsText = true;
+        break;
+    case ControlKind::Label:
+        control = new QLabel(text, &window);
+        showsText = true;
+        break;
+    case ControlKind::LinkLabel: {
+        auto* label = new QLabel(&window);
+        label->setText(linkText(text, row.colour));
+        label->setTextFormat(Qt::RichText);
+        label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        control = label;
+        showsText = true;
+        break;
+    }
+    case ControlKind::CharactersList:
+    case ControlKind::PhysicsList:
+        control = makeList(window,
+                           row.kind == ControlKind::PhysicsList ? PatchList::Physics
+                                                                : PatchList::Characters,
+                           row.place.width);
+        break;
+    case ControlKind::NumericUpDown: {
+        auto* box = new ValueBox(&window);
+        box->setRange(0, kLargestPatchValue);
+        box->setSingleStep(1);
+        control = box;
+        break;
+    }
+    case ControlKind::PictureBox: {
+        auto* picture = new ZoomPicture(&window);
+        picture->load(
+            QStringLiteral(":/%1/%2.Image").arg(window.objectName(), QLatin1String(row.name)));
+        control = picture;
+        break;
+    }
+    case ControlKind::Placeholder:
+        control = new QWidget(&window);
+        control->setMinimumSize(20, 20);
+        control->hide();
+        break;
+    }
+
+    control->setObjectName(QLatin1String(row.name));
+    // A control without text of its own is named for screen readers in the window's words.
+    control->setAccessibleName(
+        showsText ? text : QCoreApplication::translate(window.metaObject()->className(), row.text));
+    if (row.points > 0)
+        control->setFont(controlFont(row.points));
+    if (row.kind != ControlKind::LinkLabel)
+        setColour(control, row.colour);
+    if (row.place.width > 0) {
+        control->setGeometry(row.place.x, row.place.y, row.place.width, row.place.height);
+    } else {
+        control->move(row.place.x, row.place.y);
+        control->adjustSize();
+    }
+    if (!row.tabStop)
+        control->setFocusPolicy(Qt::NoFocus);
+    else if (!(control->focusPolicy() & Qt::TabFocus)) // a link label
+        control->setFocusPolicy(Qt::StrongFocus);
+    return control;
+}
+
+} // namespace
+
+QWidget* makeControls(QWidget& window, std::span<const ControlRow> rows)
+{
+    std::vector<QWidget*> controls;
+    std::vector<std::pair<int, QWidget*>> tabStops;
+    for (const ControlRow& row : rows) {
+        controls.push_back(makeControl(window, row));
+        if (row.tabStop)
+            tabStops.emplace_back(row.tabIndex, controls.back());
+    }
+
+    // The first row in front: raised last.
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it)
+        (*it)->raise();
+
+    std::stable_sort(tabStops.begin(), tabStops.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < tabStops.size(); ++i)
+        QWidget::setTabOrder(tabStops[i - 1].second, tabStops[i].second);
+    return tabStops.empty() ? nullptr : tabStops.front().second;
+}
+
+} // namespace VornicEditor
