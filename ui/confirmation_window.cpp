@@ -28,12 +28,12 @@ constexpr auto kControls = [] {
     using enum ControlColour;
     // clang-format off
     return std::to_array<ControlRow>({
-        // name        kind        text                                      x, y, w, h         pt colour     tab stop
+        // name        kind        text                                      x, y, w, h         pt colour     tab stop   spoken name
         // The whole text is the link; the address itself is shown nowhere. The usual link blue
         // would vanish on the window's blue; light cyan, underlined, reads.
-        {"linkLabel1",  LinkLabel,  "linkLabel1",                             {233, 13},         0, LightCyan, 2, true},
-        {"pictureBox1", PictureBox, "Butterfly picture",                      {109, 74, 94, 61}, 0, Window,    1, false},
-        {"label1",      Label,      "Success. Changes to ROM have been made", {24, 51},          0, Window,    0, false},
+        {"linkLabel1",  LinkLabel,  "linkLabel1",                             {233, 13},         0, LightCyan, 2,  true},
+        {"pictureBox1", PictureBox, "",                                       {109, 74, 94, 61}, 0, Window,    1,  false, "Butterfly picture"},
+        {"label1",      Label,      "Success. Changes to ROM have been made", {24, 51},          0, Window,    0,  false},
     });
     // clang-format on
 }();

@@ -80,15 +80,12 @@ QWidget* makeControl(QWidget& window, const ControlRow& row)
 {
     const QString text = QString::fromUtf8(row.text);
     QWidget* control = nullptr;
-    bool showsText = false;
     switch (row.kind) {
     case ControlKind::Button:
         control = new QPushButton(text, &window);
-        showsText = true;
         break;
     case ControlKind::Label:
         control = new QLabel(text, &window);
-        showsText = true;
         break;
     case ControlKind::LinkLabel: {
         auto* label = new QLabel(&window);
@@ -96,7 +93,6 @@ QWidget* makeControl(QWidget& window, const ControlRow& row)
         label->setTextFormat(Qt::RichText);
         label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
         control = label;
-        showsText = true;
         break;
     }
     case ControlKind::CharactersList:
@@ -128,9 +124,10 @@ QWidget* makeControl(QWidget& window, const ControlRow& row)
     }
 
     control->setObjectName(QLatin1String(row.name));
-    // A control without text of its own is named for screen readers in the window's words.
     control->setAccessibleName(
-        showsText ? text : QCoreApplication::translate(window.metaObject()->className(), row.text));
+        row.spokenName
+            ? QCoreApplication::translate(window.metaObject()->className(), row.spokenName)
+            : text);
     if (row.points > 0)
         control->setFont(controlFont(row.points));
     if (row.kind != ControlKind::LinkLabel)

@@ -45,14 +45,16 @@ struct ControlPlace {
 struct ControlRow {
     const char* name; // the object name
     ControlKind kind;
-    // What a button or label shows. A control that shows no text of its own has here what
-    // a screen reader calls it, translated in the window's context.
-    const char* text;
+    const char* text; // what a button or label shows
+
     ControlPlace place;
     int points; // font size in points; 0: the window's font
     ControlColour colour;
     int tabIndex; // the Tab key visits the tab stops in ascending tab index
     bool tabStop; // a control that is no tab stop takes no focus at all
+    // What a screen reader calls a control that shows no text of its own, translated in the
+    // window's context; nullptr: the control's text.
+    const char* spokenName = nullptr;
 };
 
 // Creates the controls of rows as children of window, which has its object name, font and

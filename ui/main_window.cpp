@@ -45,22 +45,22 @@ constexpr auto kControls = [] {
     using enum ControlColour;
     // clang-format off
     return std::to_array<ControlRow>({
-        // name           kind            text                  x, y, width, height  pt  colour      tab stop
-        {"listBox2",       PhysicsList,    "Physics list",       {649, 201, 264, 84}, 0,  Window,     32, true},
+        // name           kind            text                  x, y, width, height  pt  colour      tab stop   spoken name
+        {"listBox2",       PhysicsList,    "",                   {649, 201, 264, 84}, 0,  Window,     32, true,  "Physics list"},
         // Its text is the panel's caption, shown from the start.
         {"label3",         Label,          "",                   {702, 336},          0,  WhiteBack,  31, false},
         {"label1",         Label,          "Characters",         {682, 66},           20, LightCyan,  29, false},
-        {"pictureBox3",    PictureBox,     "Title picture",      {691, 108, 166, 87}, 0,  Window,     28, false},
-        {"pictureBox2",    PictureBox,     "Preview picture",    {724, 387, 90, 73},  0,  Window,     27, false},
+        {"pictureBox3",    PictureBox,     "",                   {691, 108, 166, 87}, 0,  Window,     28, false, "Title picture"},
+        {"pictureBox2",    PictureBox,     "",                   {724, 387, 90, 73},  0,  Window,     27, false, "Preview picture"},
         // Keeps the window's hidden control, so that its name, place and tab index stay as the
         // window's layout gives them. It shows and loads nothing.
-        {"webBrowser1",    Placeholder,    "Hidden web view",    {12, 532, 928, 427}, 0,  Window,     24, false},
+        {"webBrowser1",    Placeholder,    "",                   {12, 532, 928, 427}, 0,  Window,     24, false, "Hidden web view"},
         {"button15",       Button,         "Defualt",            {794, 461, 120, 40}, 16, ApplyGreen, 21, true},
-        {"numericUpDown1", NumericUpDown,  "Value",              {710, 302, 120, 22}, 0,  Window,     20, true},
+        {"numericUpDown1", NumericUpDown,  "",                   {710, 302, 120, 22}, 0,  Window,     20, true,  "Value"},
         {"button14",       Button,         "Object Coordenates", {355, 395, 259, 51}, 15, Highlight,  19, true},
         {"button13",       Button,         "Apply",              {649, 461, 120, 40}, 16, ApplyGreen, 18, true},
         {"button12",       Button,         "Pallets",            {29, 395, 320, 51},  20, Highlight,  16, true},
-        {"listBox1",       CharactersList, "Characters list",    {645, 201, 268, 84}, 0,  Window,     14, true},
+        {"listBox1",       CharactersList, "",                   {645, 201, 268, 84}, 0,  Window,     14, true,  "Characters list"},
         {"button11",       Button,         "RAM MAP",            {294, 461, 320, 51}, 20, Highlight,  11, true},
         {"button10",       Button,         "ROM MAP",            {29, 461, 259, 51},  20, Highlight,  10, true},
         {"button9",        Button,         "Controls",           {430, 328, 184, 51}, 20, Highlight,  9,  true},
