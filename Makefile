@@ -13,6 +13,9 @@ CMAKE_FLAGS ?=
 build_folder = $(if $(filter default,$(1)),build,build-$(1))
 BUILD = $(call build_folder,$(PRESET))
 WINDOWS_BUILD = $(call build_folder,$(WINDOWS_PRESET))
+# The folder and the build type came from BUILD and BUILD_TYPE once; now the preset sets them.
+$(foreach old,BUILD WINDOWS_BUILD BUILD_TYPE,$(if $(filter command line,$(origin $(old))),\
+    $(error $(old) is the preset's now: name one with PRESET, see `cmake --list-presets`)))
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
