@@ -4,9 +4,18 @@
 # completion under PREFIX (staged under DESTDIR when given). Each installs the Debian packages
 # it needs first.
 
-BUILD ?= build
-BUILD_TYPE ?= RelWithDebInfo
+# The builds are CMake's presets (CMakePresets.json, `cmake --list-presets`): PRESET on this
+# machine, WINDOWS_PRESET for the Windows step. Each builds in build-<preset>, the default one
+# in build. CMAKE_FLAGS adds settings of your own to PRESET's.
+PRESET ?= default
+WINDOWS_PRESET ?= windows
 CMAKE_FLAGS ?=
+build_folder = $(if $(filter default,$(1)),build,build-$(1))
+BUILD = $(call build_folder,$(PRESET))
+WINDOWS_BUILD = $(call build_folder,$(WINDOWS_PRESET))
+# The folder and the build type came from BUILD and BUILD_TYPE once; now the preset sets them.
+$(foreach old,BUILD WINDOWS_BUILD BUILD_TYPE,$(if $(filter command line,$(origin $(old))),\
+    $(error $(old) is the preset's now: name one with PRESET, see `cmake --list-presets`)))
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
@@ -25,29 +34,26 @@ deps:
 	@./scripts/install-deps $(BUILD_PACKAGES)
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+	cmake --preset $(PRESET) $(CMAKE_FLAGS)
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # The window tests start their own virtual displays with these window managers on them.
 test: BUILD_PACKAGES += xvfb openbox metacity xdotool
 test: build windows-build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --preset $(PRESET) -j $(JOBS)
 	./scripts/test-windows $(WINDOWS_BUILD) $(BUILD)
 
 # The Windows step of `make test`: rom/, patch/ and cli/ cross-built for 64-bit Windows with
-# MinGW-w64, their Windows tests and the command-line test's cases run under Wine. Warnings
-# are errors there when they are here.
-WINDOWS_BUILD ?= $(BUILD)-windows
+# MinGW-w64 (WINDOWS_PRESET), their Windows tests and the command-line test's cases run
+# under Wine.
 WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64
-WINDOWS_CMAKE_FLAGS ?= $(filter -DVORNIC_WARNINGS_AS_ERRORS=%,$(CMAKE_FLAGS))
 
 windows-build:
 	@./scripts/install-deps $(WINDOWS_PACKAGES)
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-		-DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(WINDOWS_CMAKE_FLAGS)
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cmake --preset $(WINDOWS_PRESET)
+	cmake --build --preset $(WINDOWS_PRESET) -j $(JOBS)
 
 test-windows: build windows-build
 	./scripts/test-windows $(WINDOWS_BUILD) $(BUILD)
@@ -61,15 +67,16 @@ install: build
 run: BUILD_PACKAGES += $(if $(DISPLAY)$(WAYLAND_DISPLAY),,xvfb openbox x11vnc)
 run: deps
 	@mkdir -p $(BUILD)
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) \
+	@cmake --preset $(PRESET) $(CMAKE_FLAGS) \
 		>$(BUILD)/configure.log 2>&1 || { cat $(BUILD)/configure.log; exit 1; }
 	@# Run as a make of its own, the build does not report every folder it enters.
-	@env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build $(BUILD) -j $(JOBS) --target vornic-editor
+	@env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+		cmake --build --preset $(PRESET) -j $(JOBS) --target vornic-editor
 	@./scripts/run-demo $(BUILD)
 
 # Without a display the window benchmark draws off screen.
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+	cmake --build --preset $(PRESET) -j $(JOBS) --target benchmarks
 	$(BUILD)/bench/bench_apply
 	$(if $(DISPLAY)$(WAYLAND_DISPLAY),,QT_QPA_PLATFORM=offscreen) $(BUILD)/bench/bench_window
 

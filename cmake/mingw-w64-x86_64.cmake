@@ -1,5 +1,5 @@
-# Cross build for 64-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-x86-64-posix):
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-x86-64-posix), which
+# the windows preset uses: cmake --preset windows && cmake --build --preset windows
 # Only the parts without Qt are built (rom/, patch/, cli/ and their tests): there is no Qt for
 # MinGW among Debian's packages. CTest runs the test programs through Wine.
 set(CMAKE_SYSTEM_NAME Windows)
