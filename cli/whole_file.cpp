@@ -96,9 +96,7 @@ FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t>
     // A file the user made private stays private once replaced. Where there is no file yet,
     // or its bits cannot be carried over, the new one keeps the user's usual ones.
     io.copyPermissions(fd, targetName);
-    bool landedSome = false;
-    const bool written =
-        writeFully(io, fd, bytes.data(), bytes.size(), 0, landedSome) && io.sync(fd) == 0;
+    const bool written = writeFully(io, fd, bytes.data(), bytes.size(), 0) && io.sync(fd) == 0;
     const int writeError = errno;
     const bool closed = io.close(fd) == 0;
     if (!written || !closed) {

@@ -140,10 +140,8 @@ int writeJournal(RomIo& io, const std::string& path, const Journal& journal, boo
     const int fd = io.createExclusive(path, 0644);
     if (fd < 0)
         return errno;
-    bool landedSome = false;
     int reason = 0;
-    if (!writeFully(io, fd, bytes.data(), bytes.size(), 0, landedSome) ||
-        (sync && io.sync(fd) != 0))
+    if (!writeFully(io, fd, bytes.data(), bytes.size(), 0) || (sync && io.sync(fd) != 0))
         reason = errno;
     if (io.close(fd) != 0 && reason == 0)
         reason = errno;

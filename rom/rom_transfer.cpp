@@ -6,12 +6,9 @@ namespace VornicEditor
 {
 
 bool writeFully(RomIo& io, int fd, const std::uint8_t* bytes, std::size_t count,
-                std::int64_t offset, bool& landedSome)
+                std::int64_t offset)
 {
     while (count > 0) {
-        // A failed write may still have moved bytes: a disk that fails part-way reports
-        // nothing of what it took.
-        landedSome = true;
         const std::int64_t n = io.writeAt(fd, bytes, count, offset);
         if (n < 0)
             return false;

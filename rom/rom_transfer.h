@@ -11,10 +11,9 @@ namespace VornicEditor
 {
 
 // Writes all count bytes, going on after a short write; a write that makes no progress
-// counts as a full disk. landedSome becomes true once any byte may have reached the file,
-// which a failed call can also mean.
+// counts as a full disk. A failed write may still have moved some of its bytes.
 bool writeFully(RomIo& io, int fd, const std::uint8_t* bytes, std::size_t count,
-                std::int64_t offset, bool& landedSome);
+                std::int64_t offset);
 
 // Reads all count bytes. A file that ends first fails with EIO (it shrank under us), and
 // sets endedEarly where given.

@@ -38,6 +38,17 @@ RomReport failed(RomReport report, RomError error, std::span<const RomWrite> wri
     return report;
 }
 
+// The first write that would reach past the end of a file of size bytes; writes.size() when
+// every one fits.
+std::size_t firstWritePast(std::span<const RomWrite> writes, std::int64_t size)
+{
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (std::int64_t{writes[i].offset} + writes[i].byteCount > size)
+            return i;
+    }
+    return writes.size();
+}
+
 // True when fd still stands for the file it was opened on, under its name and at its size:
 // another program may have truncated or replaced it while the change ran.
 bool stillTheSameFile(RomIo& io, int fd, const std::string& path, const RomIdentity& identity)
@@ -54,10 +65,8 @@ bool putBack(RomIo& io, int fd, std::span<const JournalEntry> entries, bool sync
 {
     bool ok = true;
     for (std::size_t i = entries.size(); i-- > 0;) {
-        bool ignored = false;
         const JournalEntry& e = entries[i];
-        ok = writeFully(io, fd, e.bytes.data(), static_cast<std::size_t>(e.byteCount), e.offset,
-                        ignored) &&
+        ok = writeFully(io, fd, e.bytes.data(), static_cast<std::size_t>(e.byteCount), e.offset) &&
              ok;
     }
     if (sync)
@@ -71,10 +80,15 @@ bool putBack(RomIo& io, int fd, std::span<const JournalEntry> entries, bool sync
     return ok;
 }
 
-void removeJournal(RomIo& io, const std::string& path, bool sync)
+// False, with errno set, when the journal is still there. A failed flush of the directory
+// leaves it gone but for a power loss, after which it only puts back what is there.
+bool removeJournal(RomIo& io, const std::string& path, bool sync)
 {
-    if (io.remove(path) == 0 && sync)
-        io.syncDirectoryOf(path); // at worst the journal comes back and puts back what is there
+    if (io.remove(path) != 0)
+        return false;
+    if (sync)
+        io.syncDirectoryOf(path);
+    return true;
 }
 
 // Removes a journal found beside the file once it has nothing (more) to put back, and records
@@ -82,13 +96,11 @@ void removeJournal(RomIo& io, const std::string& path, bool sync)
 // would then be met again by a later change.
 bool letFoundJournalGo(RomIo& io, bool sync, JournalFound found, RomReport& report)
 {
-    if (io.remove(report.journalPath) != 0) {
+    if (!removeJournal(io, report.journalPath, sync)) {
         report.error = RomError::RecoveryFailed;
         report.systemError = errno;
         return false;
     }
-    if (sync)
-        io.syncDirectoryOf(report.journalPath);
     report.journal = found;
     return true;
 }
@@ -166,11 +178,9 @@ bool holdsExpectedBytes(std::span<const RomWrite> writes, const std::vector<Jour
     if (options.expectedBefore.empty())
         return true;
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        const auto& expected = i < options.expectedBefore.size() ? options.expectedBefore[i]
-                                                                 : std::array<std::uint8_t, 4>{};
         if (i >= options.expectedBefore.size() ||
             !std::equal(old[i].bytes.begin(), old[i].bytes.begin() + writes[i].byteCount,
-                        expected.begin())) {
+                        options.expectedBefore[i].begin())) {
             report = failed(std::move(report), RomError::Unexpected, writes, i, 0);
             return false;
         }
@@ -193,10 +203,8 @@ RomReport lookWithoutWriting(RomIo& io, std::span<const RomWrite> writes,
     if (!status.regularFile)
         return failed(std::move(report), RomError::NotRegularFile, writes, 0, 0);
     report.fileSize = status.size;
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (std::int64_t{writes[i].offset} + writes[i].byteCount > status.size)
-            return failed(std::move(report), RomError::TooSmall, writes, i, 0);
-    }
+    if (const std::size_t i = firstWritePast(writes, status.size); i < writes.size())
+        return failed(std::move(report), RomError::TooSmall, writes, i, 0);
 
     const JournalFile found = readJournal(io, report.journalPath);
     if (found.exists && found.systemError != 0) {
@@ -317,10 +325,8 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
         report.failedOffset = writes[0].offset;
         return report;
     }
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (std::int64_t{writes[i].offset} + writes[i].byteCount > status.size)
-            return failed(report, RomError::TooSmall, writes, i, 0);
-    }
+    if (const std::size_t i = firstWritePast(writes, status.size); i < writes.size())
+        return failed(report, RomError::TooSmall, writes, i, 0);
 
     std::vector<JournalEntry> old;
     if (!readOldBytes(io, fd, writes, old, report) ||
@@ -337,7 +343,6 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
     ChangeUnderWay change{io, fd, writes, old, identity, journaled, options.sync};
     const std::size_t last = writes.size() - 1;
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        bool ignored = false;
         const RomChange& c = report.changes[i];
         // A write past the end of a file that another program cut short would grow it back
         // with a hole, and the size would no longer tell.
@@ -345,8 +350,7 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
         if (io.status(fd, now) != 0 || now.size != identity.size)
             return failChange(change, std::move(report), RomError::FileChanged, i, 0);
         change.attempted = i + 1; // a write that fails may have moved some of its bytes
-        if (!writeFully(io, fd, c.after.data(), static_cast<std::size_t>(c.byteCount), c.offset,
-                        ignored))
+        if (!writeFully(io, fd, c.after.data(), static_cast<std::size_t>(c.byteCount), c.offset))
             return failChange(change, std::move(report), RomError::WriteFailed, i, errno);
     }
     report.touchedFile = true;
