@@ -103,6 +103,7 @@ std::string RomRead::message() const
     case RomError::FileChanged:
     case RomError::JournalFailed:
     case RomError::Unexpected:
+    case RomError::FoundJournalStays:
         break; // reading never meets these
     }
     return text;

@@ -117,6 +117,12 @@ std::string RomReport::message() const
                 journalFile + " failed" + (reason.empty() ? "" : ": " + reason) + ". " +
                 journalFile + " stays for the next try.";
         break;
+    case RomError::FoundJournalStays:
+        text += "An earlier change was interrupted, and " + journalFile +
+                " had nothing more to put back, but deleting it failed: " + reason +
+                ". The file is as it was before that change; " + journalFile +
+                " stays for the next try.";
+        break;
     case RomError::FileChanged:
         text += "Another program shrank, grew or replaced the file while the change ran.";
         break;

@@ -97,7 +97,7 @@ bool removeJournal(RomIo& io, const std::string& path, bool sync)
 bool letFoundJournalGo(RomIo& io, bool sync, JournalFound found, RomReport& report)
 {
     if (!removeJournal(io, report.journalPath, sync)) {
-        report.error = RomError::RecoveryFailed;
+        report.error = RomError::FoundJournalStays;
         report.systemError = errno;
         return false;
     }

@@ -40,22 +40,23 @@ struct RomWrite {
 
 enum class RomError : int {
     None = 0,
-    BadByteCount,   // a write asks for fewer than 1 or more than 4 bytes
-    NegativeOffset, // a write starts before the beginning of the file
-    CannotOpen,     // the file is missing, or the system refused to open it for writing
-    NotRegularFile, // the name stands for something other than a plain file
-    StatusFailed,   // the file's size could not be learnt
-    TooSmall,       // a write would reach the end of the file or beyond it
-    ReadFailed,     // the bytes about to be overwritten could not be read
-    WriteFailed,    // a write failed or stopped short
-    SyncFailed,     // the written bytes could not be flushed to the disk
-    CloseFailed,    // closing the file reported an error
-    Busy,           // another program held the file's lock for as long as the writer waited
-    ForeignJournal, // the journal beside the file is not this file's, or not a journal at all
-    RecoveryFailed, // an interrupted change's journal could not be read or its bytes put back
-    FileChanged,    // the file shrank, grew or was replaced by another program during the change
-    JournalFailed,  // the journal of a landed change could not be deleted, so it was taken back
-    Unexpected,     // a write's range no longer holds the bytes the change expects
+    BadByteCount,      // a write asks for fewer than 1 or more than 4 bytes
+    NegativeOffset,    // a write starts before the beginning of the file
+    CannotOpen,        // the file is missing, or the system refused to open it for writing
+    NotRegularFile,    // the name stands for something other than a plain file
+    StatusFailed,      // the file's size could not be learnt
+    TooSmall,          // a write would reach the end of the file or beyond it
+    ReadFailed,        // the bytes about to be overwritten could not be read
+    WriteFailed,       // a write failed or stopped short
+    SyncFailed,        // the written bytes could not be flushed to the disk
+    CloseFailed,       // closing the file reported an error
+    Busy,              // another program held the file's lock for as long as the writer waited
+    ForeignJournal,    // the journal beside the file is not this file's, or not a journal at all
+    RecoveryFailed,    // an interrupted change's journal could not be read or its bytes put back
+    FileChanged,       // the file shrank, grew or was replaced by another program during the change
+    JournalFailed,     // the journal of a landed change could not be deleted, so it was taken back
+    Unexpected,        // a write's range no longer holds the bytes the change expects
+    FoundJournalStays, // an interrupted change's journal was dealt with but cannot be deleted
 };
 
 // What the writer found of a journal left behind by an earlier change.

@@ -386,13 +386,17 @@ void TestRomJournal::journalThatCannotBeDeletedStays_data()
                ". The change was taken back, so that the journal cannot undo it later.\n"
                "The bytes already changed were put back: the file is as it was."
         << "before";
-    // A journal found beside the file has put its bytes back, but stays: the change stops.
+    // A journal found beside the file has put its bytes back, or had none to put back, but
+    // stays: the change stops, and says which step failed.
+    const QString stays = "An earlier change was interrupted, and file.bin-journal had nothing "
+                          "more to put back, but deleting it failed: " +
+                          QString::fromStdString(systemErrorText(EIO)) +
+                          ". The file is as it was before that change; file.bin-journal stays "
+                          "for the next try.\nNothing was written.";
     QTest::newRow("a whole journal found")
-        << "whole" << e(RomError::RecoveryFailed) << "file.bin-journal stays for the next try."
-        << "before";
+        << "whole" << e(RomError::FoundJournalStays) << stays << "before";
     QTest::newRow("a torn journal found")
-        << "torn" << e(RomError::RecoveryFailed) << "file.bin-journal stays for the next try."
-        << "as left";
+        << "torn" << e(RomError::FoundJournalStays) << stays << "as left";
 }
 
 void TestRomJournal::journalThatCannotBeDeletedStays()
