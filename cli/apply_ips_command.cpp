@@ -56,17 +56,6 @@ std::vector<RomWrite> writesOf(const IpsPatchRecord& record)
     return writes;
 }
 
-std::string hexBytes(const std::vector<std::uint8_t>& bytes)
-{
-    std::string text;
-    for (const std::uint8_t byte : bytes) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, text.empty() ? "%02X" : " %02X", byte);
-        text += hex;
-    }
-    return text;
-}
-
 // "0x3882B8  2C 01 -> C8 00", or for a long record its size alone.
 std::string recordChangeLine(const IpsPatchRecord& record, std::span<const RomChange> changes)
 {
@@ -74,7 +63,7 @@ std::string recordChangeLine(const IpsPatchRecord& record, std::span<const RomCh
     std::string text = hexOffset(record.offset) + "  ";
     if (record.data.size() > kShownBytes)
         return text + std::to_string(record.data.size()) + " bytes" +
-               (record.run ? " of " + hexBytes({record.data[0]}) : std::string());
+               (record.run ? " of " + hexByte(record.data[0]) : std::string());
     std::vector<std::uint8_t> before;
     for (const RomChange& change : changes)
         before.insert(before.end(), change.before.begin(),

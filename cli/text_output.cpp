@@ -1,29 +1,9 @@
 #include "cli/text_output.h"
 
-#include <cstdio>
-
 namespace VornicEditor::Cli
 {
 namespace
 {
-
-std::string hexByte(std::uint8_t byte)
-{
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
-}
-
-template <typename Bytes> std::string hexBytes(const Bytes& bytes, std::size_t count)
-{
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0)
-            text += ' ';
-        text += hexByte(bytes[i]);
-    }
-    return text;
-}
 
 // What one write of the table puts where, in words.
 std::string describeTemplate(const WriteTemplate& write)
@@ -118,13 +98,13 @@ std::string choiceHeading(const EntryChoice& choice)
 std::string changeLine(const RomChange& change)
 {
     const auto count = static_cast<std::size_t>(change.byteCount);
-    return hexOffset(change.offset) + "  " + hexBytes(change.before, count) + " -> " +
-           hexBytes(change.after, count);
+    return hexOffset(change.offset) + "  " + hexBytes(std::span(change.before).first(count)) +
+           " -> " + hexBytes(std::span(change.after).first(count));
 }
 
 std::string recordLine(const IpsRecord& record)
 {
-    return hexOffset(record.offset) + "  " + hexBytes(record.data, record.data.size());
+    return hexOffset(record.offset) + "  " + hexBytes(record.data);
 }
 
 std::string ipsErrorText(const IpsEncoding& encoding)

@@ -1,7 +1,7 @@
 #include "patch/entry_state.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <span>
 
 namespace VornicEditor
 {
@@ -58,19 +58,9 @@ bool holdsBranch(const std::vector<OffsetReading>& offsets,
     return writesAny;
 }
 
-std::string hexByte(int byte)
-{
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
-}
-
 std::string bytesText(const OffsetReading& r)
 {
-    std::string text = hexByte(r.bytes[0]);
-    if (r.byteCount == 2)
-        text += " " + hexByte(r.bytes[1]);
-    return text;
+    return hexBytes(std::span(r.bytes).first(static_cast<std::size_t>(r.byteCount)));
 }
 
 std::string valueLine(const OffsetReading& r)

@@ -273,6 +273,21 @@ std::string hexOffset(std::int64_t offset)
     return text;
 }
 
+std::string hexByte(std::uint8_t byte)
+{
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    return text;
+}
+
+std::string hexBytes(std::span<const std::uint8_t> bytes)
+{
+    std::string text;
+    for (const std::uint8_t byte : bytes)
+        text += (text.empty() ? "" : " ") + hexByte(byte);
+    return text;
+}
+
 std::array<std::uint8_t, 4> bytesOf(const RomWrite& write)
 {
     const auto v = static_cast<std::uint32_t>(write.value);
