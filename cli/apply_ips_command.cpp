@@ -1,14 +1,13 @@
 #include "cli/apply_ips_command.h"
 
 #include "cli/ips_decoder.h"
+#include "cli/read_whole_file.h"
 #include "cli/rom_path.h"
 #include "cli/text_output.h"
 #include "cli/undo_patch.h"
 #include "patch/rom_reading.h"
 #include "rom/rom_writer.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <ostream>
 #include <vector>
 
@@ -16,29 +15,6 @@ namespace VornicEditor::Cli
 {
 namespace
 {
-
-struct PatchFile {
-    std::vector<std::uint8_t> bytes;
-    std::string error; // the system's reason
-};
-
-PatchFile readPatchFile(const std::string& path)
-{
-    PatchFile patch;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        patch.error = systemErrorText(errno);
-        return patch;
-    }
-    std::uint8_t buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        patch.bytes.insert(patch.bytes.end(), buffer, buffer + n);
-    if (std::ferror(file))
-        patch.error = systemErrorText(errno);
-    std::fclose(file);
-    return patch;
-}
 
 // The writer takes at most four bytes per write: a record becomes as many writes as it needs,
 // in order, so the change still applies the records one after another.
@@ -90,8 +66,10 @@ CommandOutcome applyIpsPatch(const Request& request, std::ostream& out)
             return {kExitUsageError, problem};
     }
 
-    const PatchFile patch = readPatchFile(patchPath);
-    if (!patch.error.empty())
+    // Opened for reading only, and refused unless it is a regular file: a FIFO named as the
+    // patch cannot hold the program waiting.
+    const WholeFileRead patch = readWholeFile(patchPath);
+    if (!patch.ok())
         return {kExitFileError, "cannot read " + patchPath + ": " + patch.error + "." + nothing};
     const IpsDecoding decoding = decodeIps(patch.bytes);
     if (!decoding.ok())

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using VornicTest::applyIps;
 using VornicTest::kImageSize;
 using VornicTest::patched;
@@ -75,6 +79,8 @@ private slots:
     void undoPatchGivesTheRomBack();
     void undoPatchOnlyWhenTheChangeLanded();
     void appliesOrRefusesPatches_data();
+    void unreadablePatchIsRefused_data();
+    void unreadablePatchIsRefused();
     void appliesOrRefusesPatches();
     void dryRunAndUndoOfApplyIps();
 };
@@ -227,6 +233,45 @@ void TestCliApplyIps::appliesOrRefusesPatches()
 
     const ToolOutcome undone = runTool({"apply-ips", "u.ips"});
     QVERIFY2(undone.status == 0, qPrintable(undone.err));
+    QVERIFY(*readFile("file.bin") == originalRom());
+}
+
+void TestCliApplyIps::unreadablePatchIsRefused_data()
+{
+    QTest::addColumn<QString>("patch"); // what stands under p.ips: "nothing", "folder" or "fifo"
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no such file") << "nothing" << VornicTest::fileNotFoundText();
+    QTest::newRow("a folder") << "folder"
+                              << "It is a directory";
+#ifdef Q_OS_UNIX
+    // Refused before it is opened: no writer will ever come to the other end.
+    QTest::newRow("a FIFO, which must not hang the command") << "fifo"
+                                                             << "It is not a regular file";
+#endif
+}
+
+void TestCliApplyIps::unreadablePatchIsRefused()
+{
+    QFETCH(QString, patch);
+    QFETCH(QString, reason);
+    WorkingDirectory dir;
+    writeFile("file.bin", originalRom());
+    if (patch == "folder")
+        QVERIFY(QDir().mkdir("p.ips"));
+#ifdef Q_OS_UNIX
+    if (patch == "fifo") {
+        if (VornicTest::testsWindowsProgram())
+            QSKIP("Windows has no FIFOs: Wine shows its programs none");
+        QCOMPARE(mkfifo("p.ips", 0644), 0);
+    }
+#endif
+
+    const ToolOutcome outcome = runTool({"apply-ips", "p.ips"});
+
+    QCOMPARE(outcome.status, 1);
+    QCOMPARE(outcome.err,
+             "vornic-patch: Cannot read p.ips: " + reason + ". Nothing was written.\n");
     QVERIFY(*readFile("file.bin") == originalRom());
 }
 
