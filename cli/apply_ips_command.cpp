@@ -47,11 +47,6 @@ std::string recordChangeLine(const IpsPatchRecord& record, std::span<const RomCh
     return text + hexBytes(before) + " -> " + hexBytes(record.data);
 }
 
-std::string plural(std::size_t count, std::string_view one, std::string_view many)
-{
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 } // namespace
 
 CommandOutcome applyIpsPatch(const Request& request, std::ostream& out)

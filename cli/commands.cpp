@@ -78,15 +78,10 @@ void printByChoice(std::ostream& out, const std::vector<EntryChoice>& choices,
     }
 }
 
-std::string plural(std::size_t count, std::string_view one, std::string_view many)
-{
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 // The notices that go with a change whatever became of it, each on a line of its own.
-void printNotices(std::ostream& err, const RomReport& report)
+void printNotices(std::ostream& err, const std::vector<std::string>& notices)
 {
-    for (const std::string& notice : report.notices())
+    for (const std::string& notice : notices)
         err << kProgram << ": " << oneLine(notice) << '\n';
 }
 
@@ -108,8 +103,7 @@ int reportOutcome(std::ostream& out, std::ostream& err, const std::string& lande
 // landed, the check that its report reached the output.
 int finish(std::ostream& out, std::ostream& err, const CommandOutcome& outcome)
 {
-    for (const std::string& notice : outcome.notices)
-        err << kProgram << ": " << oneLine(notice) << '\n';
+    printNotices(err, outcome.notices);
     if (!outcome.error.empty())
         return fail(err, outcome.status, outcome.error);
     if (!outcome.landedIn.empty())
@@ -134,7 +128,7 @@ int apply(const Request& request, const std::vector<EntryChoice>& choices, std::
     if (!report.ok())
         return fail(err, kExitFileError, report.message());
 
-    printNotices(err, report);
+    printNotices(err, report.notices());
     printByChoice(out, choices, change, report.changes, changeLine);
     const std::string writes = plural(change.writes.size(), "write", "writes");
     // Success is told with the path as given; only messages about a failure need the folder.

@@ -30,6 +30,9 @@ std::string recordLine(const IpsRecord& record);
 // Why encodeIps refused, in one line.
 std::string ipsErrorText(const IpsEncoding& encoding);
 
+// "1 write", "2 writes".
+std::string plural(std::size_t count, std::string_view one, std::string_view many);
+
 // A message of several lines as one: a line break becomes a space.
 std::string oneLine(std::string_view message);
 

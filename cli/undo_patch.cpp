@@ -43,8 +43,8 @@ CommandOutcome saveUndoPatch(const RomReport& landed, const std::string& romPath
     const FileResult written = writeWholeFile(undoPath, encoding.bytes, romPath);
     if (!written.ok())
         return {kExitFileError, landedNote + written.error + "."};
-    out << "Wrote the undo patch " << undoPath << " (" << encoding.records.size()
-        << (encoding.records.size() == 1 ? " record" : " records") << ").\n";
+    out << "Wrote the undo patch " << undoPath << " ("
+        << plural(encoding.records.size(), "record", "records") << ").\n";
     return {};
 }
 

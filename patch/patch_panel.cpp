@@ -76,11 +76,8 @@ PanelApplyResult PatchPanel::apply() const
     ApplyResult result = applyEntry(*entry, patchValue(), romOptions_);
     if (!result.ok())
         return {ApplyOutcome::Failed, result.message(), {}};
-    std::string notices;
-    for (const std::string& notice : result.report.notices())
-        notices += (notices.empty() ? "" : "\n") + notice;
-    return {result.confirms ? ApplyOutcome::AppliedAndConfirmed : ApplyOutcome::Applied, notices,
-            std::move(result.report.changes)};
+    return {result.confirms ? ApplyOutcome::AppliedAndConfirmed : ApplyOutcome::Applied,
+            result.report.noticeText(), std::move(result.report.changes)};
 }
 
 } // namespace VornicEditor

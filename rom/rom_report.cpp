@@ -152,6 +152,14 @@ std::string RomReport::message() const
     return text;
 }
 
+std::string RomReport::noticeText() const
+{
+    std::string text;
+    for (const std::string& notice : notices())
+        text += (text.empty() ? "" : "\n") + notice;
+    return text;
+}
+
 std::vector<std::string> RomReport::notices() const
 {
     const std::string file = printableName(path);

@@ -106,6 +106,8 @@ struct RomReport {
     // What the user should hear even when the change went through, one sentence each: a
     // journal found or waiting, protection that was off, a dry run that a real change fails.
     std::vector<std::string> notices() const;
+    // The notices as one text, a line each, as a window shows them.
+    std::string noticeText() const;
 };
 
 struct RomWriteOptions {

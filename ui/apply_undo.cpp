@@ -55,8 +55,7 @@ void ApplyStepWriter::write(const std::vector<RomWrite>& writes,
         failure = report.message();
         return;
     }
-    for (const std::string& notice : report.notices())
-        notices += (notices.empty() ? "" : "\n") + notice;
+    notices = report.noticeText();
 }
 
 ApplyHistory::ApplyHistory(const RomWriteOptions& romOptions, QWidget* window)
