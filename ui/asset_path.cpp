@@ -7,7 +7,7 @@ namespace VornicEditor
 
 QString resolveAssetPath(std::string_view relativePath)
 {
-    QString path = QString::fromUtf8(relativePath.data(), qsizetype(relativePath.size()));
+    QString path = QString::fromUtf8(relativePath);
     // QDir::fromNativeSeparators leaves backslashes alone outside Windows.
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return QDir::toNativeSeparators(QDir::current().absoluteFilePath(path));

@@ -59,8 +59,7 @@ ListBox* makeList(QWidget& window, PatchList list, int width)
     // A long item is cut at the edge rather than scrolled sideways.
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const PatchEntry& entry : entriesOf(list)) {
-        auto* item = new QListWidgetItem(
-            QString::fromUtf8(entry.itemText.data(), qsizetype(entry.itemText.size())), box);
+        auto* item = new QListWidgetItem(QString::fromUtf8(entry.itemText), box);
         item->setSizeHint(QSize(width, 16));
     }
     return box;

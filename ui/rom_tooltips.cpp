@@ -10,16 +10,6 @@
 
 namespace VornicEditor
 {
-namespace
-{
-
-QString text(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-} // namespace
-
 RomTooltips::RomTooltips(const PatchPanel& panel, QListWidget* charactersList,
                          QListWidget* physicsList, QPushButton* applyButton)
     : QObject(applyButton), panel_(panel), charactersList_(charactersList),
@@ -37,9 +27,9 @@ QString RomTooltips::rowTooltip(PatchList list, int row) const
         return {};
     const RomWriteOptions& rom = panel_.romOptions();
     const EntryState state = readEntryState(*entry, rom.path, rom.io);
-    QStringList lines{text(entry->itemText)};
+    QStringList lines{QString::fromUtf8(entry->itemText)};
     if (state.state)
-        lines.first() += QStringLiteral(": ") + text(switchStateName(*state.state));
+        lines.first() += QStringLiteral(": ") + QString::fromUtf8(switchStateName(*state.state));
     for (const std::string& line : entryStateLines(state))
         lines << QString::fromStdString(line);
     return lines.join('\n');
@@ -57,7 +47,7 @@ QString RomTooltips::applyTooltip() const
               << QString::fromStdString(preview.read.message());
     } else if (preview.bytes.empty()) {
         lines << tr("Apply would do nothing: %1 writes nothing for the value %2.")
-                     .arg(text(preview.entry->itemText))
+                     .arg(QString::fromUtf8(preview.entry->itemText))
                      .arg(preview.value);
     } else {
         lines << tr("Apply would write to %1:").arg(rom);
