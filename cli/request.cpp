@@ -9,7 +9,6 @@ namespace VornicEditor::Cli
 namespace
 {
 
-// The commands as typed, and what each takes besides --help and --version.
 // What stands on the line besides the options.
 enum class Operands {
     None,
@@ -18,6 +17,7 @@ enum class Operands {
     OnePatchFile,    // the patch file to apply
 };
 
+// A command as typed, and what it takes besides --help and --version.
 struct CommandSyntax {
     Command command;
     std::string_view word;

@@ -105,9 +105,7 @@ CommandOutcome showEntries(const Request& request, std::ostream& out)
     for (const std::string& name : request.names) {
         const std::optional<EntryPlace> place = findEntryNamed(name);
         if (!place)
-            return {kExitUsageError,
-                    "unknown entry \"" + name +
-                        "\": use characters:N, physics:N or an item text that list shows"};
+            return {kExitUsageError, unknownEntryText(name)};
         places.push_back(*place);
     }
 

@@ -179,6 +179,12 @@ void TestCliShow::namedEntriesInTheOrderGiven()
     QCOMPARE(unknown.status, 2);
     QVERIFY2(unknown.err.contains("Unknown entry \"physics:9\""), qPrintable(unknown.err));
     QCOMPARE(unknown.out, QString());
+    // Worded as apply words it: the list's range, or the names meant.
+    QVERIFY2(unknown.err.contains("the physics list has physics:0 to physics:2"),
+             qPrintable(unknown.err));
+    const ToolOutcome typo = runTool({"show", "Brom Invincibility"});
+    QCOMPARE(typo.status, 2);
+    QVERIFY2(typo.err.contains("did you mean \"Brom Invinsibelity\"?"), qPrintable(typo.err));
 }
 
 void TestCliShow::romThatCannotBeRead_data()
