@@ -21,17 +21,6 @@ std::string reasonOf(const std::error_code& error)
                                                        : error.message();
 }
 
-// Closes the descriptor on every way out of readWholeFile.
-struct OpenedForReading {
-    RomIo& io;
-    int fd;
-    ~OpenedForReading()
-    {
-        if (fd >= 0)
-            io.close(fd);
-    }
-};
-
 } // namespace
 
 WholeFileRead readWholeFile(const std::string& path)
@@ -55,13 +44,14 @@ WholeFileRead readWholeFile(const std::string& path)
 
     // Through the writer's file calls, which take UTF-8 names on every system.
     RomIo& io = systemRomIo();
-    const OpenedForReading file{io, io.openForReading(path)};
-    if (file.fd < 0) {
+    const int fd = io.openForReading(path);
+    const ClosedOnExit file(io, fd);
+    if (fd < 0) {
         result.error = systemErrorText(errno);
         return result;
     }
     RomFileStatus opened;
-    if (io.status(file.fd, opened) != 0) {
+    if (io.status(fd, opened) != 0) {
         result.error = systemErrorText(errno);
         return result;
     }
@@ -71,11 +61,11 @@ WholeFileRead readWholeFile(const std::string& path)
     }
     result.bytes.resize(static_cast<std::size_t>(opened.size));
     bool endedEarly = false;
-    if (!readFully(io, file.fd, result.bytes.data(), result.bytes.size(), 0, &endedEarly))
+    if (!readFully(io, fd, result.bytes.data(), result.bytes.size(), 0, &endedEarly))
         // A file that shrank while it was read would give checksums of neither version.
         result.error = endedEarly ? "The file ended early" : systemErrorText(errno);
     std::uint8_t extra = 0;
-    if (result.ok() && io.readAt(file.fd, &extra, 1, opened.size) > 0)
+    if (result.ok() && io.readAt(fd, &extra, 1, opened.size) > 0)
         result.error = "The file grew while it was read";
     if (!result.ok())
         result.bytes.clear();

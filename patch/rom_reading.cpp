@@ -40,12 +40,8 @@ RomRead readRom(std::span<const RomRange> ranges, const std::string& path, RomIo
         const int reason = errno;
         return failed(read, RomError::CannotOpen, 0, reason);
     }
-    // Closed on every way out; a failed close loses nothing that was only read.
-    struct Closer {
-        RomIo& files;
-        int fd;
-        ~Closer() { files.close(fd); }
-    } closer{files, fd};
+    // A failed close loses nothing that was only read.
+    const ClosedOnExit file(files, fd);
 
     RomFileStatus status;
     if (files.status(fd, status) != 0) {

@@ -59,6 +59,25 @@ public:
     virtual int close(int fd) = 0;
 };
 
+// Closes a descriptor of a RomIo on every way out of the scope that opened it. With the ROM,
+// closing also lets go of its lock. A descriptor below 0, from a failed open, is left alone.
+class ClosedOnExit final
+{
+public:
+    ClosedOnExit(RomIo& io, int fd) : io_(io), fd_(fd) {}
+    ~ClosedOnExit()
+    {
+        if (fd_ >= 0)
+            io_.close(fd_);
+    }
+    ClosedOnExit(const ClosedOnExit&) = delete;
+    ClosedOnExit& operator=(const ClosedOnExit&) = delete;
+
+private:
+    RomIo& io_;
+    int fd_;
+};
+
 // The operating system's file calls.
 RomIo& systemRomIo();
 

@@ -14,20 +14,6 @@ namespace VornicEditor
 namespace
 {
 
-// Closes the descriptor on every path out of writeRom; closing also lets go of the lock.
-class OpenFile final
-{
-public:
-    OpenFile(RomIo& io, int fd) : io_(io), fd_(fd) {}
-    ~OpenFile() { io_.close(fd_); }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-private:
-    RomIo& io_;
-    int fd_;
-};
-
 RomReport failed(RomReport report, RomError error, std::span<const RomWrite> writes,
                  std::size_t index, int systemError)
 {
@@ -196,7 +182,7 @@ RomReport lookWithoutWriting(RomIo& io, std::span<const RomWrite> writes,
     const int fd = io.openForReading(options.path);
     if (fd < 0)
         return failed(std::move(report), RomError::CannotOpen, writes, 0, errno);
-    OpenFile file(io, fd);
+    const ClosedOnExit file(io, fd);
     RomFileStatus status;
     if (io.status(fd, status) != 0)
         return failed(std::move(report), RomError::StatusFailed, writes, 0, errno);
@@ -319,7 +305,7 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
     const int fd = io.openExisting(options.path);
     if (fd < 0)
         return failed(report, RomError::CannotOpen, writes, 0, errno);
-    OpenFile file(io, fd);
+    const ClosedOnExit file(io, fd);
 
     // The lock comes before the journal is even looked at: a journal is only ever read,
     // written or rolled back by the one writer that holds it.
