@@ -13,7 +13,6 @@
 #include "ui/window_frame.h"
 #include "ui/zoom_picture.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
