@@ -7,9 +7,9 @@
 namespace VornicEditor
 {
 
-int runEditor(Shell& shell)
+int runEditor(Shell& shell, const Workspace& workspace)
 {
-    MyForm window(shell);
+    MyForm window(shell, workspace);
     window.show();
     QApplication::exec();
     // Confirmation windows have no owner and do not keep the program alive: they go now.

@@ -1,16 +1,28 @@
+#include "cli/utf8_command_line.h"
 #include "ui/background_picture.h"
+#include "ui/command_line.h"
 #include "ui/editor.h"
 
 #include <QApplication>
 
-// The editor takes no options: only the program's name reaches Qt, so no argument can change
-// how it starts.
-int main(int, char** argv)
+#include <iostream>
+
+int main(int argc, char** argv)
 {
-    int argc = 1;
+    // Read before Qt starts: --help and --version need no display.
+    const VornicEditor::CommandLine commandLine = VornicEditor::readCommandLine(
+        VornicEditor::Cli::utf8Arguments(argc, argv), std::cout, std::cerr);
+    if (commandLine.exitStatus)
+        return *commandLine.exitStatus;
+
+    // Only the program's name reaches Qt, so no argument can change how it starts.
+    int qtArgc = 1;
     char* programOnly[] = {argv[0], nullptr};
     // Qt takes the first thread that touches it for its main thread: nothing may come first.
-    QApplication app(argc, programOnly);
+    QApplication app(qtArgc, programOnly);
     VornicEditor::backgroundPicture(); // decodes while the window is built
-    return VornicEditor::runEditor();
+    const VornicEditor::Workspace workspace =
+        commandLine.romPath.empty() ? VornicEditor::Workspace{}
+                                    : VornicEditor::Workspace::forRom(commandLine.romPath);
+    return VornicEditor::runEditor(VornicEditor::desktopShell(), workspace);
 }

@@ -79,7 +79,9 @@ constexpr auto kControls = [] {
 
 } // namespace
 
-MyForm::MyForm(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell)
+MyForm::MyForm(Shell& shell, const Workspace& workspace, QWidget* parent)
+    : QWidget(parent), shell_(shell), assetFolder_(workspace.folder),
+      panel_(RomWriteOptions{.path = workspace.romPath})
 {
     InitializeComponent();
 }
@@ -250,13 +252,13 @@ void MyForm::showPanelState()
 void MyForm::showPreviewPicture(const std::string& picturePath)
 {
     shownPicturePath_ = picturePath;
-    if (!pictureBox2->load(resolveAssetPath(picturePath)))
+    if (!pictureBox2->load(resolveAssetPath(picturePath, assetFolder_)))
         pictureBox2->load(kErrorPicture);
 }
 
 void MyForm::openDocument(std::string_view relativePath)
 {
-    const QString path = resolveAssetPath(relativePath);
+    const QString path = resolveAssetPath(relativePath, assetFolder_);
     if (!QFileInfo(path).isFile()) {
         showError(this, tr("Cannot open %1:\nThere is no such document.").arg(path));
         return;

@@ -5,6 +5,7 @@
 
 #include "patch/patch_panel.h"
 #include "ui/shell.h"
+#include "ui/workspace.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -31,7 +32,9 @@ class MyForm final : public QWidget
     Q_OBJECT
 
 public:
-    explicit MyForm(Shell& shell = desktopShell(), QWidget* parent = nullptr);
+    // Applies go to workspace's ROM; pictures and documents are looked up in its folder.
+    explicit MyForm(Shell& shell = desktopShell(), const Workspace& workspace = {},
+                    QWidget* parent = nullptr);
     ~MyForm() override;
 
 protected:
@@ -63,6 +66,7 @@ private:
     void restoreSizeUnlessMaximised();
 
     Shell& shell_;
+    QDir assetFolder_;
     PatchPanel panel_;
     ApplyHistory* applyHistory_ = nullptr; // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y
     std::string shownPicturePath_;
