@@ -7,7 +7,8 @@ Run it by hand after changing a drawing:
 
 It needs Pillow only (Debian: python3-pil) and always draws the same pixels: every random
 choice comes from a generator with a fixed seed. The pictures the program embeds are written
-beside this script; the demo workspace pictures go under ../sample/Images.
+beside this script; the demo workspace pictures go under ../sample/Images, and the editor's
+icon in every size of the desktop's icon theme under ../desktop/icons.
 
 The animated GIFs are written byte by byte by write_gif() below instead of by Pillow, which
 likes to crop frames, drop palette entries and merge equal frames. check_gif() reads every
@@ -1452,6 +1453,48 @@ def draw_sprite(path, draw_frame, frames, delay):
 
 
 # --------------------------------------------------------------------------------------------
+# The editor's icon in the desktop's menus: Brom on a tile of the window's blue. It is drawn
+# once, large, and shrunk to each size of the icon theme; the theme's folders are where the
+# install takes them from.
+
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+ICON_THEME = os.path.join(os.path.dirname(HERE), "desktop", "icons")
+
+
+def rounded_square(x0, y0, x1, y1, r, steps=12):
+    pts = []
+    for cx, cy, start in ((x1 - r, y0 + r, -90), (x1 - r, y1 - r, 0), (x0 + r, y1 - r, 90),
+                          (x0 + r, y0 + r, 180)):
+        for i in range(steps + 1):
+            a = math.radians(start + 90 * i / steps)
+            pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+    return pts
+
+
+def icon_master(k=16):
+    """The icon on a 64 x 64 grid, k times larger than that."""
+    c = Canvas(64, 64, k)
+    c.polygon(rounded_square(2, 2, 62, 62, 12), (0, 0, 110, 255))
+    face = rounded_square(3.5, 3.5, 60.5, 60.5, 10.5)
+    c.polygon(face, (0, 0, 192, 255))  # the main window's blue
+    c.ellipse(32, 6, 42, 24, (96, 120, 255, 110), clip=c.mask_polygon(face))
+    brom(c, 32, 35, 1.05, 1.05, arms_up=True)
+    return c.image
+
+
+def draw_icons(folder):
+    master = icon_master()
+    for size in ICON_SIZES:
+        path = os.path.join(folder, "%dx%d" % (size, size), "apps", "vornic-editor.png")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        master.resize((size, size), Image.LANCZOS).save(path, optimize=True)
+        with Image.open(path) as im:
+            assert im.format == "PNG" and im.mode == "RGBA" and im.size == (size, size), path
+        print("ok  %-34s PNG %dx%d RGBA, %d bytes" % (
+            os.path.relpath(path, os.path.dirname(HERE)), size, size, os.path.getsize(path)))
+
+
+# --------------------------------------------------------------------------------------------
 
 def main():
     ui = os.path.join(SAMPLE, "Images", "UI")
@@ -1463,6 +1506,7 @@ def main():
     draw_sprite(os.path.join(ui, "Life_Baloon_Red.gif"), balloon_frame, 8, 12)
     draw_sprite(os.path.join(ui, "Nibbet.gif"), nibbet_frame, 8, 12)
     draw_sprite(os.path.join(SAMPLE, "Images", "BananaBunch.gif"), banana_bunch_frame, 8, 12)
+    draw_icons(ICON_THEME)
 
 
 if __name__ == "__main__":
