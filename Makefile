@@ -1,8 +1,9 @@
 # Thin wrapper over CMake: `make test` builds and runs every test, on Linux and for Windows
 # under Wine (`make test-windows` runs the Windows part alone), `make run` opens the editor on
-# the demo workspace, `make install` installs the programs, their manual pages and the bash
-# completion under PREFIX (staged under DESTDIR when given). Each installs the Debian packages
-# it needs first.
+# the demo workspace, `make install` installs the programs, their manual pages, the bash
+# completion and the editor's menu entry under PREFIX (staged under DESTDIR when given), and
+# `make deb` builds the Debian packages into build-deb/. Each installs the Debian packages it
+# needs first.
 
 # The builds are CMake's presets (CMakePresets.json, `cmake --list-presets`): PRESET on this
 # machine, WINDOWS_PRESET for the Windows step. Each builds in build-<preset>, the default one
@@ -22,11 +23,15 @@ DESTDIR ?=
 
 # zlib for the CRC32 of BPS patches; man-db and bash-completion for the tests that read the
 # installed manual pages and complete with the installed completion.
-BUILD_PACKAGES = cmake make g++ qt6-base-dev libgl-dev zlib1g-dev man-db bash-completion
+# Ninja builds for the presets; it reports no folders it enters, as make's recursion does.
+BUILD_PACKAGES = cmake ninja-build make g++ qt6-base-dev libgl-dev zlib1g-dev man-db \
+    bash-completion
 # The window frames on X11 are set through xcb.
 BUILD_PACKAGES += libxcb1-dev
+# The install test checks the menu entry and the AppStream metadata with their validators.
+BUILD_PACKAGES += desktop-file-utils appstream
 
-.PHONY: all deps configure build test windows-build test-windows install run bench clean
+.PHONY: all deps configure build test windows-build test-windows install deb run bench clean
 
 all: build
 
@@ -34,7 +39,14 @@ deps:
 	@./scripts/install-deps $(BUILD_PACKAGES)
 
 configure: deps
+	@$(call forget_makefile_generator,$(BUILD))
 	cmake --preset $(PRESET) $(CMAKE_FLAGS)
+
+# A build folder that make's generator configured before the presets named Ninja: its cache
+# goes, so that the next configure starts afresh, and the rest (the demo workspace with the
+# user's ROM image) stays.
+forget_makefile_generator = if grep -qs '^CMAKE_GENERATOR:INTERNAL=Unix Makefiles$$' \
+	$(1)/CMakeCache.txt; then rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; fi
 
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
@@ -48,10 +60,11 @@ test: build windows-build
 # The Windows step of `make test`: rom/, patch/ and cli/ cross-built for 64-bit Windows with
 # MinGW-w64 (WINDOWS_PRESET), their Windows tests and the command-line test's cases run
 # under Wine.
-WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64
+WINDOWS_PACKAGES = cmake ninja-build make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64
 
 windows-build:
 	@./scripts/install-deps $(WINDOWS_PACKAGES)
+	@$(call forget_makefile_generator,$(WINDOWS_BUILD))
 	cmake --preset $(WINDOWS_PRESET)
 	cmake --build --preset $(WINDOWS_PRESET) -j $(JOBS)
 
@@ -61,18 +74,27 @@ test-windows: build windows-build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The editor on $(BUILD)/demo-workspace, printing only the build's progress and how to reach
-# and stop the editor. A machine without a display also needs the virtual display, the window
-# manager and the VNC server that scripts/run-demo shows it through.
+# The editor on $(BUILD)/demo-workspace, printing only the build's progress, when there is
+# anything to build, and how to reach and stop the editor. A machine without a display also
+# needs the virtual display, the window manager and the VNC server that scripts/run-demo shows
+# it through; one without a program for HTML documents gets xdg-open and a small web browser,
+# so that "ROM MAP" and "RAM MAP" open their documents.
 run: BUILD_PACKAGES += $(if $(DISPLAY)$(WAYLAND_DISPLAY),,xvfb openbox x11vnc)
+run: BUILD_PACKAGES += $(if $(html_viewer_missing),xdg-utils dillo)
 run: deps
 	@mkdir -p $(BUILD)
+	@$(call forget_makefile_generator,$(BUILD))
 	@cmake --preset $(PRESET) $(CMAKE_FLAGS) \
 		>$(BUILD)/configure.log 2>&1 || { cat $(BUILD)/configure.log; exit 1; }
-	@# Run as a make of its own, the build does not report every folder it enters.
-	@env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+	@cmake --build --preset $(PRESET) --target vornic-editor -- -n | \
+		grep -q '^ninja: no work to do' || \
 		cmake --build --preset $(PRESET) -j $(JOBS) --target vornic-editor
 	@./scripts/run-demo $(BUILD)
+
+# Empty when xdg-open finds a program for HTML documents, or a web browser to fall back on.
+html_viewer_missing = $(shell command -v xdg-open >/dev/null && \
+	{ [ -n "$$(xdg-mime query default text/html 2>/dev/null)" ] || \
+	command -v x-www-browser >/dev/null; } || echo missing)
 
 # Without a display the window benchmark draws off screen.
 bench: configure
@@ -80,5 +102,14 @@ bench: configure
 	$(BUILD)/bench/bench_apply
 	$(if $(DISPLAY)$(WAYLAND_DISPLAY),,QT_QPA_PLATFORM=offscreen) $(BUILD)/bench/bench_window
 
+# The packages vornic-patch and vornic-editor (and their -dbgsym packages), built by
+# dpkg-buildpackage into DEB_OUT, then checked by lintian: any error or warning fails, and
+# informational tags are shown.
+DEB_OUT ?= build-deb
+deb: BUILD_PACKAGES += debhelper dpkg-dev lintian
+deb: deps
+	JOBS=$(JOBS) ./scripts/build-deb $(DEB_OUT)
+	lintian --info --display-info --fail-on error,warning $(DEB_OUT)/*.changes
+
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(DEB_OUT)

@@ -1,6 +1,10 @@
 // Installs the build into a temporary DESTDIR, as a package build does, and checks what lands
 // there: the files themselves, programs without a RUNPATH, manual pages that render without a
-// warning, and a completion that bash finds and that completes.
+// warning, a completion that bash finds and that completes, and a menu entry, icons and
+// AppStream metadata that their validators pass.
+//
+// With VORNIC_INSTALLED_ROOT set (to / after the Debian packages were installed), it checks
+// the files installed there instead, and installs nothing; the manual pages may be compressed.
 #include <QtTest>
 
 namespace
@@ -42,6 +46,24 @@ _vornic_patch
 printf '%s\n' "${COMPREPLY[@]}"
 )";
 
+const QStringList kIconSizes{"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"};
+
+// Width and height from a PNG file's header, or an empty size when it is no PNG.
+QSize pngSize(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(24);
+    if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
+        return {};
+    const auto bigEndian = [&head](int at) {
+        return int(quint8(head[at])) << 24 | int(quint8(head[at + 1])) << 16 |
+               int(quint8(head[at + 2])) << 8 | int(quint8(head[at + 3]));
+    };
+    return {bigEndian(16), bigEndian(20)};
+}
+
 } // namespace
 
 class TestInstall final : public QObject
@@ -59,16 +81,34 @@ private slots:
     void bashCompletionLoadsByTheProgramsName();
     void bashCompletes_data();
     void bashCompletes();
+    void editorAnswersWithoutADisplay_data();
+    void editorAnswersWithoutADisplay();
+    void menuEntryIconsAndMetadata();
 
 private:
-    QString installed(const QString& path) const { return stage_.path() + "/usr/" + path; }
+    QString installed(const QString& path) const { return root_ + "/usr/" + path; }
+    // A manual page as installed: compressed by a package build, plain from `make install`.
+    QString manualPage(const QString& path) const
+    {
+        return QFileInfo::exists(installed(path) + ".gz") ? installed(path) + ".gz"
+                                                          : installed(path);
+    }
 
     QTemporaryDir stage_;
+    QString root_; // where /usr is: the stage, or the system's root
 };
 
 void TestInstall::initTestCase()
 {
+    root_ = qEnvironmentVariable("VORNIC_INSTALLED_ROOT");
+    if (!root_.isEmpty()) {
+        root_ = QDir::cleanPath(root_ + "/.");
+        if (root_ == "/")
+            root_.clear(); // so that "/usr/..." does not read "//usr/..."
+        return;
+    }
     QVERIFY(stage_.isValid());
+    root_ = stage_.path();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DESTDIR", stage_.path());
     const Outcome outcome = run(QStringLiteral(VORNIC_CMAKE),
@@ -78,19 +118,35 @@ void TestInstall::initTestCase()
 
 void TestInstall::installsTheProgramsPagesAndCompletion()
 {
-    QStringList files;
-    QDirIterator it(stage_.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo entry(it.next());
-        if (!entry.isDir())
-            files << QDir(stage_.path()).relativeFilePath(entry.filePath());
+    QStringList expected{"usr/bin/vornic-editor",
+                         "usr/bin/vornic-patch",
+                         "usr/share/applications/vornic-editor.desktop",
+                         "usr/share/bash-completion/completions/vornic-patch",
+                         "usr/share/man/man1/vornic-editor.1",
+                         "usr/share/man/man1/vornic-patch.1",
+                         "usr/share/metainfo/org.vornic.VornicEditor.metainfo.xml"};
+    for (const QString& size : kIconSizes)
+        expected << "usr/share/icons/hicolor/" + size + "/apps/vornic-editor.png";
+    expected.sort();
+    if (root_ == stage_.path()) {
+        QStringList files;
+        QDirIterator it(stage_.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo entry(it.next());
+            if (!entry.isDir())
+                files << QDir(stage_.path()).relativeFilePath(entry.filePath());
+        }
+        files.sort();
+        QCOMPARE(files, expected);
+    } else {
+        // The system holds other files too: each of ours must be there.
+        for (const QString& file : expected) {
+            const QString path = file.startsWith("usr/share/man/") ? manualPage(file.mid(4))
+                                                                   : installed(file.mid(4));
+            QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+        }
     }
-    files.sort();
-    QCOMPARE(files, (QStringList{"usr/bin/vornic-editor", "usr/bin/vornic-patch",
-                                 "usr/share/bash-completion/completions/vornic-patch",
-                                 "usr/share/man/man1/vornic-editor.1",
-                                 "usr/share/man/man1/vornic-patch.1"}));
 
     for (const char* program : {"bin/vornic-editor", "bin/vornic-patch"})
         QVERIFY2(QFileInfo(installed(program)).isExecutable(), program);
@@ -151,7 +207,7 @@ void TestInstall::manualPagesRenderWithoutWarnings()
     environment.insert("LC_ALL", "C.UTF-8");
     environment.insert("MANWIDTH", "80");
 
-    const Outcome rendered = run("man", {"--warnings", "-l", installed(page)}, environment);
+    const Outcome rendered = run("man", {"--warnings", "-l", manualPage(page)}, environment);
 
     QCOMPARE(rendered.status, 0);
     QCOMPARE(rendered.err, QString());
@@ -175,7 +231,7 @@ void TestInstall::patchPageTellsEveryCommand()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LC_ALL", "C.UTF-8");
     const Outcome page =
-        run("man", {"-l", installed("share/man/man1/vornic-patch.1")}, environment);
+        run("man", {"-l", manualPage("share/man/man1/vornic-patch.1")}, environment);
     const QString section =
         page.out.section("\nCOMMANDS\n", 1).section(QRegularExpression("\n\\S"), 0, 0);
     for (const QString& word : words)
@@ -252,6 +308,68 @@ void TestInstall::bashCompletes()
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
     QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.out.split('\n', Qt::SkipEmptyParts), replies);
+}
+
+void TestInstall::editorAnswersWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // its start
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("--version") << QStringList{"--version"} << 0
+                               << QString("vornic-editor " VORNIC_VERSION "\n") << QString();
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: vornic-editor [ROM]\n"
+                            << QString();
+    QTest::newRow("an unknown option")
+        << QStringList{"--rom", "game.bin"} << 2 << QString()
+        << "vornic-editor: unknown option --rom (see vornic-editor --help)\n";
+}
+
+// Where there is no display at all, Qt would abort at its start: these answer before it.
+void TestInstall::editorAnswersWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+
+    const Outcome outcome = run(installed("bin/vornic-editor"), arguments, environment);
+
+    QCOMPARE(outcome.status, status);
+    QVERIFY2(outcome.out.startsWith(out), qPrintable(outcome.out));
+    QVERIFY(out.isEmpty() == outcome.out.isEmpty());
+    QCOMPARE(outcome.err, err);
+}
+
+void TestInstall::menuEntryIconsAndMetadata()
+{
+    const QString entry = installed("share/applications/vornic-editor.desktop");
+    const Outcome desktop = run("desktop-file-validate", {entry});
+    QVERIFY2(desktop.status == 0 && !desktop.out.contains("error"),
+             qPrintable(desktop.out + desktop.err));
+    QSettings settings(entry, QSettings::IniFormat);
+    settings.beginGroup("Desktop Entry");
+    // The file a file manager opens it on comes as the ROM argument.
+    QCOMPARE(settings.value("Exec").toString(), QString("vornic-editor %f"));
+    QCOMPARE(settings.value("Icon").toString(), QString("vornic-editor"));
+
+    for (const QString& size : kIconSizes) {
+        const QString icon = installed("share/icons/hicolor/" + size + "/apps/vornic-editor.png");
+        const int side = size.section('x', 0, 0).toInt();
+        QCOMPARE(pngSize(icon), QSize(side, side));
+    }
+
+    const QString metainfo = installed("share/metainfo/org.vornic.VornicEditor.metainfo.xml");
+    const Outcome appstream = run("appstreamcli", {"validate", "--no-net", metainfo});
+    QVERIFY2(appstream.status == 0, qPrintable(appstream.out + appstream.err));
+    QFile metadata(metainfo);
+    QVERIFY(metadata.open(QIODevice::ReadOnly));
+    QVERIFY(metadata.readAll().contains(
+        "<launchable type=\"desktop-id\">vornic-editor.desktop</launchable>"));
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
