@@ -109,7 +109,7 @@ DEB_OUT ?= build-deb
 deb: BUILD_PACKAGES += debhelper dpkg-dev lintian
 deb: deps
 	JOBS=$(JOBS) ./scripts/build-deb $(DEB_OUT)
-	lintian --info --display-info --fail-on error,warning $(DEB_OUT)/*.changes
+	lintian --display-info --fail-on error,warning $(DEB_OUT)/*.changes
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD) $(DEB_OUT)

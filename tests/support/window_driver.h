@@ -5,10 +5,12 @@
 #include "ui/value_box.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 
 namespace VornicTest
@@ -73,6 +75,19 @@ inline QStringList tabWalk(QWidget& window, QWidget* first, int limit = 30)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     return names;
+}
+
+// Opens the tooltip of widget at pos as the toolkit does when the mouse rests there.
+inline QString tooltipAt(QWidget* widget, QPoint pos)
+{
+    QHelpEvent event(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &event);
+    return QToolTip::text();
+}
+
+inline QString rowTooltip(QListWidget* list, int row)
+{
+    return tooltipAt(list->viewport(), list->visualItemRect(list->item(row)).center());
 }
 
 } // namespace VornicTest

@@ -23,6 +23,8 @@ using VornicTest::kFill;
 using VornicTest::kImageSize;
 using VornicTest::readFile;
 using VornicTest::RecordingShell;
+using VornicTest::rowTooltip;
+using VornicTest::tooltipAt;
 using VornicTest::typeValue;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
@@ -45,19 +47,6 @@ QByteArray withByte(QByteArray rom, int offset, char byte)
 {
     rom[offset] = byte;
     return rom;
-}
-
-// Opens the tooltip of widget at pos as the toolkit does when the mouse rests there.
-QString tooltipAt(QWidget* widget, QPoint pos)
-{
-    QHelpEvent event(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
-    QApplication::sendEvent(widget, &event);
-    return QToolTip::text();
-}
-
-QString rowTooltip(QListWidget* list, int row)
-{
-    return tooltipAt(list->viewport(), list->visualItemRect(list->item(row)).center());
 }
 
 // What the panel shows, to tell that undo and redo changed none of it.
