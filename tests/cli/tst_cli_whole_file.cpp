@@ -284,6 +284,9 @@ void TestWholeFile::readsOneByteOfTheRom()
 // With no writer at its other end, opening a FIFO to read would wait for ever.
 void TestWholeFile::readingRefusesAFifoWithoutWaiting()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("FIFOs are made here with POSIX calls");
+#else
     WorkingDirectory dir;
     QCOMPARE(::mkfifo("rom.bin", 0644), 0);
 
@@ -291,6 +294,7 @@ void TestWholeFile::readingRefusesAFifoWithoutWaiting()
 
     QVERIFY(!read.byte);
     QCOMPARE(QString::fromStdString(read.error), QString("It is not a regular file"));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)
