@@ -1,17 +1,30 @@
 #include "ui/background_picture.h"
 
-#include <QString>
+#include <QImageReader>
 
 namespace VornicEditor
 {
 
-std::shared_future<QImage> backgroundPicture()
+const QString BackgroundPicture::fullSize = QStringLiteral(":/MyForm/$this.BackgroundImage");
+const QString BackgroundPicture::atClientSize = QStringLiteral(":/MyForm/backgroundAtClientSize");
+
+const QPixmap& BackgroundPicture::at(QSize size, qreal devicePixelRatio)
 {
-    static const std::shared_future<QImage> picture =
-        std::async(std::launch::async, [] {
-            return QImage(QStringLiteral(":/MyForm/$this.BackgroundImage"));
-        }).share();
-    return picture;
+    const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
+    if (scaled_.size() == pixels && scaled_.devicePixelRatio() == devicePixelRatio)
+        return scaled_;
+    QImage picture;
+    if (QImageReader ready(atClientSize); ready.size() == pixels) {
+        picture = ready.read();
+        full_ = {};
+    } else {
+        if (full_.isNull())
+            full_ = QImage(fullSize);
+        picture = full_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    scaled_ = QPixmap::fromImage(std::move(picture));
+    scaled_.setDevicePixelRatio(devicePixelRatio);
+    return scaled_;
 }
 
 } // namespace VornicEditor

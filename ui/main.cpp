@@ -1,4 +1,4 @@
-#include "ui/background_picture.h"
+#include "ui/display_check.h"
 #include "ui/editor.h"
 
 #include <QApplication>
@@ -7,10 +7,11 @@
 // how it starts.
 int main(int, char** argv)
 {
+    if (!VornicEditor::ensureDisplay())
+        return 1;
     int argc = 1;
     char* programOnly[] = {argv[0], nullptr};
     // Qt takes the first thread that touches it for its main thread: nothing may come first.
     QApplication app(argc, programOnly);
-    VornicEditor::backgroundPicture(); // decodes while the window is built
     return VornicEditor::runEditor();
 }

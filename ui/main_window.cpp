@@ -2,7 +2,6 @@
 
 #include "ui/apply_undo.h"
 #include "ui/asset_path.h"
-#include "ui/background_picture.h"
 #include "ui/confirmation_window.h"
 #include "ui/control_table.h"
 #include "ui/enter_clicks.h"
@@ -94,7 +93,6 @@ void MyForm::InitializeComponent()
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kBackColor);
     setPalette(palette);
-    pendingBackground_ = backgroundPicture();
 
     QWidget* const firstTabStop = makeControls(*this, kControls);
     takeControls();
@@ -286,17 +284,8 @@ void MyForm::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (event->size() != kClientSize)
         sizeCheck_.start();
-    if (pendingBackground_.valid()) {
-        background_ = pendingBackground_.get();
-        pendingBackground_ = {};
-    }
-    if (background_.isNull())
-        return;
-    const qreal ratio = devicePixelRatioF();
-    QPixmap scaled = QPixmap::fromImage(
-        background_.scaled(event->size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    scaled.setDevicePixelRatio(ratio);
-    scaledBackground_ = std::move(scaled);
+    // The whole picture stretches: what was painted at the old size would show a seam.
+    update();
 }
 
 void MyForm::showEvent(QShowEvent* event)
@@ -324,10 +313,11 @@ void MyForm::restoreSizeUnlessMaximised()
 void MyForm::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (scaledBackground_.isNull())
+    const QPixmap& background = background_.at(size(), devicePixelRatioF());
+    if (background.isNull())
         painter.fillRect(event->rect(), kBackColor);
     else
-        painter.drawPixmap(0, 0, scaledBackground_); // clipped to the region to repaint
+        painter.drawPixmap(0, 0, background); // clipped to the region to repaint
 }
 
 } // namespace VornicEditor

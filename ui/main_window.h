@@ -4,14 +4,12 @@
 #pragma once
 
 #include "patch/patch_panel.h"
+#include "ui/background_picture.h"
 #include "ui/shell.h"
 
-#include <QImage>
-#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
-#include <future>
 #include <string>
 #include <string_view>
 
@@ -66,9 +64,7 @@ private:
     PatchPanel panel_;
     ApplyHistory* applyHistory_ = nullptr; // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y
     std::string shownPicturePath_;
-    std::shared_future<QImage> pendingBackground_; // until the first resize takes it
-    QImage background_;
-    QPixmap scaledBackground_; // background_ at the window's size, made once per size
+    BackgroundPicture background_;
     QTimer sizeCheck_;         // after a resize, once the window manager has said why
 
     QListWidget* listBox2 = nullptr;
