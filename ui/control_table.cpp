@@ -1,6 +1,7 @@
 #include "ui/control_table.h"
 
 #include "patch/catalogue.h"
+#include "ui/colour_contrast.h"
 #include "ui/form_font.h"
 #include "ui/list_box.h"
 #include "ui/value_box.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 #include <utility>
@@ -35,6 +37,21 @@ QColor textColour(ControlColour colour)
     return {};
 }
 
+// The face of a button whose text has a colour of its own: the desktop's where the text reads
+// on it, as it does under a light palette. Under a dark one (the blue Highlight on a dark grey
+// face) it is the style's standard face, the one of its light palette, or else white or black.
+QColor readableFace(const QColor& text, const QColor& desktopFace)
+{
+    const QColor standardFace = QApplication::style()->standardPalette().color(QPalette::Button);
+    for (const QColor& face : {desktopFace, standardFace})
+        if (contrastRatio(text, face) >= kReadableContrast)
+            return face;
+    const QColor white(Qt::white), black(Qt::black);
+    return contrastRatio(text, white) >= contrastRatio(text, black) ? white : black;
+}
+
+// A control that sets one of its colours sets the colour it is read against too, so that no
+// desktop palette can make its text vanish.
 void setColour(QWidget* control, ControlColour colour)
 {
     if (colour == ControlColour::Window)
@@ -43,9 +60,13 @@ void setColour(QWidget* control, ControlColour colour)
     if (colour == ControlColour::WhiteBack) {
         control->setAutoFillBackground(true);
         palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::WindowText, Qt::black);
     } else {
         palette.setColor(QPalette::ButtonText, textColour(colour));
         palette.setColor(QPalette::WindowText, textColour(colour));
+        if (qobject_cast<QPushButton*>(control))
+            palette.setColor(QPalette::Button,
+                             readableFace(textColour(colour), palette.color(QPalette::Button)));
     }
     control->setPalette(palette);
 }

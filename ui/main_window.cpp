@@ -9,6 +9,7 @@
 #include "ui/form_font.h"
 #include "ui/rom_tooltips.h"
 #include "ui/value_box.h"
+#include "ui/wait_cursor.h"
 #include "ui/window_frame.h"
 #include "ui/zoom_picture.h"
 
@@ -121,6 +122,8 @@ void MyForm::InitializeComponent()
     connect(button10, &QPushButton::clicked, this, &MyForm::button10_Click);
     connect(button11, &QPushButton::clicked, this, &MyForm::button11_Click);
     new RomTooltips(panel_, listBox1, listBox2, button13);
+    // Also while a confirmation window, which opens active, is the active window.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     applyHistory_ = new ApplyHistory(panel_.romOptions(), this);
 
     showPanelState();
@@ -196,7 +199,10 @@ void MyForm::button13_Click()
 {
     // A number still being typed counts, as it would once the box lost the focus.
     numericUpDown1->interpretText();
-    const PanelApplyResult result = panel_.apply();
+    const PanelApplyResult result = [this] {
+        const WaitCursor waiting;
+        return panel_.apply();
+    }();
     applyHistory_->recordApply(result.changes);
     switch (result.outcome) {
     case ApplyOutcome::NothingToApply:
