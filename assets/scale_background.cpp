@@ -4,7 +4,9 @@
 //
 //   scale_background FULL-SIZE-PICTURE WIDTH HEIGHT OUTPUT
 //
-// The output's format follows its suffix; PPM, uncompressed, is read fastest.
+// The output holds nothing but the pixels, row after row, in QImage::Format_RGB32 and this
+// machine's byte order: the program shows them straight from its resources, without a copy.
+#include <QFile>
 #include <QImage>
 #include <QString>
 
@@ -25,7 +27,11 @@ int main(int argc, char** argv)
     // The same call as the window's: RGB32, smoothly scaled, aspect ratio not kept.
     const QImage scaled = full.convertToFormat(QImage::Format_RGB32)
                               .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (!scaled.save(QString::fromLocal8Bit(argv[4]))) {
+    QFile out(QString::fromLocal8Bit(argv[4]));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(reinterpret_cast<const char*>(scaled.constBits()), scaled.sizeInBytes()) !=
+            scaled.sizeInBytes() ||
+        !out.flush()) {
         std::fprintf(stderr, "scale_background: cannot write %s\n", argv[4]);
         return 1;
     }

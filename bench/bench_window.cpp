@@ -92,7 +92,7 @@ QWidget* makePlainWindow()
     window->setFixedSize(kWindowSize);
     auto* background = new QLabel(window);
     background->setGeometry(QRect(QPoint(), kWindowSize));
-    background->setPixmap(QPixmap(VornicEditor::BackgroundPicture::atClientSize));
+    background->setPixmap(QPixmap::fromImage(VornicEditor::BackgroundPicture().at(kWindowSize, 1)));
     // The editor's title and preview pictures, where it shows them.
     addPlainPicture(window, QStringLiteral(":/MyForm/pictureBox3.Image"), {691, 108, 166, 87});
     addPlainPicture(window, QStringLiteral(":/MyForm/pictureBox2.Image"), {724, 387, 90, 73});

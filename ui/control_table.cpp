@@ -131,8 +131,10 @@ QWidget* makeControl(QWidget& window, const ControlRow& row)
     }
     case ControlKind::PictureBox: {
         auto* picture = new ZoomPicture(&window);
+        // The windows' own pictures are all animated GIFs.
         picture->load(
-            QStringLiteral(":/%1/%2.Image").arg(window.objectName(), QLatin1String(row.name)));
+            QStringLiteral(":/%1/%2.Image").arg(window.objectName(), QLatin1String(row.name)),
+            "gif");
         control = picture;
         break;
     }

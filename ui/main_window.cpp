@@ -34,7 +34,7 @@ const QString kErrorPicture = QStringLiteral(":/MyForm/errorImage");
 constexpr std::string_view kRomMapDocument = "Images\\Rom Map.html";
 constexpr std::string_view kRamMapDocument = "Debug\\Images\\Ram Map.html";
 
-constexpr QSize kClientSize(989, 535);
+constexpr QSize kClientSize = BackgroundPicture::kClientSize;
 constexpr QColor kBackColor(0, 0, 192);
 
 // The window's controls, front first. Immediately invoked, so that kinds and colours read
@@ -255,7 +255,7 @@ void MyForm::showPreviewPicture(const std::string& picturePath)
 {
     shownPicturePath_ = picturePath;
     if (!pictureBox2->load(resolveAssetPath(picturePath)))
-        pictureBox2->load(kErrorPicture);
+        pictureBox2->load(kErrorPicture, "png");
 }
 
 void MyForm::openDocument(std::string_view relativePath)
@@ -319,11 +319,11 @@ void MyForm::restoreSizeUnlessMaximised()
 void MyForm::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QPixmap& background = background_.at(size(), devicePixelRatioF());
+    const QImage& background = background_.at(size(), devicePixelRatioF());
     if (background.isNull())
         painter.fillRect(event->rect(), kBackColor);
     else
-        painter.drawPixmap(0, 0, background); // clipped to the region to repaint
+        painter.drawImage(0, 0, background); // clipped to the region to repaint
 }
 
 } // namespace VornicEditor

@@ -65,7 +65,7 @@ private:
     ApplyHistory* applyHistory_ = nullptr; // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y
     std::string shownPicturePath_;
     BackgroundPicture background_;
-    QTimer sizeCheck_;         // after a resize, once the window manager has said why
+    QTimer sizeCheck_; // after a resize, once the window manager has said why
 
     QListWidget* listBox2 = nullptr;
     QLabel* label3 = nullptr;

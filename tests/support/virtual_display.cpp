@@ -78,9 +78,9 @@ std::string startVirtualDisplay(pid_t& xvfb)
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         failRun("cannot make a pipe");
-    xvfb = startProcess({"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1280x1024x24",
-                  "-nolisten", "tcp"},
-                 ends[1]);
+    xvfb = startProcess({"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0",
+                         "1280x1024x24", "-nolisten", "tcp"},
+                        ends[1]);
     close(ends[1]);
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;

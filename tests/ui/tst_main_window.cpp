@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QMovie>
 #include <QPushButton>
 
 using namespace VornicEditor;
@@ -248,7 +247,7 @@ void TestMainWindow::windowAndStartState()
     QCOMPARE(title->source(), QString(":/MyForm/pictureBox3.Image"));
     QCOMPARE(preview->source(), QString(":/MyForm/pictureBox2.Image"));
     QVERIFY(title->isAnimated() && preview->isAnimated());
-    QCOMPARE(title->movie()->state(), QMovie::Running);
+    QVERIFY(title->isPlaying() && preview->isPlaying());
     // Zoomed: 256 x 200 into 166 x 87 keeps the aspect ratio, centred.
     QCOMPARE(title->pictureRect(), QRect(27, 0, 111, 87));
 

@@ -67,7 +67,7 @@ QString tooltipAt(QWidget* widget, QPoint pos)
 bool lockAsAnotherProgram(int fd)
 {
 #ifdef F_OFD_SETLK
-    struct flock whole {};
+    struct flock whole = {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
