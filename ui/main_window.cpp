@@ -35,6 +35,8 @@ constexpr std::string_view kRomMapDocument = "Images\\Rom Map.html";
 constexpr std::string_view kRamMapDocument = "Debug\\Images\\Ram Map.html";
 
 constexpr QSize kClientSize = BackgroundPicture::kClientSize;
+// How often the size is asked back, a quarter of a second apart, after the window was resized.
+constexpr int kSizeChecks = 40;
 constexpr QColor kBackColor(0, 0, 192);
 
 // The window's controls, front first. Immediately invoked, so that kinds and colours read
@@ -289,7 +291,7 @@ void MyForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (event->size() != kClientSize)
-        sizeCheck_.start();
+        checkSizeSoon();
     // The whole picture stretches: what was painted at the old size would show a seam.
     update();
 }
@@ -305,15 +307,31 @@ void MyForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && size() != kClientSize)
-        sizeCheck_.start();
+        checkSizeSoon();
+}
+
+void MyForm::checkSizeSoon()
+{
+    sizeChecksLeft_ = kSizeChecks;
+    sizeCheck_.start();
 }
 
 void MyForm::restoreSizeUnlessMaximised()
 {
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
         return;
-    if (size() != kClientSize)
-        resize(kClientSize);
+    if (sizeOnScreen(*this) == kClientSize) {
+        sizeChecksLeft_ = 0;
+        return;
+    }
+    requestSize(*this, kClientSize);
+    // A window manager in the middle of the user's drag ignores the request until the mouse
+    // button goes up: ask again a while longer, then leave a window manager that insists on
+    // another size (a tiling one) alone.
+    if (sizeChecksLeft_ > 0) {
+        --sizeChecksLeft_;
+        sizeCheck_.start();
+    }
 }
 
 void MyForm::paintEvent(QPaintEvent* event)

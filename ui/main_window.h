@@ -59,6 +59,7 @@ private:
     void openConfirmation();
     // Brings the window back to its own size unless it is maximised, full screen or minimised.
     void restoreSizeUnlessMaximised();
+    void checkSizeSoon();
 
     Shell& shell_;
     PatchPanel panel_;
@@ -66,6 +67,7 @@ private:
     std::string shownPicturePath_;
     BackgroundPicture background_;
     QTimer sizeCheck_; // after a resize, once the window manager has said why
+    int sizeChecksLeft_ = 0;
 
     QListWidget* listBox2 = nullptr;
     QLabel* label3 = nullptr;
