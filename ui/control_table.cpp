@@ -37,17 +37,17 @@ QColor textColour(ControlColour colour)
     return {};
 }
 
-// The face of a button whose text has a colour of its own: the desktop's where the text reads
-// on it, as it does under a light palette. Under a dark one (the blue Highlight on a dark grey
-// face) it is the style's standard face, the one of its light palette, or else white or black.
+// The face of a button whose text has a colour of its own: the desktop's, unless the text reads
+// worse on it than on the style's standard face, the one of its light palette, and too badly to
+// read: under a dark desktop palette the blue Highlight on a dark grey face. Such a button gets
+// the standard face, as under a light palette. A text that reads as well as it does there (the
+// green of "Apply" on dark grey) keeps the desktop's face.
 QColor readableFace(const QColor& text, const QColor& desktopFace)
 {
     const QColor standardFace = QApplication::style()->standardPalette().color(QPalette::Button);
-    for (const QColor& face : {desktopFace, standardFace})
-        if (contrastRatio(text, face) >= kReadableContrast)
-            return face;
-    const QColor white(Qt::white), black(Qt::black);
-    return contrastRatio(text, white) >= contrastRatio(text, black) ? white : black;
+    const double asUnderALightPalette =
+        std::min(kReadableContrast, contrastRatio(text, standardFace));
+    return contrastRatio(text, desktopFace) >= asUnderALightPalette ? desktopFace : standardFace;
 }
 
 // A control that sets one of its colours sets the colour it is read against too, so that no

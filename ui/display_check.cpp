@@ -66,10 +66,11 @@ bool waylandReachable()
     return reachable;
 }
 
-std::string x11Name()
+// Why the X display could not be opened.
+std::string x11Reason()
 {
     const std::string display = environment("DISPLAY");
-    return display.empty() ? "no X display (DISPLAY is not set)" : "the X display " + display;
+    return display.empty() ? "DISPLAY is not set" : "the X display " + display + " does not answer";
 }
 
 #endif
@@ -97,9 +98,10 @@ std::string missingDisplay()
     }
     if ((x11 && x11Reachable()) || (wayland && waylandReachable()))
         return {};
+    const std::string noWayland = "no Wayland compositor answers";
     if (x11 && wayland)
-        return "cannot open " + x11Name() + " or a Wayland display";
-    return x11 ? "cannot open " + x11Name() : "cannot open a Wayland display";
+        return "no display could be opened (" + x11Reason() + ", and " + noWayland + ")";
+    return "no display could be opened (" + (x11 ? x11Reason() : noWayland) + ")";
 #else
     return {};
 #endif
@@ -113,7 +115,7 @@ bool ensureDisplay()
     const QString line =
         QCoreApplication::translate("VornicEditor", "vornic-editor: %1; `make run` in the "
                                                     "source folder starts the editor on a "
-                                                    "virtual display.")
+                                                    "virtual display of its own.")
             .arg(QString::fromStdString(missing));
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     return false;

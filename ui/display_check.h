@@ -9,9 +9,9 @@ namespace VornicEditor
 {
 
 // Empty when the windowing system Qt will start on can be reached, or when that cannot be told
-// before Qt starts (a platform other than X11 or Wayland, such as offscreen); otherwise one
-// line, without a line break, that says which display could not be opened. Reads only the
-// environment, so it may run before the QApplication exists.
+// before Qt starts (a platform other than X11 or Wayland, such as offscreen); otherwise
+// "no display could be opened (why)", without a line break. Reads the environment and tries
+// the connections, so it may run before the QApplication exists.
 std::string missingDisplay();
 
 // Prints missingDisplay() to standard error with the program's name and how to get a virtual
