@@ -74,11 +74,13 @@ run: deps
 		cmake --build --preset $(PRESET) -j $(JOBS) --target vornic-editor
 	@./scripts/run-demo $(BUILD)
 
-# Without a display the window benchmark draws off screen.
+# The window benchmark shows its windows on the X display, or on a virtual one (Xvfb) that it
+# starts for the run when there is none.
+bench: BUILD_PACKAGES += xvfb
 bench: configure
 	cmake --build --preset $(PRESET) -j $(JOBS) --target benchmarks
 	$(BUILD)/bench/bench_apply
-	$(if $(DISPLAY)$(WAYLAND_DISPLAY),,QT_QPA_PLATFORM=offscreen) $(BUILD)/bench/bench_window
+	$(BUILD)/bench/bench_window
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD)
