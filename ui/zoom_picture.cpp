@@ -50,6 +50,7 @@ bool ZoomPicture::load(const QString& fileName, const char* format)
     loopCount_ = loopCount;
     loopsDone_ = 0;
     current_ = 0;
+    missedFrames_ = false;
     frames_.assign(1, {});
     delays_.assign(1, std::max(reader->nextImageDelay(), kShortestFrameMs));
     decoded_ = std::move(first);
@@ -75,6 +76,8 @@ void ZoomPicture::showNextFrame()
     if (next < frames_.size()) {
         current_ = int(next);
     } else if (QImage frame = reader_ ? reader_->read() : QImage(); !frame.isNull()) {
+        // A frame that could not be scaled (the widget has no size yet) goes unseen.
+        missedFrames_ = missedFrames_ || frames_[std::size_t(current_)].isNull();
         decoded_ = std::move(frame);
         frames_.emplace_back();
         delays_.push_back(std::max(reader_->nextImageDelay(), kShortestFrameMs));
@@ -96,7 +99,7 @@ void ZoomPicture::showNextFrame()
 const QPixmap& ZoomPicture::scaledFrame()
 {
     QPixmap& scaled = frames_[std::size_t(current_)];
-    if (scaled.isNull() && !decoded_.isNull()) {
+    if (scaled.isNull() && !decoded_.isNull() && !pictureRect().isEmpty()) {
         const qreal ratio = devicePixelRatioF();
         scaled = QPixmap(pictureRect().size() * ratio);
         scaled.setDevicePixelRatio(ratio);
@@ -114,12 +117,13 @@ void ZoomPicture::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     backdrop_ = {};
-    // Frames scaled for another size cannot be scaled again once their decoded pictures are
-    // gone: the picture starts over. Before its first showing nothing is scaled yet.
+    // Frames scaled for another size, or never scaled, cannot be scaled anew once their
+    // decoded pictures are gone: the picture starts over. Before its first showing nothing is
+    // scaled yet.
     const auto scaledElsewhere = [this](const QPixmap& frame) {
         return !frame.isNull() && frame.deviceIndependentSize().toSize() != pictureRect().size();
     };
-    if (std::any_of(frames_.begin(), frames_.end(), scaledElsewhere))
+    if (missedFrames_ || std::any_of(frames_.begin(), frames_.end(), scaledElsewhere))
         load(source_, format_.isEmpty() ? nullptr : format_.constData());
 }
 

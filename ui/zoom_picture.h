@@ -62,6 +62,7 @@ private:
     int loopCount_ = 0; // loops after the first; -1: for ever
     int loopsDone_ = 0;
     int current_ = 0;
+    bool missedFrames_ = false;   // a frame was read while the widget had no size to scale it to
     QImage decoded_;              // the frame last read, until it is scaled
     std::vector<QPixmap> frames_; // scaled, by frame number
     std::vector<int> delays_;     // milliseconds each frame shows, by frame number

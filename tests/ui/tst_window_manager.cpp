@@ -427,7 +427,11 @@ void TestWindowManager::confirmationDoesNotStayInFront()
     QVERIFY(confirmation);
     const quint32 main = nativeWindow(*window_);
     const quint32 confirming = nativeWindow(*confirmation);
-    // It opens in front, active, with the focus on its link.
+    // It opens in front, active, with the focus on its link. The window manager raises the
+    // main window for the click on "Apply" while the confirmation opens, so the stacking may
+    // change hands until it has handled both.
+    QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().contains(confirming), kAnswerMs);
+    QVERIFY(windowManagerCaughtUp(*window_, kAnswerMs));
     QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().indexOf(confirming) > stackingOrder().indexOf(main),
                              kAnswerMs);
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), confirmation, kAnswerMs);
@@ -436,6 +440,7 @@ void TestWindowManager::confirmationDoesNotStayInFront()
 
     // A click on the main window brings it in front; the confirmation stays open behind it.
     realClick(window_->mapToGlobal(QPoint(500, 100)));
+    QVERIFY(windowManagerCaughtUp(*window_, kAnswerMs));
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), window_.get(), kAnswerMs);
     QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().indexOf(main) > stackingOrder().indexOf(confirming),
                              kAnswerMs);
