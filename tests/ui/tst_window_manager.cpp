@@ -266,12 +266,18 @@ void TestWindowManager::resizeIsTakenBack()
     QTRY_VERIFY2_WITH_TIMEOUT(!log.sizes.isEmpty() && log.sizes.first() != kMainSize,
                               "the window manager did not resize the window", kAnswerMs);
 
-    // Taken back on the X server, not only in Qt's idea of the window, and for good.
+    // Taken back on the X server, not only in Qt's idea of the window, and for good. openbox
+    // paces a drag by the window's repaints and may still apply the drag's last step after
+    // the window took its size back: the window takes that back, too.
+    for (int look = 0; look < 2; ++look) {
+        QTRY_COMPARE_WITH_TIMEOUT(serverSize(*window_), kMainSize, kAnswerMs);
+        QVERIFY(windowManagerCaughtUp(*window_, kAnswerMs));
+        QTest::qWait(kSettleMs);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(serverSize(*window_), kMainSize, kAnswerMs);
-    QTRY_COMPARE_WITH_TIMEOUT(window_->size(), kMainSize, kAnswerMs);
     QVERIFY(windowManagerCaughtUp(*window_, kAnswerMs));
-    QTest::qWait(kSettleMs);
     QCOMPARE(serverSize(*window_), kMainSize);
+    QCOMPARE(window_->size(), kMainSize);
     QVERIFY(!window_->isMaximized());
     // No seam: the screen shows what the window paints at its size, edge to edge.
     QTRY_COMPARE_WITH_TIMEOUT(pixelsUnlikePainted(*window_), 0, kAnswerMs);
