@@ -93,6 +93,15 @@ int pixelsUnlikePainted(QWidget& window)
     return unlike;
 }
 
+// Whether the window manager stacks window above other. Waited for with qWaitFor rather than
+// QTRY_VERIFY, whose second look after a pass would fail on the stacking a window manager
+// changes more than once on the way to its answer.
+bool inFront(quint32 window, quint32 other)
+{
+    const QList<quint32> order = stackingOrder();
+    return order.contains(window) && order.indexOf(window) > order.indexOf(other);
+}
+
 MyForm1* openConfirmation()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -269,18 +278,19 @@ void TestWindowManager::resizeIsTakenBack()
     // Taken back on the X server, not only in Qt's idea of the window, and for good. openbox
     // paces a drag by the window's repaints and may still apply the drag's last step after
     // the window took its size back: the window takes that back, too.
-    for (int look = 0; look < 2; ++look) {
-        QTRY_COMPARE_WITH_TIMEOUT(serverSize(*window_), kMainSize, kAnswerMs);
+    const auto ownSize = [&] { return serverSize(*window_) == kMainSize; };
+    for (int look = 0; look < 3; ++look) {
+        QVERIFY2(QTest::qWaitFor(ownSize, kAnswerMs), "the size was not taken back");
         QVERIFY(windowManagerCaughtUp(*window_, kAnswerMs));
-        QTest::qWait(kSettleMs);
+        if (look < 2)
+            QTest::qWait(kSettleMs);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(serverSize(*window_), kMainSize, kAnswerMs);
-    QVERIFY(windowManagerCaughtUp(*window_, kAnswerMs));
     QCOMPARE(serverSize(*window_), kMainSize);
     QCOMPARE(window_->size(), kMainSize);
     QVERIFY(!window_->isMaximized());
     // No seam: the screen shows what the window paints at its size, edge to edge.
-    QTRY_COMPARE_WITH_TIMEOUT(pixelsUnlikePainted(*window_), 0, kAnswerMs);
+    QVERIFY2(QTest::qWaitFor([&] { return pixelsUnlikePainted(*window_) == 0; }, kAnswerMs),
+             qPrintable(QString::number(pixelsUnlikePainted(*window_)) + " pixels unlike"));
 }
 
 void TestWindowManager::drag(QPoint from, QPoint step, int steps, int pauseMs, int holdMs)
@@ -404,8 +414,8 @@ void TestWindowManager::confirmationOffersCloseAndMoveOnly()
                std::none_of(refused.begin(), refused.end(),
                             [&](const char* action) { return actions.contains(action); });
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(closeAndMoveOnly(),
-                              qPrintable(allowedActions(*confirmation).join(' ')), kAnswerMs);
+    QVERIFY2(QTest::qWaitFor(closeAndMoveOnly, kAnswerMs),
+             qPrintable(allowedActions(*confirmation).join(' ')));
     QVERIFY(windowManagerCaughtUp(*confirmation, kAnswerMs));
     QVERIFY2(closeAndMoveOnly(), qPrintable(allowedActions(*confirmation).join(' ')));
     // openbox offers minimise to every window but menus and toolbars.
@@ -438,8 +448,7 @@ void TestWindowManager::confirmationDoesNotStayInFront()
     // change hands until it has handled both.
     QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().contains(confirming), kAnswerMs);
     QVERIFY(windowManagerCaughtUp(*window_, kAnswerMs));
-    QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().indexOf(confirming) > stackingOrder().indexOf(main),
-                             kAnswerMs);
+    QVERIFY(QTest::qWaitFor([&] { return inFront(confirming, main); }, kAnswerMs));
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), confirmation, kAnswerMs);
     realKey("Return");
     QTRY_COMPARE(shell_->addresses.size(), 1);
@@ -448,10 +457,9 @@ void TestWindowManager::confirmationDoesNotStayInFront()
     realClick(window_->mapToGlobal(QPoint(500, 100)));
     QVERIFY(windowManagerCaughtUp(*window_, kAnswerMs));
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), window_.get(), kAnswerMs);
-    QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().indexOf(main) > stackingOrder().indexOf(confirming),
-                             kAnswerMs);
+    QVERIFY(QTest::qWaitFor([&] { return inFront(main, confirming); }, kAnswerMs));
     QTest::qWait(300);
-    QVERIFY(stackingOrder().indexOf(main) > stackingOrder().indexOf(confirming));
+    QVERIFY(inFront(main, confirming));
     QVERIFY(confirmation->isVisible());
     QCOMPARE(property32(confirming, "WM_STATE").value(0), 1u);
 }
