@@ -96,11 +96,13 @@ html_viewer_missing = $(shell command -v xdg-open >/dev/null && \
 	{ [ -n "$$(xdg-mime query default text/html 2>/dev/null)" ] || \
 	command -v x-www-browser >/dev/null; } || echo missing)
 
-# Without a display the window benchmark draws off screen.
+# The window benchmark shows its windows on the X display, or on a virtual one (Xvfb) that it
+# starts for the run when there is none.
+bench: BUILD_PACKAGES += xvfb
 bench: configure
 	cmake --build --preset $(PRESET) -j $(JOBS) --target benchmarks
 	$(BUILD)/bench/bench_apply
-	$(if $(DISPLAY)$(WAYLAND_DISPLAY),,QT_QPA_PLATFORM=offscreen) $(BUILD)/bench/bench_window
+	$(BUILD)/bench/bench_window
 
 # The packages vornic-patch and vornic-editor (and their -dbgsym packages), built by
 # dpkg-buildpackage into DEB_OUT, then checked by lintian: any error or warning fails, and

@@ -1,19 +1,27 @@
-// What the main window costs against a bare QWidget of the same size, built by the same
-// program: the time from main() to the first painted frame, the processor time taken while the
-// window's animations play, and the peak memory. Every sample comes from a fresh process (this
-// program run again with --child), so no run profits from caches another run filled. The Qt
-// platform comes from the environment: QT_QPA_PLATFORM=offscreen, or a (virtual) X display.
+// What the main window costs, built by the same program as the windows it is held against:
+// the time from main() to the first painted frame and the peak memory against a minimal Qt
+// window (one label, one button) of the same size, and the processor time while the pictures
+// play against Qt's plain way of showing them (QLabels with QMovies over the same background).
+// Every sample comes from a fresh process (this program run again with --child), the kinds
+// interleaved, so that no run profits from caches another filled and a machine that slows down
+// affects all alike. The windows show on the X display in DISPLAY; without one, on a virtual
+// display (Xvfb) started for the run. QT_QPA_PLATFORM may name another platform.
 //
 //   bench_window [--runs N] [--seconds S]    N samples of each (7), S seconds of playing (5)
 #include "patch/catalogue.h"
+#include "tests/support/virtual_display.h"
 #include "ui/background_picture.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QMovie>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,15 +51,65 @@ constexpr int kSettleMilliseconds = 1000;
 // A child that has not painted by then is stuck; it says so instead of hanging the benchmark.
 constexpr int kChildTimeoutMilliseconds = 60000;
 
-// The window a child measures: the editor's main window, or a bare one of its size.
-QWidget* makeWindow(bool editor)
+enum class Kind {
+    Editor,  // the editor's main window
+    Minimal, // one label and one button
+    Plain,   // the editor's background and pictures in QLabels, the pictures played by QMovies
+};
+
+constexpr std::array<const char*, 3> kKindNames{"editor", "minimal", "plain"};
+
+QWidget* makeMinimalWindow()
 {
-    if (editor)
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Minimal window"));
+    window->setFixedSize(kWindowSize);
+    auto* label = new QLabel(QStringLiteral("Vornic Editor"), window);
+    label->move(20, 20);
+    auto* button = new QPushButton(QStringLiteral("Apply"), window);
+    button->move(20, 60);
+    return window;
+}
+
+// An animated picture the plain way: a QLabel playing a QMovie at the zoomed size, centred.
+void addPlainPicture(QWidget* window, const QString& resource, QRect place)
+{
+    auto* label = new QLabel(window);
+    label->setGeometry(place);
+    label->setAlignment(Qt::AlignCenter);
+    auto* movie = new QMovie(resource, {}, label);
+    movie->setCacheMode(QMovie::CacheAll);
+    movie->jumpToFrame(0);
+    movie->setScaledSize(movie->currentImage().size().scaled(place.size(), Qt::KeepAspectRatio));
+    label->setMovie(movie);
+    movie->start();
+}
+
+QWidget* makePlainWindow()
+{
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Plain window"));
+    window->setFixedSize(kWindowSize);
+    auto* background = new QLabel(window);
+    background->setGeometry(QRect(QPoint(), kWindowSize));
+    background->setPixmap(QPixmap::fromImage(VornicEditor::BackgroundPicture().at(kWindowSize, 1)));
+    // The editor's title and preview pictures, where it shows them.
+    addPlainPicture(window, QStringLiteral(":/MyForm/pictureBox3.Image"), {691, 108, 166, 87});
+    addPlainPicture(window, QStringLiteral(":/MyForm/pictureBox2.Image"), {724, 387, 90, 73});
+    return window;
+}
+
+QWidget* makeWindow(Kind kind)
+{
+    switch (kind) {
+    case Kind::Editor:
         return new VornicEditor::MyForm;
-    auto* bare = new QWidget;
-    bare->setWindowTitle(QStringLiteral("Bare window"));
-    bare->setFixedSize(kWindowSize);
-    return bare;
+    case Kind::Minimal:
+        return makeMinimalWindow();
+    case Kind::Plain:
+        return makePlainWindow();
+    }
+    return nullptr;
 }
 
 // Calls back once the window's first paint event has been handled and the frame flushed: the
@@ -116,16 +175,14 @@ void arm(QApplication& app)
 }
 
 // Prints "startup <microseconds from main() to the first painted frame>".
-int childStartup(Clock::time_point mainStarted, bool editor)
+int childStartup(Clock::time_point mainStarted, Kind kind)
 {
     int argc = 1;
     char name[] = "bench_window";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    if (editor)
-        VornicEditor::backgroundPicture(); // as the editor's main() does
     arm(app);
-    std::unique_ptr<QWidget> window(makeWindow(editor));
+    std::unique_ptr<QWidget> window(makeWindow(kind));
     FirstPaint firstPaint([&] {
         const auto painted = Clock::now();
         std::printf("startup %.0f\n",
@@ -140,13 +197,14 @@ int childStartup(Clock::time_point mainStarted, bool editor)
 
 // Shows the window, lets it settle, then prints "idle <processor seconds per wall second>
 // <paints per second> <peak KiB>" over the given seconds of the event loop running.
-int childIdle(bool editor, double seconds)
+int childIdle(Kind kind, double seconds)
 {
     int argc = 1;
     char name[] = "bench_window";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    std::unique_ptr<QWidget> window(makeWindow(editor));
+    arm(app);
+    std::unique_ptr<QWidget> window(makeWindow(kind));
     window->show();
 
     PaintCounter counter;
@@ -223,24 +281,46 @@ struct Samples {
     std::vector<double> startupMs, processorShare, paintsPerSecond, peakMiB;
 };
 
-void sampleStartup(Samples& into, const char* which)
+void sampleStartup(Samples& into, Kind kind)
 {
     double micros = 0;
-    const std::string out = runChild({"--child", "startup", which});
+    const std::string out = runChild({"--child", "startup", kKindNames[std::size_t(kind)]});
     if (std::sscanf(out.c_str(), "startup %lf", &micros) == 1)
         into.startupMs.push_back(micros / 1000);
 }
 
-void sampleIdle(Samples& into, const char* which, double seconds)
+void sampleIdle(Samples& into, Kind kind, double seconds)
 {
     double share = 0, paints = 0;
     long kib = 0;
-    const std::string out = runChild({"--child", "idle", which, std::to_string(seconds)});
+    const std::string out =
+        runChild({"--child", "idle", kKindNames[std::size_t(kind)], std::to_string(seconds)});
     if (std::sscanf(out.c_str(), "idle %lf %lf %ld", &share, &paints, &kib) == 3) {
         into.processorShare.push_back(share);
         into.paintsPerSecond.push_back(paints);
         into.peakMiB.push_back(double(kib) / 1024);
     }
+}
+
+// The X display the children show on: the one in DISPLAY, or a virtual one started for the
+// run. Another platform named in QT_QPA_PLATFORM is left to Qt.
+std::string chooseDisplay(pid_t& xvfb)
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0)
+        return platform;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display)
+        return std::string("X display ") + display;
+    const std::string started = VornicTest::startVirtualDisplay(xvfb);
+    setenv("DISPLAY", started.c_str(), 1);
+    return "virtual X display " + started + " (Xvfb, started for the run)";
+}
+
+const char* verdict(bool met)
+{
+    return met ? "met" : "missed";
 }
 
 int parent(int runs, double seconds)
@@ -265,55 +345,76 @@ int parent(int runs, double seconds)
         setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
     }
 
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    std::printf("Main window (989 x 535) against a bare QWidget of its size, median of %d fresh "
-                "processes each, platform %s\n",
-                runs, platform && *platform ? platform : "(Qt's default)");
+    pid_t xvfb = 0;
+    const std::string display = chooseDisplay(xvfb);
+    std::printf("Main window (989 x 535) against a minimal window (one label, one button) and "
+                "the plain way of showing its pictures, median of %d fresh processes each, on "
+                "the %s\n",
+                runs, display.c_str());
     std::fflush(stdout);
 
-    Samples editor, bare;
-    // Interleaved, so a machine that slows down or speeds up affects both alike.
-    for (int i = 0; i < runs; ++i) {
-        sampleStartup(editor, "editor");
-        sampleStartup(bare, "bare");
-    }
-    std::fprintf(stderr, "startup measured; now %d x 2 runs of %.0f s with the animations...\n",
+    std::array<Samples, 3> samples;
+    const auto of = [&](Kind kind) -> Samples& { return samples[std::size_t(kind)]; };
+    for (int i = 0; i < runs; ++i)
+        for (Kind kind : {Kind::Editor, Kind::Minimal})
+            sampleStartup(of(kind), kind);
+    std::fprintf(stderr, "startup measured; now %d x 3 runs of %.0f s with the animations...\n",
                  runs, seconds + kSettleMilliseconds / 1000.0);
-    for (int i = 0; i < runs; ++i) {
-        sampleIdle(editor, "editor", seconds);
-        sampleIdle(bare, "bare", seconds);
-    }
+    for (int i = 0; i < runs; ++i)
+        for (Kind kind : {Kind::Editor, Kind::Minimal, Kind::Plain})
+            sampleIdle(of(kind), kind, seconds);
+    VornicTest::stopProcess(xvfb);
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
-    if (editor.startupMs.empty() || bare.startupMs.empty() || editor.peakMiB.empty() ||
-        bare.peakMiB.empty()) {
+    for (const Samples& kind : samples)
+        if (kind.peakMiB.empty()) {
+            std::fprintf(stderr, "bench_window: no samples\n");
+            return 1;
+        }
+    if (of(Kind::Editor).startupMs.empty() || of(Kind::Minimal).startupMs.empty()) {
         std::fprintf(stderr, "bench_window: no samples\n");
         return 1;
     }
 
-    const double startupEditor = median(editor.startupMs), startupBare = median(bare.startupMs);
+    const Samples &editor = of(Kind::Editor), &minimal = of(Kind::Minimal),
+                  &plain = of(Kind::Plain);
+    const double startupEditor = median(editor.startupMs);
+    const double startupMinimal = median(minimal.startupMs);
+    const double memEditor = median(editor.peakMiB), memMinimal = median(minimal.peakMiB);
     const double cpuEditor = median(editor.processorShare) * 100;
-    const double cpuBare = median(bare.processorShare) * 100;
-    const double memEditor = median(editor.peakMiB), memBare = median(bare.peakMiB);
-    const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+    const double cpuPlain = median(plain.processorShare) * 100;
+    const double cpuRatio = cpuPlain > 0 ? cpuEditor / cpuPlain : 0;
 
-    std::printf("\n%-38s %10s %10s %14s %14s\n", "metric", "editor", "bare", "editor vs bare",
-                "aim");
-    std::printf("%-38s %10.1f %10.1f %13.2fx %9s %s\n", "main() to first painted frame, ms",
-                startupEditor, startupBare, startupEditor / startupBare, "<= 1.3x",
-                verdict(startupEditor <= 1.3 * startupBare));
-    std::printf("%-38s %10.2f %10.2f %+12.2f p %9s %s\n", "CPU while animating, % of one core",
-                cpuEditor, cpuBare, cpuEditor - cpuBare, "<= 2%", verdict(cpuEditor <= 2.0));
-    std::printf("%-38s %10.1f %10.1f %+11.1f MiB %9s %s\n", "peak memory (max RSS), MiB", memEditor,
-                memBare, memEditor - memBare, "<= +25", verdict(memEditor - memBare <= 25));
-    std::printf("\npaint events per second while animating: editor %.1f, bare %.1f\n",
-                median(editor.paintsPerSecond), median(bare.paintsPerSecond));
-    std::printf("startup ms, editor min..max %.1f..%.1f, bare %.1f..%.1f\n",
+    std::printf("\n%-40s %9s %9s %9s %13s  %s\n", "metric", "editor", "minimal", "plain",
+                "editor is", "aim");
+    std::printf("%-40s %9.1f %9.1f %9s %12.2fx  <= 1.2x of minimal: %s\n",
+                "main() to first painted frame, ms", startupEditor, startupMinimal, "",
+                startupEditor / startupMinimal, verdict(startupEditor <= 1.2 * startupMinimal));
+    std::printf("%-40s %9.1f %9.1f %9.1f %+9.1f MiB  <= minimal + 10 MiB: %s\n",
+                "peak memory (max RSS), MiB", memEditor, memMinimal, median(plain.peakMiB),
+                memEditor - memMinimal, verdict(memEditor - memMinimal <= 10));
+    std::printf("%-40s %9.2f %9.2f %9.2f %12.2fx  <= 1.00x of plain: %s\n",
+                "CPU while the pictures play, % of a core", cpuEditor,
+                median(minimal.processorShare) * 100, cpuPlain, cpuRatio,
+                verdict(cpuPlain > 0 && cpuEditor <= cpuPlain));
+    std::printf("%-40s %9.2f %9s %9s %13s  <= 2%%: %s\n", "", cpuEditor, "", "", "",
+                verdict(cpuEditor <= 2.0));
+    std::printf("\npaint events per second while the pictures play: editor %.1f, plain %.1f\n",
+                median(editor.paintsPerSecond), median(plain.paintsPerSecond));
+    std::printf("startup ms, editor min..max %.1f..%.1f, minimal %.1f..%.1f\n",
                 *std::min_element(editor.startupMs.begin(), editor.startupMs.end()),
                 *std::max_element(editor.startupMs.begin(), editor.startupMs.end()),
-                *std::min_element(bare.startupMs.begin(), bare.startupMs.end()),
-                *std::max_element(bare.startupMs.begin(), bare.startupMs.end()));
+                *std::min_element(minimal.startupMs.begin(), minimal.startupMs.end()),
+                *std::max_element(minimal.startupMs.begin(), minimal.startupMs.end()));
     return 0;
+}
+
+std::optional<Kind> kindNamed(const char* name)
+{
+    for (std::size_t i = 0; i < kKindNames.size(); ++i)
+        if (std::strcmp(name, kKindNames[i]) == 0)
+            return Kind(i);
+    return std::nullopt;
 }
 
 } // namespace
@@ -322,11 +423,13 @@ int main(int argc, char** argv)
 {
     const Clock::time_point mainStarted = Clock::now();
     if (argc >= 4 && std::strcmp(argv[1], "--child") == 0) {
-        const bool editor = std::strcmp(argv[3], "editor") == 0;
+        const std::optional<Kind> kind = kindNamed(argv[3]);
+        if (!kind)
+            return 2;
         if (std::strcmp(argv[2], "startup") == 0)
-            return childStartup(mainStarted, editor);
+            return childStartup(mainStarted, *kind);
         if (std::strcmp(argv[2], "idle") == 0 && argc >= 5)
-            return childIdle(editor, std::atof(argv[4]));
+            return childIdle(*kind, std::atof(argv[4]));
         return 2;
     }
 

@@ -2,6 +2,7 @@
 
 #include "patch/change_reversal.h"
 #include "ui/error_message.h"
+#include "ui/wait_cursor.h"
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -85,7 +86,10 @@ void ApplyHistory::undo()
 {
     if (!stack_.canUndo())
         return;
-    stack_.undo();
+    {
+        const WaitCursor waiting;
+        stack_.undo();
+    }
     if (writer_.failure.empty()) {
         showNoticesOfStep();
         return;
@@ -100,7 +104,10 @@ void ApplyHistory::redo()
 {
     if (!stack_.canRedo())
         return;
-    stack_.redo();
+    {
+        const WaitCursor waiting;
+        stack_.redo();
+    }
     if (writer_.failure.empty()) {
         showNoticesOfStep();
         return;

@@ -1,6 +1,7 @@
 #include "ui/control_table.h"
 
 #include "patch/catalogue.h"
+#include "ui/colour_contrast.h"
 #include "ui/form_font.h"
 #include "ui/list_box.h"
 #include "ui/value_box.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 #include <utility>
@@ -35,6 +37,21 @@ QColor textColour(ControlColour colour)
     return {};
 }
 
+// The face of a button whose text has a colour of its own: the desktop's, unless the text reads
+// worse on it than on the style's standard face, the one of its light palette, and too badly to
+// read: under a dark desktop palette the blue Highlight on a dark grey face. Such a button gets
+// the standard face, as under a light palette. A text that reads as well as it does there (the
+// green of "Apply" on dark grey) keeps the desktop's face.
+QColor readableFace(const QColor& text, const QColor& desktopFace)
+{
+    const QColor standardFace = QApplication::style()->standardPalette().color(QPalette::Button);
+    const double asUnderALightPalette =
+        std::min(kReadableContrast, contrastRatio(text, standardFace));
+    return contrastRatio(text, desktopFace) >= asUnderALightPalette ? desktopFace : standardFace;
+}
+
+// A control that sets one of its colours sets the colour it is read against too, so that no
+// desktop palette can make its text vanish.
 void setColour(QWidget* control, ControlColour colour)
 {
     if (colour == ControlColour::Window)
@@ -43,9 +60,13 @@ void setColour(QWidget* control, ControlColour colour)
     if (colour == ControlColour::WhiteBack) {
         control->setAutoFillBackground(true);
         palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::WindowText, Qt::black);
     } else {
         palette.setColor(QPalette::ButtonText, textColour(colour));
         palette.setColor(QPalette::WindowText, textColour(colour));
+        if (qobject_cast<QPushButton*>(control))
+            palette.setColor(QPalette::Button,
+                             readableFace(textColour(colour), palette.color(QPalette::Button)));
     }
     control->setPalette(palette);
 }
@@ -110,8 +131,10 @@ QWidget* makeControl(QWidget& window, const ControlRow& row)
     }
     case ControlKind::PictureBox: {
         auto* picture = new ZoomPicture(&window);
+        // The windows' own pictures are all animated GIFs.
         picture->load(
-            QStringLiteral(":/%1/%2.Image").arg(window.objectName(), QLatin1String(row.name)));
+            QStringLiteral(":/%1/%2.Image").arg(window.objectName(), QLatin1String(row.name)),
+            "gif");
         control = picture;
         break;
     }

@@ -25,13 +25,15 @@ enum class ControlKind {
     Placeholder,    // keeps a control's name, place and tab index; hidden, shows and loads nothing
 };
 
-// The colour a control sets for itself; every other colour is the window's.
+// The colour a control sets for itself; every other colour is the window's. A button with a text
+// colour of its own keeps the desktop's face where the text reads on it, and takes a light one
+// where it would not (a dark desktop palette).
 enum class ControlColour {
     Window,     // none of its own: the window's colours
     Highlight,  // text in the desktop's highlight colour
     ApplyGreen, // text in RGB (0, 192, 0)
     LightCyan,  // text in RGB (224, 255, 255)
-    WhiteBack,  // the window's text colour on white
+    WhiteBack,  // black text on white, as a light desktop palette shows it under any palette
 };
 
 // A width of 0: the control is as large as its text needs, and only its location is given.

@@ -1,6 +1,6 @@
 #include "cli/utf8_command_line.h"
-#include "ui/background_picture.h"
 #include "ui/command_line.h"
+#include "ui/display_check.h"
 #include "ui/editor.h"
 
 #include <QApplication>
@@ -14,13 +14,14 @@ int main(int argc, char** argv)
         VornicEditor::Cli::utf8Arguments(argc, argv), std::cout, std::cerr);
     if (commandLine.exitStatus)
         return *commandLine.exitStatus;
+    if (!VornicEditor::ensureDisplay())
+        return 1;
 
     // Only the program's name reaches Qt, so no argument can change how it starts.
     int qtArgc = 1;
     char* programOnly[] = {argv[0], nullptr};
     // Qt takes the first thread that touches it for its main thread: nothing may come first.
     QApplication app(qtArgc, programOnly);
-    VornicEditor::backgroundPicture(); // decodes while the window is built
     const VornicEditor::Workspace workspace =
         commandLine.romPath.empty() ? VornicEditor::Workspace{}
                                     : VornicEditor::Workspace::forRom(commandLine.romPath);

@@ -2,7 +2,6 @@
 
 #include "ui/apply_undo.h"
 #include "ui/asset_path.h"
-#include "ui/background_picture.h"
 #include "ui/confirmation_window.h"
 #include "ui/control_table.h"
 #include "ui/enter_clicks.h"
@@ -10,6 +9,7 @@
 #include "ui/form_font.h"
 #include "ui/rom_tooltips.h"
 #include "ui/value_box.h"
+#include "ui/wait_cursor.h"
 #include "ui/window_frame.h"
 #include "ui/zoom_picture.h"
 
@@ -34,7 +34,9 @@ const QString kErrorPicture = QStringLiteral(":/MyForm/errorImage");
 constexpr std::string_view kRomMapDocument = "Images\\Rom Map.html";
 constexpr std::string_view kRamMapDocument = "Debug\\Images\\Ram Map.html";
 
-constexpr QSize kClientSize(989, 535);
+constexpr QSize kClientSize = BackgroundPicture::kClientSize;
+// How often the size is asked back, a quarter of a second apart, after the window was resized.
+constexpr int kSizeChecks = 40;
 constexpr QColor kBackColor(0, 0, 192);
 
 // The window's controls, front first. Immediately invoked, so that kinds and colours read
@@ -96,7 +98,6 @@ void MyForm::InitializeComponent()
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kBackColor);
     setPalette(palette);
-    pendingBackground_ = backgroundPicture();
 
     QWidget* const firstTabStop = makeControls(*this, kControls);
     takeControls();
@@ -125,6 +126,8 @@ void MyForm::InitializeComponent()
     connect(button10, &QPushButton::clicked, this, &MyForm::button10_Click);
     connect(button11, &QPushButton::clicked, this, &MyForm::button11_Click);
     new RomTooltips(panel_, listBox1, listBox2, button13);
+    // Also while a confirmation window, which opens active, is the active window.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     applyHistory_ = new ApplyHistory(panel_.romOptions(), this);
 
     showPanelState();
@@ -200,7 +203,10 @@ void MyForm::button13_Click()
 {
     // A number still being typed counts, as it would once the box lost the focus.
     numericUpDown1->interpretText();
-    const PanelApplyResult result = panel_.apply();
+    const PanelApplyResult result = [this] {
+        const WaitCursor waiting;
+        return panel_.apply();
+    }();
     applyHistory_->recordApply(result.changes);
     switch (result.outcome) {
     case ApplyOutcome::NothingToApply:
@@ -253,7 +259,7 @@ void MyForm::showPreviewPicture(const std::string& picturePath)
 {
     shownPicturePath_ = picturePath;
     if (!pictureBox2->load(resolveAssetPath(picturePath, assetFolder_)))
-        pictureBox2->load(kErrorPicture);
+        pictureBox2->load(kErrorPicture, "png");
 }
 
 void MyForm::openDocument(std::string_view relativePath)
@@ -287,18 +293,9 @@ void MyForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (event->size() != kClientSize)
-        sizeCheck_.start();
-    if (pendingBackground_.valid()) {
-        background_ = pendingBackground_.get();
-        pendingBackground_ = {};
-    }
-    if (background_.isNull())
-        return;
-    const qreal ratio = devicePixelRatioF();
-    QPixmap scaled = QPixmap::fromImage(
-        background_.scaled(event->size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    scaled.setDevicePixelRatio(ratio);
-    scaledBackground_ = std::move(scaled);
+        checkSizeSoon();
+    // The whole picture stretches: what was painted at the old size would show a seam.
+    update();
 }
 
 void MyForm::showEvent(QShowEvent* event)
@@ -312,24 +309,41 @@ void MyForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && size() != kClientSize)
-        sizeCheck_.start();
+        checkSizeSoon();
+}
+
+void MyForm::checkSizeSoon()
+{
+    sizeChecksLeft_ = kSizeChecks;
+    sizeCheck_.start();
 }
 
 void MyForm::restoreSizeUnlessMaximised()
 {
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
         return;
-    if (size() != kClientSize)
-        resize(kClientSize);
+    if (sizeOnScreen(*this) == kClientSize) {
+        sizeChecksLeft_ = 0;
+        return;
+    }
+    requestSize(*this, kClientSize);
+    // A window manager in the middle of the user's drag ignores the request until the mouse
+    // button goes up: ask again a while longer, then leave a window manager that insists on
+    // another size (a tiling one) alone.
+    if (sizeChecksLeft_ > 0) {
+        --sizeChecksLeft_;
+        sizeCheck_.start();
+    }
 }
 
 void MyForm::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (scaledBackground_.isNull())
+    const QImage& background = background_.at(size(), devicePixelRatioF());
+    if (background.isNull())
         painter.fillRect(event->rect(), kBackColor);
     else
-        painter.drawPixmap(0, 0, scaledBackground_); // clipped to the region to repaint
+        painter.drawImage(0, 0, background); // clipped to the region to repaint
 }
 
 } // namespace VornicEditor

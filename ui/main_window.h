@@ -4,15 +4,13 @@
 #pragma once
 
 #include "patch/patch_panel.h"
+#include "ui/background_picture.h"
 #include "ui/shell.h"
 #include "ui/workspace.h"
 
-#include <QImage>
-#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
-#include <future>
 #include <string>
 #include <string_view>
 
@@ -64,16 +62,16 @@ private:
     void openConfirmation();
     // Brings the window back to its own size unless it is maximised, full screen or minimised.
     void restoreSizeUnlessMaximised();
+    void checkSizeSoon();
 
     Shell& shell_;
     QDir assetFolder_;
     PatchPanel panel_;
     ApplyHistory* applyHistory_ = nullptr; // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y
     std::string shownPicturePath_;
-    std::shared_future<QImage> pendingBackground_; // until the first resize takes it
-    QImage background_;
-    QPixmap scaledBackground_; // background_ at the window's size, made once per size
-    QTimer sizeCheck_;         // after a resize, once the window manager has said why
+    BackgroundPicture background_;
+    QTimer sizeCheck_; // after a resize, once the window manager has said why
+    int sizeChecksLeft_ = 0;
 
     QListWidget* listBox2 = nullptr;
     QLabel* label3 = nullptr;

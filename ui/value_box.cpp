@@ -10,8 +10,9 @@ namespace VornicEditor
 namespace
 {
 
-// Text as typed: an optional minus sign, digits, and a fraction after '.' or the locale's
-// decimal point.
+// Text as typed: an optional minus sign, digits, and a fraction after a decimal point: '.',
+// ',' or the locale's own, whatever the locale, so that "1,5" reads as 1 and a half wherever
+// it is typed. No text is grouped into thousands: the box never shows them grouped.
 struct Typed {
     bool valid = false;      // the text has that shape
     bool fraction = false;   // it has a decimal point
@@ -21,12 +22,11 @@ struct Typed {
     bool negative = false;
 };
 
-Typed readTyped(const QString& input)
+Typed readTyped(const QString& input, const QLocale& locale)
 {
-    const QString point = QLocale().decimalPoint();
     QString text = input.trimmed();
-    if (point != QLatin1String("."))
-        text.replace(point, QLatin1String("."));
+    text.replace(locale.decimalPoint(), QLatin1String("."));
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
     static const QRegularExpression shape(QStringLiteral("^(-?)([0-9]*)(\\.[0-9]*)?$"));
     const QRegularExpressionMatch match = shape.match(text);
     Typed typed;
@@ -53,19 +53,19 @@ ValueBox::ValueBox(QWidget* parent) : QSpinBox(parent) {}
 
 QValidator::State ValueBox::validate(QString& input, int&) const
 {
-    const Typed typed = readTyped(input);
-    if (!typed.valid)
-        return QValidator::Invalid;
-    // A fraction, a number out of bounds or one still being typed: fixup makes it whole.
-    if (!typed.number || !typed.fits || typed.fraction)
-        return QValidator::Intermediate;
-    return typed.wholePart >= minimum() && typed.wholePart <= maximum() ? QValidator::Acceptable
-                                                                        : QValidator::Intermediate;
+    // No keystroke is refused: refusing one joins the digits on either side of it ("1e2"
+    // would become 12). A fraction, a number out of bounds, one still being typed or text that
+    // is no number at all waits for fixup.
+    const Typed typed = readTyped(input, locale());
+    const bool whole = typed.valid && typed.number && typed.fits && !typed.fraction;
+    return whole && typed.wholePart >= minimum() && typed.wholePart <= maximum()
+               ? QValidator::Acceptable
+               : QValidator::Intermediate;
 }
 
 void ValueBox::fixup(QString& input) const
 {
-    const Typed typed = readTyped(input);
+    const Typed typed = readTyped(input, locale());
     if (!typed.valid || !typed.number)
         input = QString::number(value()); // nothing typed: keep the value
     else if (typed.fits)

@@ -1,5 +1,6 @@
 #include "ui/window_frame.h"
 
+#include <QSize>
 #include <QWidget>
 
 #ifdef VORNIC_X11
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #endif
 
 namespace VornicEditor
@@ -158,6 +160,59 @@ void setFixedToolFrame(QWidget& window)
     // applyFrameSettings), stays behind when the main window is clicked.
     window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint);
+#endif
+}
+
+#ifdef VORNIC_X11
+namespace
+{
+
+// The connection and the native window, once the window has one on an X server.
+std::pair<xcb_connection_t*, xcb_window_t> x11Window(QWidget& window)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !window.windowHandle() ||
+        !window.testAttribute(Qt::WA_WState_Created))
+        return {nullptr, XCB_WINDOW_NONE};
+    return {x11->connection(), xcb_window_t(window.windowHandle()->winId())};
+}
+
+} // namespace
+#endif
+
+QSize sizeOnScreen(QWidget& window)
+{
+#ifdef VORNIC_X11
+    const auto [connection, native] = x11Window(window);
+    if (connection) {
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, native), nullptr);
+        if (geometry) {
+            const qreal ratio = window.windowHandle()->devicePixelRatio();
+            const QSize size = (QSizeF(geometry->width, geometry->height) / ratio).toSize();
+            std::free(geometry);
+            return size;
+        }
+    }
+#endif
+    return window.size();
+}
+
+void requestSize(QWidget& window, QSize size)
+{
+    window.resize(size);
+#ifdef VORNIC_X11
+    // Qt asks only when its idea of the size differs, which after an ignored request it does
+    // not: the request goes to the X server directly.
+    const auto [connection, native] = x11Window(window);
+    if (!connection)
+        return;
+    const QSize pixels = (QSizeF(size) * window.windowHandle()->devicePixelRatio()).toSize();
+    const std::array<std::uint32_t, 2> values{std::uint32_t(pixels.width()),
+                                              std::uint32_t(pixels.height())};
+    xcb_configure_window(connection, native, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values.data());
+    xcb_flush(connection);
 #endif
 }
 

@@ -3,6 +3,7 @@
 // window's properties here.
 #pragma once
 
+class QSize;
 class QWidget;
 
 namespace VornicEditor
@@ -17,6 +18,15 @@ void setFixedSingleFrame(QWidget& window);
 // The confirmation window: a tool-window frame with only a close button (the window can still
 // be moved), a fixed size, and no owner, so it does not stay in front of the main window.
 void setFixedToolFrame(QWidget& window);
+
+// The window's size, in Qt's units, as the window system has it now. Qt takes a size it asked
+// for as granted at once; a window manager busy with the user's drag of an edge ignores the
+// request, and Qt never learns that the window kept the dragged size. On X11 the X server is
+// asked; elsewhere Qt's own idea is all there is.
+QSize sizeOnScreen(QWidget& window);
+
+// Asks the window manager for the window's size even where Qt takes the window to have it.
+void requestSize(QWidget& window, QSize size);
 
 // The frame settings Qt's flags cannot carry. Call it each time the window is about to be shown
 // (from showEvent): the native window exists then and is not yet mapped, which is when window

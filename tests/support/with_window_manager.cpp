@@ -7,24 +7,23 @@
 // The test runs with DISPLAY set, QT_QPA_PLATFORM=xcb and VORNIC_WINDOW_MANAGER naming the
 // window manager; its exit status is this program's. A window manager or Xvfb that is missing
 // or does not come up fails the run: such a test never passes by being skipped.
+#include "tests/support/virtual_display.h"
+
 #include <xcb/xcb.h>
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace VornicTest;
 
 namespace
 {
@@ -32,89 +31,6 @@ namespace
 using namespace std::chrono_literals;
 
 constexpr auto kStartTimeout = 30s;
-
-[[noreturn]] void fail(const std::string& message)
-{
-    std::fprintf(stderr, "with_window_manager: %s\n", message.c_str());
-    std::fflush(stderr);
-    std::_Exit(1);
-}
-
-// Starts a program; it gets SIGTERM should this process die first (a test timeout), so no
-// display or window manager outlives the run. keepFd stays open in the child.
-pid_t start(const std::vector<std::string>& command, int keepFd = -1)
-{
-    std::vector<char*> argv;
-    for (const std::string& word : command)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child < 0)
-        fail("cannot fork: " + std::string(std::strerror(errno)));
-    if (child == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            std::_Exit(1);
-        if (keepFd >= 0)
-            fcntl(keepFd, F_SETFD, 0);
-        execvp(argv[0], argv.data());
-        std::fprintf(stderr, "with_window_manager: cannot run %s: %s\n", argv[0],
-                     std::strerror(errno));
-        std::_Exit(127);
-    }
-    return child;
-}
-
-bool exited(pid_t pid)
-{
-    int status = 0;
-    return waitpid(pid, &status, WNOHANG) == pid;
-}
-
-void stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-        if (exited(pid))
-            return;
-        std::this_thread::sleep_for(100ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
-// Xvfb chooses a free display number and writes it to the descriptor once it takes clients.
-std::string startDisplay(pid_t& xvfb)
-{
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        fail("cannot make a pipe");
-    xvfb = start({"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1280x1024x24",
-                  "-nolisten", "tcp"},
-                 ends[1]);
-    close(ends[1]);
-    std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd ready{ends[0], POLLIN, 0};
-        if (poll(&ready, 1, 200) <= 0) {
-            if (exited(xvfb))
-                fail("Xvfb ended before it took clients (is the xvfb package installed?)");
-            continue;
-        }
-        char c = 0;
-        if (read(ends[0], &c, 1) != 1 || c == '\n')
-            break;
-        number += c;
-    }
-    close(ends[0]);
-    if (number.empty())
-        fail("Xvfb did not say which display it took");
-    return ":" + number;
-}
 
 // A window manager announces itself through _NET_SUPPORTING_WM_CHECK on the root window once
 // it manages the screen.
@@ -151,7 +67,7 @@ int main(int argc, char** argv)
     const std::string windowManager = argv[1];
 
     pid_t xvfb = 0;
-    const std::string display = startDisplay(xvfb);
+    const std::string display = startVirtualDisplay(xvfb);
 
     // A private runtime folder, as a desktop session has: Qt warns without one.
     const std::filesystem::path runtime =
@@ -161,17 +77,17 @@ int main(int argc, char** argv)
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("DISPLAY", display.c_str(), 1);
 
-    const pid_t manager = start({windowManager});
+    const pid_t manager = startProcess({windowManager});
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     while (!windowManagerRuns(display)) {
-        if (exited(manager)) {
-            stop(xvfb);
-            fail(windowManager + " ended before it managed the display (is it installed?)");
+        if (processExited(manager)) {
+            stopProcess(xvfb);
+            failRun(windowManager + " ended before it managed the display (is it installed?)");
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            stop(manager);
-            stop(xvfb);
-            fail(windowManager + " did not take over the display in time");
+            stopProcess(manager);
+            stopProcess(xvfb);
+            failRun(windowManager + " did not take over the display in time");
         }
         std::this_thread::sleep_for(100ms);
     }
@@ -184,13 +100,13 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("VORNIC_WINDOW_MANAGER", windowManager.c_str(), 1);
     std::vector<std::string> test(argv + 2, argv + argc);
-    const pid_t child = start(test);
+    const pid_t child = startProcess(test);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
 
-    stop(manager);
-    stop(xvfb);
+    stopProcess(manager);
+    stopProcess(xvfb);
     std::error_code ignored;
     std::filesystem::remove_all(runtime, ignored);
     if (WIFEXITED(status))

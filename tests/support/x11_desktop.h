@@ -127,6 +127,33 @@ inline void askToMaximise(QWidget& window, bool add)
                         2);
 }
 
+// Waits until the window manager has handled every request sent to it before this call: it
+// handles them in turn, and its answer to this one shows in the window's properties (a state
+// a pager reads, set and cleared again; keeping above the others where the window manager keeps
+// the first set for the window's type). False if no answer came within timeoutMs.
+inline bool windowManagerCaughtUp(QWidget& window, int timeoutMs)
+{
+    const auto states = [&] { return atomNames(nativeWindow(window), "_NET_WM_STATE"); };
+    const char* flag = states().contains("_NET_WM_STATE_SKIP_PAGER") ? "_NET_WM_STATE_ABOVE"
+                                                                     : "_NET_WM_STATE_SKIP_PAGER";
+    for (const bool add : {true, false}) {
+        sendToWindowManager(nativeWindow(window), "_NET_WM_STATE", add ? 1 : 0, atom(flag), 0, 2);
+        if (!QTest::qWaitFor([&] { return states().contains(flag) == add; }, timeoutMs))
+            return false;
+    }
+    return true;
+}
+
+// The window's size as the X server has it, whatever Qt takes it to be.
+inline QSize serverSize(QWidget& window)
+{
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(x11(), xcb_get_geometry(x11(), nativeWindow(window)), nullptr);
+    const QSize size = geometry ? QSize(geometry->width, geometry->height) : QSize();
+    std::free(geometry);
+    return size;
+}
+
 // Real input through the X server, as the user gives it: xdotool with its arguments.
 inline void xdotool(const QStringList& arguments)
 {

@@ -8,11 +8,11 @@
 
 #include <QtTest>
 
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QMovie>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -498,8 +498,8 @@ void TestConfirmationWindow::pictureIsZoomedAndPlays()
 
     QCOMPARE(picture->source(), kPicture);
     QVERIFY(picture->isAnimated());
-    QCOMPARE(picture->movie()->frameCount(), 10);
-    QCOMPARE(picture->movie()->state(), QMovie::Running);
+    QCOMPARE(picture->frameCount(), 10);
+    QVERIFY(picture->isPlaying());
     // 18 x 22 zoomed into 94 x 61: as tall as the box, about 50 wide, centred.
     const QRect shownAt = picture->pictureRect();
     QCOMPARE(shownAt.height(), 61);
@@ -508,7 +508,7 @@ void TestConfirmationWindow::pictureIsZoomedAndPlays()
     QCOMPARE(shownAt.top(), 0);
 
     // The wings move on by themselves: the first frame is held for 1.33 s.
-    QSignalSpy frames(picture->movie(), &QMovie::frameChanged);
+    QSignalSpy frames(picture, &ZoomPicture::frameChanged);
     QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 2, 3000);
 }
 

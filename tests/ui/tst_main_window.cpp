@@ -2,6 +2,7 @@
 #include "tests/support/recording_shell.h"
 #include "tests/support/rom_fixture.h"
 #include "tests/support/window_driver.h"
+#include "ui/colour_contrast.h"
 #include "ui/editor.h"
 #include "ui/main_window.h"
 #include "ui/value_box.h"
@@ -9,12 +10,15 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QMovie>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
 
 using namespace VornicEditor;
 using VornicTest::click;
@@ -79,6 +83,10 @@ private slots:
     void valueBoxKeepsItsBounds();
     void enterClicksTheFocusedButton_data();
     void enterClicksTheFocusedButton();
+    void heldEnterClicksOnce_data();
+    void heldEnterClicksOnce();
+    void textsReadUnderAnyPalette_data();
+    void textsReadUnderAnyPalette();
     void clickBelowTheLastRowKeepsTheSelection_data();
     void clickBelowTheLastRowKeepsTheSelection();
     void resizeWhileNotMaximisedIsTakenBack();
@@ -248,7 +256,7 @@ void TestMainWindow::windowAndStartState()
     QCOMPARE(title->source(), QString(":/MyForm/pictureBox3.Image"));
     QCOMPARE(preview->source(), QString(":/MyForm/pictureBox2.Image"));
     QVERIFY(title->isAnimated() && preview->isAnimated());
-    QCOMPARE(title->movie()->state(), QMovie::Running);
+    QVERIFY(title->isPlaying() && preview->isPlaying());
     // Zoomed: 256 x 200 into 166 x 87 keeps the aspect ratio, centred.
     QCOMPARE(title->pictureRect(), QRect(27, 0, 111, 87));
 
@@ -422,31 +430,45 @@ void TestMainWindow::interruptedChangeIsPutBackAndToldAtApply()
 
 void TestMainWindow::valueBoxKeepsItsBounds_data()
 {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("maximumRow"); // Characters row selected first, -1 for none
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("value");
 
-    QTest::newRow("beyond 65535") << -1 << "70000" << 65535;
-    QTest::newRow("far beyond any number") << -1 << "99999999999999999999" << 65535;
-    QTest::newRow("beyond a maximum of 100") << 1 << "250" << 100;
-    QTest::newRow("within bounds") << 1 << "42" << 42;
-    QTest::newRow("letters leave the value") << -1 << "abc" << 5;
-    QTest::newRow("a minus sign is no number") << -1 << "-" << 5;
+    QTest::newRow("beyond 65535") << "C" << -1 << "70000" << 65535;
+    QTest::newRow("far beyond any number") << "C" << -1 << "99999999999999999999" << 65535;
+    QTest::newRow("beyond a maximum of 100") << "C" << 1 << "250" << 100;
+    QTest::newRow("within bounds") << "C" << 1 << "42" << 42;
+    QTest::newRow("letters leave the value") << "C" << -1 << "abc" << 5;
+    QTest::newRow("a minus sign is no number") << "C" << -1 << "-" << 5;
     // A fraction is cut toward zero; the digits around the point never join.
-    QTest::newRow("1.5 is 1") << -1 << "1.5" << 1;
-    QTest::newRow("0.9 is 0") << -1 << "0.9" << 0;
-    QTest::newRow("-0.5 is 0") << -1 << "-0.5" << 0;
-    QTest::newRow("250.7 beyond a maximum of 100") << 1 << "250.7" << 100;
-    QTest::newRow("a lone point is no number") << -1 << "." << 5;
-    QTest::newRow("a second point is refused") << -1 << "1.2.3" << 1;
+    QTest::newRow("1.5 is 1") << "C" << -1 << "1.5" << 1;
+    QTest::newRow("0.9 is 0") << "C" << -1 << "0.9" << 0;
+    QTest::newRow("-0.5 is 0") << "C" << -1 << "-0.5" << 0;
+    QTest::newRow("250.7 beyond a maximum of 100") << "C" << 1 << "250.7" << 100;
+    QTest::newRow("a lone point is no number") << "C" << -1 << "." << 5;
+    // Text that turns into no number keeps the number typed up to there.
+    QTest::newRow("a second point keeps 1.2") << "C" << -1 << "1.2.3" << 1;
+    // Neither a comma nor a letter is refused on its own, which would join the digits.
+    QTest::newRow("1,5 is 1, not 15") << "C" << -1 << "1,5" << 1;
+    QTest::newRow("2,000 is 2: never grouped") << "C" << -1 << "2,000" << 2;
+    QTest::newRow("1e2 keeps 1, not 12") << "C" << -1 << "1e2" << 1;
+    QTest::newRow("1 2 keeps 1, not 12") << "C" << -1 << "1 2" << 1;
+    // Under a decimal comma, the comma and the point are both a decimal point.
+    QTest::newRow("de_DE 1,5 is 1") << "de_DE" << -1 << "1,5" << 1;
+    QTest::newRow("de_DE 1.5 is 1, not 15") << "de_DE" << -1 << "1.5" << 1;
+    QTest::newRow("de_DE 2.000 is 2") << "de_DE" << -1 << "2.000" << 2;
+    QTest::newRow("de_DE 42 within bounds") << "de_DE" << 1 << "42" << 42;
 }
 
 void TestMainWindow::valueBoxKeepsItsBounds()
 {
+    QFETCH(QString, locale);
     QFETCH(int, maximumRow);
     QFETCH(QString, typed);
     QFETCH(int, value);
     auto* box = control<ValueBox>(*window_, "numericUpDown1");
+    box->setLocale(QLocale(locale));
     if (maximumRow >= 0)
         clickRow(control<QListWidget>(*window_, "listBox1"), maximumRow);
     typeValue(*window_, "5");
@@ -508,6 +530,107 @@ void TestMainWindow::enterClicksTheFocusedButton()
     if (effect.isEmpty())
         QCOMPARE(snapshot(*window_), before);
     QCOMPARE(QApplication::focusWidget(), focused);
+}
+
+void TestMainWindow::heldEnterClicksOnce_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("Return held on Apply") << "button13" << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter held on ROM MAP") << "button10" << int(Qt::Key_Enter);
+    QTest::newRow("Return held on Physics") << "button6" << int(Qt::Key_Return);
+}
+
+void TestMainWindow::heldEnterClicksOnce()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QDir().mkpath("Images");
+    writeFile("Images/Rom Map.html", "<html></html>");
+    auto* focused = control<QPushButton>(*window_, button.toLatin1().constData());
+    focused->setFocus(Qt::TabFocusReason);
+    QSignalSpy clicks(focused, &QPushButton::clicked);
+
+    // As the keyboard repeats a key held down: one press, then presses marked as repeats.
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    for (const bool repeat : {false, true, true, true}) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(), repeat);
+        QApplication::sendEvent(focused, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(focused, &release);
+
+    QCOMPARE(clicks.size(), 1);
+    QVERIFY(shell_->documents.size() <= 1);
+}
+
+void TestMainWindow::textsReadUnderAnyPalette_data()
+{
+    QTest::addColumn<bool>("dark");
+
+    QTest::newRow("light desktop palette") << false;
+    // The colours of a dark desktop scheme, with the style such desktops pair it with.
+    QTest::newRow("dark desktop palette") << true;
+}
+
+void TestMainWindow::textsReadUnderAnyPalette()
+{
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    const QString styleBefore = QApplication::style()->name();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QPalette desktop = QApplication::style()->standardPalette();
+    if (dark) {
+        for (const auto& [role, colour] :
+             std::initializer_list<std::pair<QPalette::ColorRole, QColor>>{
+                 {QPalette::Window, QColor(0x22, 0x20, 0x20)},
+                 {QPalette::WindowText, Qt::white},
+                 {QPalette::Base, QColor(0x3d, 0x3d, 0x3d)},
+                 {QPalette::Text, Qt::white},
+                 {QPalette::Button, QColor(0x42, 0x42, 0x45)},
+                 {QPalette::ButtonText, Qt::white},
+                 {QPalette::Highlight, QColor(0x12, 0x60, 0x8a)},
+                 {QPalette::HighlightedText, QColor(0xf9, 0xf9, 0xf9)}})
+            desktop.setColor(role, colour);
+    }
+    QApplication::setPalette(desktop);
+    const auto restore = qScopeGuard([&] {
+        QApplication::setPalette(before);
+        QApplication::setStyle(styleBefore);
+    });
+    MyForm window(*shell_);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The address caption's text shows on its white: pixels of text, far from white.
+    auto* caption = control<QLabel>(window, "label3");
+    const QImage shot = caption->grab().toImage();
+    int textPixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            textPixels += qGray(shot.pixel(x, y)) < 128;
+    QVERIFY2(textPixels > 20, qPrintable(QString::number(textPixels)));
+    QCOMPARE(caption->palette().color(QPalette::Window), QColor(Qt::white));
+
+    // Each button's text reads at least as it does on the style's light face, or well enough.
+    const QColor lightFace = QApplication::style()->standardPalette().color(QPalette::Button);
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        const QPalette colours = button->palette();
+        const QColor text = colours.color(QPalette::ButtonText);
+        const QColor face = colours.color(QPalette::Button);
+        QVERIFY2(contrastRatio(text, face) >=
+                     std::min(kReadableContrast, contrastRatio(text, lightFace)),
+                 qPrintable(button->objectName() + ": " + text.name() + " on " + face.name()));
+        // Under a light palette every colour is the desktop's, as it always was.
+        if (!dark)
+            QCOMPARE(face, desktop.color(QPalette::Button));
+    }
+    QCOMPARE(control<QPushButton>(window, "button1")->palette().color(QPalette::ButtonText),
+             desktop.color(QPalette::Highlight));
+    QCOMPARE(control<QPushButton>(window, "button13")->palette().color(QPalette::ButtonText),
+             QColor(0, 192, 0));
 }
 
 void TestMainWindow::clickBelowTheLastRowKeepsTheSelection_data()

@@ -14,6 +14,14 @@
 #include <QPushButton>
 #include <QToolTip>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace VornicEditor;
 using VornicTest::click;
 using VornicTest::clickRow;
@@ -47,6 +55,19 @@ QByteArray withByte(QByteArray rom, int offset, char byte)
 {
     rom[offset] = byte;
     return rom;
+}
+
+// The lock a change of the ROM takes, on a descriptor of its own, as another program holds it.
+bool lockAsAnotherProgram(int fd)
+{
+#ifdef F_OFD_SETLK
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+#else
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+#endif
 }
 
 // What the panel shows, to tell that undo and redo changed none of it.
@@ -86,6 +107,10 @@ private slots:
     void undoAndRedoThroughKeys();
     void undoAndRedoRefusedAfterAnotherWriter();
     void failedOrEmptyApplyLeavesTheStackAsItWas();
+    void newApplyDropsTheStepToRedo();
+    void waitCursorWhileAnotherProgramHoldsTheLock_data();
+    void waitCursorWhileAnotherProgramHoldsTheLock();
+    void tooltipsShowWhileTheConfirmationIsActive();
 
 private:
     // "c 0" selects a Characters row, "p 2" a Physics row (showing that list first),
@@ -348,6 +373,90 @@ void TestRomTooltipsAndUndo::failedOrEmptyApplyLeavesTheStackAsItWas()
     perform("z; z");
     QVERIFY(*readFile("file.bin") == shortRom);
     QVERIFY(!errorMessage(*window_));
+}
+
+void TestRomTooltipsAndUndo::newApplyDropsTheStepToRedo()
+{
+    const QByteArray baddy3 = withByte(startRom(), 0x3FFA70, 3); // "Baddy Hit Counter"
+    perform("c 0; v 5; apply; z; c 1; v 3; apply");
+    QVERIFY(*readFile("file.bin") == baddy3);
+
+    // The Lives Apply that was taken back is gone for good: neither key brings it back.
+    const QList<std::pair<QString, QByteArray>> steps{
+        {"y", baddy3}, {"z", startRom()}, {"z", startRom()}, {"y", baddy3}, {"y", baddy3}};
+    for (const auto& [key, bytes] : steps) {
+        perform(key);
+        QVERIFY2(*readFile("file.bin") == bytes, qPrintable("after " + key));
+        QVERIFY(!errorMessage(*window_));
+    }
+}
+
+void TestRomTooltipsAndUndo::waitCursorWhileAnotherProgramHoldsTheLock_data()
+{
+    QTest::addColumn<QString>("before"); // what is done before the lock is taken
+    QTest::addColumn<QString>("step");   // what then waits for the lock
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray lives5 = withByte(startRom(), 0x3882B8, 5);
+    QTest::newRow("Apply") << "c 0; v 5"
+                           << "apply" << lives5;
+    QTest::newRow("undo") << "c 0; v 5; apply"
+                          << "z" << startRom();
+    QTest::newRow("redo") << "c 0; v 5; apply; z"
+                          << "y" << lives5;
+}
+
+void TestRomTooltipsAndUndo::waitCursorWhileAnotherProgramHoldsTheLock()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, step);
+    QFETCH(QByteArray, after);
+    perform(before);
+
+    // Another program's lock, held until it has seen the wait cursor, or for a second: the
+    // change waits for it with the window's thread, so only another thread can look.
+    const int fd = ::open("file.bin", O_RDWR | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QVERIFY(lockAsAnotherProgram(fd));
+    std::atomic<bool> sawWaitCursor = false;
+    std::thread otherProgram([&] {
+        for (int i = 0; i < 100 && !sawWaitCursor; ++i) {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            sawWaitCursor = cursor && cursor->shape() == Qt::WaitCursor;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::close(fd);
+    });
+    QVERIFY(!QGuiApplication::overrideCursor());
+    perform(step);
+    otherProgram.join();
+
+    QVERIFY(sawWaitCursor);
+    QVERIFY(!QGuiApplication::overrideCursor()); // and gone once the change is done
+    QVERIFY(!errorMessage(*window_));
+    QVERIFY(*readFile("file.bin") == after);
+}
+
+void TestRomTooltipsAndUndo::tooltipsShowWhileTheConfirmationIsActive()
+{
+    perform("p 2; v 7; apply"); // "Animal Jump Height" confirms
+    QWidget* confirmation = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "MyForm1")
+            confirmation = w;
+    QVERIFY(confirmation);
+    QVERIFY(QTest::qWaitForWindowActive(confirmation));
+    QVERIFY(!window_->isActiveWindow());
+
+    // The mouse comes to rest on "Apply", as the user reaches for it.
+    auto* apply = control<QPushButton>(*window_, "button13");
+    QToolTip::hideText();
+    QTest::mouseMove(apply, apply->rect().center() - QPoint(5, 0));
+    QTest::mouseMove(apply, apply->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+    QVERIFY2(QToolTip::text().startsWith("Apply would write to file.bin:\n0x3FBA14: 7 → 7"),
+             qPrintable(QToolTip::text()));
+    QCOMPARE(QApplication::activeWindow(), confirmation);
 }
 
 QTEST_MAIN(TestRomTooltipsAndUndo)

@@ -11,10 +11,13 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace VornicEditor;
 using namespace VornicTest;
@@ -24,7 +27,12 @@ namespace
 
 constexpr QSize kMainSize(989, 535);
 constexpr QSize kConfirmationSize(339, 147);
-constexpr int kSettleMs = 800; // longer than the window's own wait after a resize
+// A fixed wait only where a test shows that something does not happen: longer than the
+// window's own wait after a resize.
+constexpr int kSettleMs = 800;
+// How long a test waits for an answer (of the window manager, or of the window); the wait ends
+// as soon as it comes. Generous, for a loaded machine.
+constexpr int kAnswerMs = 20000;
 
 bool underOpenbox()
 {
@@ -61,6 +69,39 @@ bool near(QRgb a, QRgb b)
            qAbs(qBlue(a) - qBlue(b)) <= 12;
 }
 
+// _NET_MOVERESIZE_WINDOW: a new width and height, asked for by a pager.
+constexpr quint32 kWidthAndHeight = (1u << 10) | (1u << 11);
+constexpr quint32 kFromPager = 2u << 12;
+
+// The window's pixels on the screen that are not what the window paints, outside the pictures
+// that play (their frames move on between the two looks); -1 when the sizes differ.
+int pixelsUnlikePainted(QWidget& window)
+{
+    const QImage screen =
+        window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage painted = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (screen.size() != painted.size())
+        return -1;
+    QRegion still(window.rect());
+    for (const char* playing : {"pictureBox2", "pictureBox3"})
+        still -= control(window, playing)->geometry();
+    int unlike = 0;
+    for (const QRect& part : still)
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x)
+                unlike += !near(screen.pixel(x, y), painted.pixel(x, y));
+    return unlike;
+}
+
+// Whether the window manager stacks window above other. Waited for with qWaitFor rather than
+// QTRY_VERIFY, whose second look after a pass would fail on the stacking a window manager
+// changes more than once on the way to its answer.
+bool inFront(quint32 window, quint32 other)
+{
+    const QList<quint32> order = stackingOrder();
+    return order.contains(window) && order.indexOf(window) > order.indexOf(other);
+}
+
 MyForm1* openConfirmation()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -82,7 +123,8 @@ private slots:
     void mainWindowOffersMinimiseAndMaximiseButNoHandles();
     void maximiseKeepsTheControlsAndStretchesTheBackground();
     void minimiseAndRestore();
-    void edgesCannotBeDragged();
+    void resizeIsTakenBack_data();
+    void resizeIsTakenBack();
     void enterClicksTheFocusedButton_data();
     void enterClicksTheFocusedButton();
     void clickBelowTheLastRowKeepsTheSelection();
@@ -93,6 +135,8 @@ private:
     QPoint onScreen(QWidget* widget, QPoint at) { return widget->mapToGlobal(at); }
     void realClickOn(QWidget* widget) { realClick(onScreen(widget, widget->rect().center())); }
     MyForm1* applyAnimalJumpHeight();
+    void drag(QPoint from, QPoint step, int steps, int pauseMs, int holdMs);
+    void resizeWithKeyboard();
 
     std::unique_ptr<WorkingDirectory> dir_;
     std::unique_ptr<RecordingShell> shell_;
@@ -106,9 +150,9 @@ void TestWindowManager::init()
     shell_ = std::make_unique<RecordingShell>();
     window_ = std::make_unique<MyForm>(*shell_);
     window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get(), 10000));
+    QVERIFY(QTest::qWaitForWindowActive(window_.get(), kAnswerMs));
     // Managed: the window manager has said what it offers for the window.
-    QTRY_VERIFY_WITH_TIMEOUT(allowedActions(*window_).contains("CLOSE"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(allowedActions(*window_).contains("CLOSE"), kAnswerMs);
 }
 
 void TestWindowManager::cleanup()
@@ -140,9 +184,9 @@ void TestWindowManager::maximiseKeepsTheControlsAndStretchesTheBackground()
 {
     const QList<QRect> before = controlGeometries(*window_);
     askToMaximise(*window_, true);
-    QTRY_VERIFY_WITH_TIMEOUT(window_->isMaximized(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->isMaximized(), kAnswerMs);
     QTRY_VERIFY_WITH_TIMEOUT(
-        window_->width() > kMainSize.width() && window_->height() > kMainSize.height(), 5000);
+        window_->width() > kMainSize.width() && window_->height() > kMainSize.height(), kAnswerMs);
     QTest::qWait(kSettleMs); // it stays maximised: the size is not taken back
     QVERIFY(window_->isMaximized());
     const QSize maximised = window_->size();
@@ -160,8 +204,8 @@ void TestWindowManager::maximiseKeepsTheControlsAndStretchesTheBackground()
                  qPrintable(QString("at %1,%2").arg(p.x()).arg(p.y())));
 
     askToMaximise(*window_, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->isMaximized(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(window_->size(), kMainSize, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isMaximized(), kAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window_->size(), kMainSize, kAnswerMs);
     QTest::qWait(kSettleMs);
     QCOMPARE(window_->size(), kMainSize);
     QCOMPARE(controlGeometries(*window_), before);
@@ -171,47 +215,116 @@ void TestWindowManager::minimiseAndRestore()
 {
     window_->showMinimized();
     // WM_STATE 3: the window manager iconified it.
-    QTRY_COMPARE_WITH_TIMEOUT(property32(nativeWindow(*window_), "WM_STATE").value(0), 3u, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(property32(nativeWindow(*window_), "WM_STATE").value(0), 3u,
+                              kAnswerMs);
     QTRY_VERIFY(window_->isMinimized());
 
     window_->showNormal();
-    QTRY_COMPARE_WITH_TIMEOUT(property32(nativeWindow(*window_), "WM_STATE").value(0), 1u, 5000);
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get(), 5000));
+    QTRY_COMPARE_WITH_TIMEOUT(property32(nativeWindow(*window_), "WM_STATE").value(0), 1u,
+                              kAnswerMs);
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kAnswerMs));
     QTest::qWait(kSettleMs);
     QCOMPARE(window_->size(), kMainSize);
 }
 
-void TestWindowManager::edgesCannotBeDragged()
+void TestWindowManager::resizeIsTakenBack_data()
 {
+    QTest::addColumn<QString>("how");
+
+    // A quick drag ends before the window looks at its size; a drag at a user's speed, held a
+    // moment before the button goes up, is still under way when the window asks its size back.
+    QTest::newRow("corner dragged quickly") << "corner";
+    QTest::newRow("right edge dragged at a user's speed") << "right";
+    QTest::newRow("bottom edge dragged at a user's speed") << "bottom";
+    QTest::newRow("keyboard resize") << "keyboard";
+    QTest::newRow("a pager's request") << "pager";
+}
+
+void TestWindowManager::resizeIsTakenBack()
+{
+    QFETCH(QString, how);
     SizeLog log;
     window_->installEventFilter(&log);
 
-    // Drag the outer corner of the frame down and to the right, as a user would.
+    // Where the frame's edges can be taken: metacity's lie in an invisible border outside it.
     const QList<quint32> extents = property32(nativeWindow(*window_), "_NET_FRAME_EXTENTS");
     QCOMPARE(extents.size(), 4); // left, right, top, bottom
+    const int beyond = underOpenbox() ? 0 : 4;
+    const QPoint rightEdge =
+        window_->mapToGlobal(QPoint(kMainSize.width(), kMainSize.height() / 2)) +
+        QPoint(int(extents[1]) - 1 + beyond, 0);
+    const QPoint bottomEdge =
+        window_->mapToGlobal(QPoint(kMainSize.width() / 2, kMainSize.height())) +
+        QPoint(0, int(extents[3]) / 2 + beyond);
     const QPoint corner = window_->mapToGlobal(QPoint(kMainSize.width(), kMainSize.height())) +
-                          QPoint(int(extents[1]), int(extents[3])) - QPoint(1, 1);
-    xdotool({"mousemove", "--sync", QString::number(corner.x()), QString::number(corner.y()),
-             "mousedown", "1"});
-    for (int step = 1; step <= 4; ++step)
-        xdotool({"mousemove", "--sync", QString::number(corner.x() + 40 * step),
-                 QString::number(corner.y() + 30 * step)});
-    xdotool({"mouseup", "1"});
-    QTest::qWait(kSettleMs);
-    QTRY_COMPARE_WITH_TIMEOUT(window_->size(), kMainSize, 5000);
+                          QPoint(int(extents[1]), int(extents[3])) - QPoint(1, 1) +
+                          QPoint(beyond, beyond);
+    if (how == "corner")
+        drag(corner, {40, 30}, 4, 0, 0);
+    else if (how == "right")
+        drag(rightEdge, {5, 0}, 20, 30, 600);
+    else if (how == "bottom")
+        drag(bottomEdge, {0, 5}, 20, 30, 600);
+    else if (how == "keyboard")
+        resizeWithKeyboard();
+    else
+        sendToWindowManager(nativeWindow(*window_), "_NET_MOVERESIZE_WINDOW",
+                            kWidthAndHeight | kFromPager, 0, 0, 1200, 700);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY2_WITH_TIMEOUT(!log.sizes.isEmpty() && log.sizes.first() != kMainSize,
+                              "the window manager did not resize the window", kAnswerMs);
 
-    // A resize by the window manager's own means (a keyboard resize, an Alt-drag, a pager) is
-    // taken back as well.
-    constexpr quint32 kWidthAndHeight = (1u << 10) | (1u << 11);
-    constexpr quint32 kFromPager = 2u << 12;
-    log.sizes.clear();
-    sendToWindowManager(nativeWindow(*window_), "_NET_MOVERESIZE_WINDOW",
-                        kWidthAndHeight | kFromPager, 0, 0, 1200, 700);
-    QTRY_VERIFY_WITH_TIMEOUT(log.sizes.contains(QSize(1200, 700)), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(window_->size(), kMainSize, 5000);
-    QTest::qWait(kSettleMs);
+    // Taken back on the X server, not only in Qt's idea of the window, and for good. openbox
+    // paces a drag by the window's repaints and may still apply the drag's last step after
+    // the window took its size back: the window takes that back, too.
+    const auto ownSize = [&] { return serverSize(*window_) == kMainSize; };
+    for (int look = 0; look < 3; ++look) {
+        QVERIFY2(QTest::qWaitFor(ownSize, kAnswerMs), "the size was not taken back");
+        QVERIFY(windowManagerCaughtUp(*window_, kAnswerMs));
+        if (look < 2)
+            QTest::qWait(kSettleMs);
+    }
+    QCOMPARE(serverSize(*window_), kMainSize);
     QCOMPARE(window_->size(), kMainSize);
     QVERIFY(!window_->isMaximized());
+    // No seam: the screen shows what the window paints at its size, edge to edge.
+    QVERIFY2(QTest::qWaitFor([&] { return pixelsUnlikePainted(*window_) == 0; }, kAnswerMs),
+             qPrintable(QString::number(pixelsUnlikePainted(*window_)) + " pixels unlike"));
+}
+
+void TestWindowManager::drag(QPoint from, QPoint step, int steps, int pauseMs, int holdMs)
+{
+    xdotool({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y()),
+             "mousedown", "1"});
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint to = from + step * i;
+        xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
+        QTest::qWait(pauseMs);
+    }
+    QTest::qWait(holdMs);
+    xdotool({"mouseup", "1"});
+}
+
+void TestWindowManager::resizeWithKeyboard()
+{
+    // metacity's key for it; openbox binds none by default, and starts one on the request an
+    // application sends for it.
+    if (underOpenbox()) {
+        constexpr quint32 kSizeKeyboard = 9;
+        constexpr quint32 kFromApplication = 1;
+        const QPoint at = window_->mapToGlobal(QPoint(100, 100));
+        sendToWindowManager(nativeWindow(*window_), "_NET_WM_MOVERESIZE", quint32(at.x()),
+                            quint32(at.y()), kSizeKeyboard, 0, kFromApplication);
+    } else {
+        realKey("alt+F8");
+    }
+    for (const char* key : {"Right", "Right", "Right", "Right", "Down", "Down", "Down"}) {
+        QTest::qWait(60);
+        realKey(key);
+    }
+    QTest::qWait(600); // held, as a user looks at the new size before taking it
+    realKey("Return");
 }
 
 void TestWindowManager::enterClicksTheFocusedButton_data()
@@ -241,7 +354,7 @@ void TestWindowManager::enterClicksTheFocusedButton()
 
     realKey(key);
     if (physicsShown) {
-        QTRY_VERIFY_WITH_TIMEOUT(physics->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(physics->isVisible(), kAnswerMs);
     } else {
         QTest::qWait(300);
         QVERIFY(!physics->isVisible());
@@ -269,7 +382,7 @@ void TestWindowManager::clickBelowTheLastRowKeepsTheSelection()
 
     typeValue(*window_, "9");
     realClickOn(control(*window_, "button13"));
-    QTRY_VERIFY_WITH_TIMEOUT(openConfirmation(), 5000); // "Animal Jump Height" was applied
+    QTRY_VERIFY_WITH_TIMEOUT(openConfirmation(), kAnswerMs); // "Animal Jump Height" was applied
     QCOMPARE(readFile("file.bin")->at(0x3FBA14), '\x09');
 }
 
@@ -277,13 +390,13 @@ MyForm1* TestWindowManager::applyAnimalJumpHeight()
 {
     realClickOn(control(*window_, "button6"));
     auto* physics = control<QListWidget>(*window_, "listBox2");
-    if (!QTest::qWaitFor([&] { return physics->isVisible(); }, 5000))
+    if (!QTest::qWaitFor([&] { return physics->isVisible(); }, kAnswerMs))
         return nullptr;
     realClick(physics->viewport()->mapToGlobal(physics->visualItemRect(physics->item(2)).center()));
-    if (!QTest::qWaitFor([&] { return physics->currentRow() == 2; }, 5000))
+    if (!QTest::qWaitFor([&] { return physics->currentRow() == 2; }, kAnswerMs))
         return nullptr;
     realClickOn(control(*window_, "button13"));
-    if (!QTest::qWaitFor([] { return openConfirmation() != nullptr; }, 5000))
+    if (!QTest::qWaitFor([] { return openConfirmation() != nullptr; }, kAnswerMs))
         return nullptr;
     return openConfirmation();
 }
@@ -292,12 +405,19 @@ void TestWindowManager::confirmationOffersCloseAndMoveOnly()
 {
     MyForm1* confirmation = applyAnimalJumpHeight();
     QVERIFY(confirmation);
-    QTRY_VERIFY_WITH_TIMEOUT(allowedActions(*confirmation).contains("CLOSE"), 5000);
-    const QStringList actions = allowedActions(*confirmation);
-    QVERIFY2(actions.contains("MOVE"), qPrintable(actions.join(' ')));
-    for (const char* refused : {"RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "FULLSCREEN"})
-        QVERIFY2(!actions.contains(refused), qPrintable(refused + (": " + actions.join(' '))));
-    QVERIFY2(!actions.contains("MINIMIZE"), qPrintable(actions.join(' ')));
+    // Close and move only, as the window manager says once it has read all the window's
+    // settings: until then it may offer what it offers any window.
+    const auto closeAndMoveOnly = [&] {
+        const QStringList actions = allowedActions(*confirmation);
+        const auto refused = {"RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "FULLSCREEN", "MINIMIZE"};
+        return actions.contains("CLOSE") && actions.contains("MOVE") &&
+               std::none_of(refused.begin(), refused.end(),
+                            [&](const char* action) { return actions.contains(action); });
+    };
+    QVERIFY2(QTest::qWaitFor(closeAndMoveOnly, kAnswerMs),
+             qPrintable(allowedActions(*confirmation).join(' ')));
+    QVERIFY(windowManagerCaughtUp(*confirmation, kAnswerMs));
+    QVERIFY2(closeAndMoveOnly(), qPrintable(allowedActions(*confirmation).join(' ')));
     // openbox offers minimise to every window but menus and toolbars.
     QCOMPARE(atomNames(nativeWindow(*confirmation), "_NET_WM_WINDOW_TYPE"),
              QStringList{underOpenbox() ? "_NET_WM_WINDOW_TYPE_TOOLBAR"
@@ -305,16 +425,15 @@ void TestWindowManager::confirmationOffersCloseAndMoveOnly()
     QVERIFY(property32(nativeWindow(*confirmation), "WM_TRANSIENT_FOR").isEmpty());
 
     confirmation->showMinimized();
-    QTest::qWait(kSettleMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!confirmation->isMinimized(), 5000);
+    QVERIFY(windowManagerCaughtUp(*confirmation, kAnswerMs));
+    QTRY_VERIFY_WITH_TIMEOUT(!confirmation->isMinimized(), kAnswerMs);
     QTRY_COMPARE_WITH_TIMEOUT(property32(nativeWindow(*confirmation), "WM_STATE").value(0), 1u,
-                              5000);
+                              kAnswerMs);
 
-    constexpr quint32 kWidthAndHeight = (1u << 10) | (1u << 11);
-    constexpr quint32 kFromPager = 2u << 12;
     sendToWindowManager(nativeWindow(*confirmation), "_NET_MOVERESIZE_WINDOW",
                         kWidthAndHeight | kFromPager, 0, 0, 600, 400);
-    QTest::qWait(kSettleMs);
+    QVERIFY(windowManagerCaughtUp(*confirmation, kAnswerMs));
+    QCOMPARE(serverSize(*confirmation), kConfirmationSize);
     QCOMPARE(confirmation->size(), kConfirmationSize);
 }
 
@@ -324,20 +443,23 @@ void TestWindowManager::confirmationDoesNotStayInFront()
     QVERIFY(confirmation);
     const quint32 main = nativeWindow(*window_);
     const quint32 confirming = nativeWindow(*confirmation);
-    // It opens in front, active, with the focus on its link.
-    QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().indexOf(confirming) > stackingOrder().indexOf(main),
-                             5000);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), confirmation, 5000);
+    // It opens in front, active, with the focus on its link. The window manager raises the
+    // main window for the click on "Apply" while the confirmation opens, so the stacking may
+    // change hands until it has handled both.
+    QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().contains(confirming), kAnswerMs);
+    QVERIFY(windowManagerCaughtUp(*window_, kAnswerMs));
+    QVERIFY(QTest::qWaitFor([&] { return inFront(confirming, main); }, kAnswerMs));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), confirmation, kAnswerMs);
     realKey("Return");
     QTRY_COMPARE(shell_->addresses.size(), 1);
 
     // A click on the main window brings it in front; the confirmation stays open behind it.
     realClick(window_->mapToGlobal(QPoint(500, 100)));
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), window_.get(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().indexOf(main) > stackingOrder().indexOf(confirming),
-                             5000);
+    QVERIFY(windowManagerCaughtUp(*window_, kAnswerMs));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), window_.get(), kAnswerMs);
+    QVERIFY(QTest::qWaitFor([&] { return inFront(main, confirming); }, kAnswerMs));
     QTest::qWait(300);
-    QVERIFY(stackingOrder().indexOf(main) > stackingOrder().indexOf(confirming));
+    QVERIFY(inFront(main, confirming));
     QVERIFY(confirmation->isVisible());
     QCOMPARE(property32(confirming, "WM_STATE").value(0), 1u);
 }
