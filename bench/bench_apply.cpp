@@ -33,6 +33,19 @@ public:
     {
         return count(systemRomIo().openForReading(path));
     }
+    int openForReadingNoFollow(const std::string& path) override
+    {
+        return count(systemRomIo().openForReadingNoFollow(path));
+    }
+    int linkStatus(const std::string& path, RomFileStatus& out) override
+    {
+        return count(systemRomIo().linkStatus(path, out));
+    }
+    int setPermissions(int fd, int permissions) override
+    {
+        return count(systemRomIo().setPermissions(fd, permissions));
+    }
+    std::uint32_t currentUser() override { return count(systemRomIo().currentUser()); }
     int createExclusive(const std::string& path, int permissions) override
     {
         return count(systemRomIo().createExclusive(path, permissions));

@@ -4,6 +4,7 @@
 // terminal.
 #include "rom/rom_journal.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/journal_builder.h"
 #include "tests/support/rom_fixture.h"
 
 #include <QtTest>
@@ -81,10 +82,9 @@ void TestCliGuarantees::interruptedChangeIsPutBackAndSaidSo()
     writeFile("file.bin", QByteArray(blankRom()).replace(0xA362, 2, "\x2C\x01"));
     const RomIdentity rom = identityAsTheToolSeesIt("file.bin");
     QVERIFY(rom.inode != 0);
-    const std::vector<std::uint8_t> journal =
-        encodeJournal({rom, {{0xA362, 2, {0, 0}}, {0x3FB964, 2, {0, 0}}}});
     writeFile("file.bin-journal",
-              QByteArray(reinterpret_cast<const char*>(journal.data()), qsizetype(journal.size())));
+              QByteArray::fromStdString(VornicTest::journalFileBytes(VornicTest::journalOf(
+                  rom, {{0xA362, {0, 0}, {0x2C, 0x01}}, {0x3FB964, {0, 0}, {0x2C, 0x01}}}))));
 
     const ToolOutcome looked = runTool({"apply", "--dry-run", "physics:2", "7"});
     QVERIFY2(looked.status == 0, qPrintable(looked.err));

@@ -2,6 +2,7 @@
 // the next change makes of a journal left behind.
 #include "rom/rom_journal.h"
 #include "rom/rom_writer.h"
+#include "tests/support/journal_builder.h"
 #include "tests/support/rom_fixture.h"
 
 #include <QtTest>
@@ -80,8 +81,8 @@ QByteArray leaveInterruptedChange(const QString& kind)
     RomFileStatus status;
     if (systemRomIo().statusOfPath("file.bin", status) != 0)
         return {};
-    Journal left{identityOf(status),
-                 {{8, 1, {std::uint8_t(rom[8])}}, {9, 1, {std::uint8_t(rom[9])}}}};
+    Journal left = VornicTest::journalOf(identityOf(status), {{8, {std::uint8_t(rom[8])}, {0xFF}},
+                                                              {9, {std::uint8_t(rom[9])}, {0xFF}}});
     if (kind == "other size")
         left.rom.size += 1;
     std::vector<std::uint8_t> bytes = encodeJournal(left);

@@ -81,6 +81,9 @@ public:
         None,
         Open,
         OpenForReading,
+        OpenNoFollow,
+        LinkStatus,
+        SetPermissions,
         Create,
         Status,
         PathStatus,
@@ -136,6 +139,25 @@ public:
                                                                     : system().openForReading(path),
                       path);
     }
+    int openForReadingNoFollow(const std::string& path) override
+    {
+        return opened(enter(Call::OpenNoFollow, "openread", path)
+                          ? -1
+                          : system().openForReadingNoFollow(path),
+                      path);
+    }
+    int linkStatus(const std::string& path, VornicEditor::RomFileStatus& out) override
+    {
+        return enter(Call::LinkStatus, "lstat", path) ? -1 : system().linkStatus(path, out);
+    }
+    int setPermissions(int fd, int permissions) override
+    {
+        return enter(Call::SetPermissions, "fchmod", nameOf(fd))
+                   ? -1
+                   : system().setPermissions(fd, permissions);
+    }
+    // Not a system call that can fail: neither counted nor logged.
+    std::uint32_t currentUser() override { return system().currentUser(); }
     int createExclusive(const std::string& path, int permissions) override
     {
         return opened(
