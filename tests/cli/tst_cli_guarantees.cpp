@@ -162,8 +162,10 @@ void TestCliGuarantees::ipsNeverWritesOverTheRom()
         runTool({"ips", "-o", "sub/../rom.bin", "--rom", "rom.bin", "physics:2", "7"});
 
     QCOMPARE(outcome.status, 1);
-    QCOMPARE(outcome.err, QString("vornic-patch: Cannot write sub/../rom.bin: it is the ROM image "
-                                  "rom.bin. Nothing was written.\n"));
+    // The ROM is named by its absolute path, as every message about it is.
+    QCOMPARE(outcome.err, "vornic-patch: Cannot write sub/../rom.bin: it is the ROM image " +
+                              pathAsTheToolNamesIt(QDir::currentPath() + "/rom.bin") +
+                              ". Nothing was written.\n");
     QVERIFY(*readFile("rom.bin") == blankRom());
 }
 

@@ -369,9 +369,9 @@ void TestVornicPatch::refusesBadInput_data()
         QTest::newRow(name) << QStringList{"apply", entry, text} << "rom" << 2 << message;
     };
     usage("no arguments", {},
-          "No command given: use list, show, apply, apply-ips, ips, bps or help");
+          "No command given: use list, show, apply, apply-ips, ips, bps, recover or help");
     usage("unknown command", {"patch", "characters:0", "1"},
-          "Unknown command \"patch\": use list, show, apply, apply-ips, ips, bps or help");
+          "Unknown command \"patch\": use list, show, apply, apply-ips, ips, bps, recover or help");
     usage("a mistyped command", {"aply", "characters:0", "1"},
           "Unknown command \"aply\": did you mean \"apply\"?");
     usage("help about no command", {"help", "patch"}, "Unknown command \"patch\"");

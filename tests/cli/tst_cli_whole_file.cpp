@@ -138,19 +138,19 @@ void TestWholeFile::outputTargets_data()
     const QString longName = QString(246, 'n') + ".ips";
     QTest::newRow("the ROM itself") << ""
                                     << "file.bin"
-                                    << "it is the ROM image file.bin"
+                                    << "/file.bin"
                                     << "";
     QTest::newRow("the ROM through another path") << ""
                                                   << "sub/../file.bin"
-                                                  << "it is the ROM image file.bin"
+                                                  << "/file.bin"
                                                   << "";
     QTest::newRow("the ROM through a hard link") << "hard link"
                                                  << "hard.ips"
-                                                 << "it is the ROM image file.bin"
+                                                 << "/file.bin"
                                                  << "";
     QTest::newRow("a symlink to the ROM") << "symlink to rom"
                                           << "link.ips"
-                                          << "it is the ROM image file.bin"
+                                          << "/file.bin"
                                           << "";
     QTest::newRow("a symlink to a file") << "symlink to file"
                                          << "link.ips"
