@@ -1,5 +1,6 @@
 #include "cli/whole_file.h"
 #include "tests/support/rom_fixture.h"
+#include "tests/support/unprivileged.h"
 
 #include <QtTest>
 
@@ -199,11 +200,14 @@ void TestWholeFile::outputTargets()
     if (setup == "read-only") {
         QVERIFY(QDir().mkdir("ro"));
         QCOMPARE(::chmod("ro", 0555), 0);
-        // Root writes into any folder: there, the write must simply go through.
-        if (geteuid() == 0)
-            error.clear();
-        else
-            landsIn.clear();
+        // Root writes into any folder: the row runs as an unprivileged user.
+        if (VornicTest::runningAsRoot()) {
+            const QString failure =
+                VornicTest::failureAsUnprivilegedUser("outputTargets:" + QString(QTest::currentDataTag()));
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
+        landsIn.clear();
     }
     if (setup == "private") {
         writeFile("private.ips", "old");

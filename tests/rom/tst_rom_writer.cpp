@@ -1,5 +1,6 @@
 #include "rom/rom_writer.h"
 #include "tests/support/rom_fixture.h"
+#include "tests/support/unprivileged.h"
 
 #include <QtTest>
 
@@ -337,10 +338,13 @@ void TestRomWriter::refusesWhenBytesAreNotTheExpectedOnes()
 
 void TestRomWriter::refusesUnwritableFileForRealWhenNotRoot()
 {
-#ifdef Q_OS_UNIX
-    if (geteuid() == 0)
-        QSKIP("root may write any file; the not-writable row above covers this through the seam");
-#endif
+    // Root may write any file: as root, this runs as an unprivileged user.
+    if (VornicTest::runningAsRoot()) {
+        const QString failure =
+            VornicTest::failureAsUnprivilegedUser("refusesUnwritableFileForRealWhenNotRoot");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
     WorkingDirectory dir;
     writeFile("file.bin", filled(16, '\x11'));
     QVERIFY(QFile::setPermissions("file.bin", QFile::ReadOwner));
