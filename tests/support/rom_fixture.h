@@ -120,6 +120,8 @@ public:
     // Runs before the call with index hookAtCall, as another program might act at that moment.
     int hookAtCall = -1;
     std::function<void()> hook;
+    // Changes what status calls say of a file, by its name: another owner, other bits.
+    std::function<void(const std::string&, VornicEditor::RomFileStatus&)> adjustStatus;
 
     int opens = 0;
     int closes = 0;
@@ -166,7 +168,11 @@ public:
     }
     int status(int fd, VornicEditor::RomFileStatus& out) override
     {
-        return enter(Call::Status, "status", nameOf(fd)) ? -1 : system().status(fd, out);
+        if (enter(Call::Status, "status", nameOf(fd)) || system().status(fd, out) != 0)
+            return -1;
+        if (adjustStatus)
+            adjustStatus(nameOf(fd), out);
+        return 0;
     }
     int statusOfPath(const std::string& path, VornicEditor::RomFileStatus& out) override
     {
