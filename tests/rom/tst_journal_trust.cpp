@@ -13,6 +13,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -139,6 +140,7 @@ private slots:
     void unsyncableFolderKeepsTheJournal();
     void largeChangesAreJournaledAndRead_data();
     void largeChangesAreJournaledAndRead();
+    void killedChangeOf200000WritesIsRecovered();
 };
 
 void TestJournalTrust::journalFound_data()
@@ -441,6 +443,47 @@ void TestJournalTrust::largeChangesAreJournaledAndRead()
     QVERIFY2(recovered.ok(), recovered.message().c_str());
     QCOMPARE(recovered.journal, JournalFound::Recovered);
     QCOMPARE(*readFile("file.bin"), before);
+}
+
+// An IPS patch of 200,000 one-byte records, its process ended half-way through its writes, as
+// a kill or a crash ends it: the next look puts every byte back.
+void TestJournalTrust::killedChangeOf200000WritesIsRecovered()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the kill is a forked child's _exit");
+#else
+    constexpr int kWrites = 200'000;
+    WorkingDirectory dir;
+    QByteArray before(2 * kWrites, '\0');
+    for (int i = 0; i < before.size(); ++i)
+        before[i] = static_cast<char>(i % 253);
+    writeFile("file.bin", before);
+    const std::uint8_t value = 0xA5;
+    std::vector<RomBytes> writes;
+    for (int i = 0; i < kWrites; ++i)
+        writes.push_back({2 * i, std::span(&value, 1)});
+
+    const pid_t child = fork();
+    if (child == 0) {
+        FaultyRomIo io;
+        // Past the reads and the journal, half-way through the status and write of each range.
+        io.exitAtCall = kWrites + 20 + kWrites;
+        _exit(writeRomBytes(writes, {.io = &io}).ok() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == FaultyRomIo::kCrashStatus);
+    QVERIFY(QFileInfo("file.bin-journal").size() > (1 << 20));
+    const QByteArray left = *readFile("file.bin");
+    QVERIFY(left != before);
+    QVERIFY(left.count(char(value)) > kWrites / 4);
+
+    const RomReport recovered = recoverRom();
+    QVERIFY2(recovered.ok(), recovered.message().c_str());
+    QCOMPARE(recovered.journalWrites, std::size_t(kWrites));
+    QCOMPARE(*readFile("file.bin"), before);
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestJournalTrust)
