@@ -105,8 +105,8 @@ std::vector<Record> oneByteRecords(std::size_t count)
 {
     std::vector<Record> records;
     for (std::size_t i = 0; i < count; ++i)
-        records.push_back({static_cast<std::uint32_t>(i * 3 % (kRomSize - 1)),
-                           {static_cast<std::uint8_t>(i)}});
+        records.push_back(
+            {static_cast<std::uint32_t>(i * 3 % (kRomSize - 1)), {static_cast<std::uint8_t>(i)}});
     return records;
 }
 

@@ -37,7 +37,9 @@ std::vector<RomChange> changesInPieces(std::span<const RomRangeChange> ranges)
         for (std::size_t at = 0; at < range.before.size(); at += 4) {
             const std::size_t count = std::min<std::size_t>(4, range.before.size() - at);
             RomChange piece{range.offset + static_cast<std::int32_t>(at),
-                            static_cast<std::int32_t>(count), {}, {}};
+                            static_cast<std::int32_t>(count),
+                            {},
+                            {}};
             std::copy_n(range.before.begin() + static_cast<std::ptrdiff_t>(at), count,
                         piece.before.begin());
             std::copy_n(range.after.begin() + static_cast<std::ptrdiff_t>(at), count,
@@ -126,8 +128,8 @@ CommandOutcome applyIpsPatch(const Request& request, std::ostream& out)
     if (!writes.empty())
         done.landedIn = romAsGiven;
     if (request.undoIpsPath) {
-        CommandOutcome undo = saveUndoPatch(changesInPieces(report.rangeChanges), romPath,
-                                            *request.undoIpsPath, out);
+        CommandOutcome undo =
+            saveUndoPatch(changesInPieces(report.rangeChanges), romPath, *request.undoIpsPath, out);
         if (!undo.error.empty()) {
             undo.notices = done.notices;
             return undo;

@@ -150,7 +150,8 @@ int apply(const Request& request, const std::vector<EntryChoice>& choices, std::
         // A dry run that a real change would fail fails too, so that a script can ask first.
         return report.wouldFail == RomError::None ? kExitDone : kExitFileError;
     if (request.undoIpsPath) {
-        const CommandOutcome undo = saveUndoPatch(report.changes, options.path, *request.undoIpsPath, out);
+        const CommandOutcome undo =
+            saveUndoPatch(report.changes, options.path, *request.undoIpsPath, out);
         if (!undo.error.empty())
             return finish(out, err, undo);
         printNotices(err, undo.notices);
@@ -217,8 +218,7 @@ int exportBps(const Request& request, const std::vector<EntryChoice>& choices, s
     if (!bps.ok())
         return fail(err, kExitFileError, bps.error + " " + output + " was not written.");
 
-    const FileResult written =
-        writeWholeFile(request.outputPath, bps.patch, rom);
+    const FileResult written = writeWholeFile(request.outputPath, bps.patch, rom);
     if (!written.ok())
         return fail(err, kExitFileError,
                     "cannot write " + output + ": " + written.error + ". Nothing was written.");

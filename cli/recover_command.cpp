@@ -52,16 +52,17 @@ CommandOutcome recoverJournal(const Request& request, std::ostream& out)
         return {kExitFileError, report.message()};
 
     const std::string rom = printableName(request.romPath.value_or(kRomFileName));
-    const std::string journalFile = printableName(journalPathFor(request.romPath.value_or(kRomFileName)));
+    const std::string journalFile =
+        printableName(journalPathFor(request.romPath.value_or(kRomFileName)));
     CommandOutcome done;
     switch (report.journal) {
     case JournalFound::None:
         out << "No journal is waiting beside " << rom << ": nothing to do.\n";
         break;
     case JournalFound::Recovered:
-        out << "Put back the old bytes of "
-            << plural(report.journalWrites, "write", "writes") << " from " << journalFile
-            << ": " << rom << " is as it was before the interrupted change, and " << journalFile
+        out << "Put back the old bytes of " << plural(report.journalWrites, "write", "writes")
+            << " from " << journalFile << ": " << rom
+            << " is as it was before the interrupted change, and " << journalFile
             << " is deleted.\n";
         done.landedIn = request.romPath.value_or(kRomFileName);
         break;

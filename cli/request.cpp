@@ -63,10 +63,8 @@ constexpr std::array kCommands{
                   .takesRom = true,
                   .needsOutput = true,
                   .outputExample = "OUT.bps"},
-    CommandSyntax{.command = Command::Recover,
-                  .word = "recover",
-                  .takesRom = true,
-                  .takesDiscard = true},
+    CommandSyntax{
+        .command = Command::Recover, .word = "recover", .takesRom = true, .takesDiscard = true},
     CommandSyntax{.command = Command::Help, .word = "help"},
 };
 

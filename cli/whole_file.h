@@ -21,7 +21,7 @@ namespace VornicEditor::Cli
 {
 
 struct FileResult {
-    std::string error; // the system's reason, such as "Permission denied"; empty on success
+    std::string error;    // the system's reason, such as "Permission denied"; empty on success
     std::string notice{}; // what the user should hear of a file that was written, or empty
 
     bool ok() const { return error.empty(); }

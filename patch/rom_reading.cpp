@@ -22,8 +22,7 @@ RomRead failed(RomRead read, RomError error, std::int32_t offset, int systemErro
 
 } // namespace
 
-RomRead readRom(std::span<const RomRange> ranges, const std::string& path, RomIo* io,
-                RomView view)
+RomRead readRom(std::span<const RomRange> ranges, const std::string& path, RomIo* io, RomView view)
 {
     RomIo& files = io ? *io : systemRomIo();
     RomRead read;
@@ -74,9 +73,9 @@ RomRead readRom(std::span<const RomRange> ranges, const std::string& path, RomIo
             judgeJournal(files, fd, status, journalPathFor(path), false);
         if (waiting.verdict == JournalVerdict::PutBack) {
             for (std::size_t i = 0; i < ranges.size(); ++i)
-                applyOldBytes(*waiting.journal, ranges[i].offset,
-                              std::span(read.bytes[i]).first(
-                                  static_cast<std::size_t>(ranges[i].byteCount)));
+                applyOldBytes(
+                    *waiting.journal, ranges[i].offset,
+                    std::span(read.bytes[i]).first(static_cast<std::size_t>(ranges[i].byteCount)));
             read.journalApplied = true;
         }
     }

@@ -83,8 +83,9 @@ JournalJudgement judgeJournal(RomIo& io, int fd, const RomFileStatus& rom,
         break;
     }
     const Journal& journal = *file.journal;
-    const bool fits = std::all_of(journal.ranges.begin(), journal.ranges.end(),
-                                  [&](const JournalRange& r) { return r.offset + r.length <= rom.size; });
+    const bool fits =
+        std::all_of(journal.ranges.begin(), journal.ranges.end(),
+                    [&](const JournalRange& r) { return r.offset + r.length <= rom.size; });
     if (journal.rom != identityOf(rom) || !fits) {
         JournalJudgement judgement = refused(RomError::ForeignJournal, file);
         judgement.trouble = JournalTrouble::OtherRom;

@@ -192,7 +192,8 @@ std::int64_t largestJournalFor(std::int64_t romSize)
     // Ranges that do not overlap cost at most this per byte of the ROM (ranges of one byte
     // each); a change that overlaps itself that much is refused before it starts.
     constexpr std::int64_t kPerRomByte = kRangeHeaderSize + 2;
-    return std::int64_t{kHeaderSize + kChecksumSize} + kPerRomByte * std::max<std::int64_t>(romSize, 0);
+    return std::int64_t{kHeaderSize + kChecksumSize} +
+           kPerRomByte * std::max<std::int64_t>(romSize, 0);
 }
 
 std::int64_t encodedSizeOf(const Journal& journal)

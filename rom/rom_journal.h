@@ -97,12 +97,12 @@ std::vector<std::uint8_t> encodeJournal(const Journal& journal);
 // Why a file under the journal's name is not trusted.
 enum class JournalTrouble {
     None,
-    NotOurFormat,     // not a journal of this program at all
-    SymbolicLink,     // a symbolic link, wherever it points
-    NotRegularFile,   // a folder, a FIFO, a device
-    OtherOwner,       // owned by neither the user nor the ROM's owner
-    WritableByOthers, // others than its owner may write it
-    TooLarge,         // larger than any journal of this ROM can be (rule J6)
+    NotOurFormat,      // not a journal of this program at all
+    SymbolicLink,      // a symbolic link, wherever it points
+    NotRegularFile,    // a folder, a FIFO, a device
+    OtherOwner,        // owned by neither the user nor the ROM's owner
+    WritableByOthers,  // others than its owner may write it
+    TooLarge,          // larger than any journal of this ROM can be (rule J6)
     SelfContradictory, // overlapping ranges disagree on their old bytes (rule J5)
     OtherRom,          // a journal of another file, or of this one at another size
 };

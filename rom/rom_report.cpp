@@ -71,9 +71,10 @@ std::string RomReport::journalRefusal(RomError refusal, int reason) const
                "those it wrote, so nothing was put back. If " +
                file + " is right as it is, " + discard + " deletes " + journalFile + ".";
     case RomError::EarlierJournal:
-        return journalFile + " was left by an interrupted change of an earlier version of this "
-               "program, whose journals cannot tell whether " + file +
-               " changed since. " + recover + " puts its old bytes back; " + discard +
+        return journalFile +
+               " was left by an interrupted change of an earlier version of this "
+               "program, whose journals cannot tell whether " +
+               file + " changed since. " + recover + " puts its old bytes back; " + discard +
                " deletes it.";
     case RomError::RecoveryFailed:
         return "An earlier change was interrupted, and putting its old bytes back from " +

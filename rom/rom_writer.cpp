@@ -163,7 +163,8 @@ bool readOldBytes(RomIo& io, int fd, std::span<const RomBytes> writes, ChangePla
         const auto old = bytesOfCluster(cluster).subspan(
             static_cast<std::size_t>(w.offset - cluster.start), w.bytes.size());
         plan.journal.add(w.offset, old, w.bytes);
-        report.rangeChanges[i] = {w.offset, {old.begin(), old.end()}, {w.bytes.begin(), w.bytes.end()}};
+        report.rangeChanges[i] = {
+            w.offset, {old.begin(), old.end()}, {w.bytes.begin(), w.bytes.end()}};
     }
     // Where writes overlap, a later one finds the bytes an earlier one put there.
     std::vector<std::uint8_t> landed;
@@ -461,8 +462,8 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
         values.push_back(bytesOf(writes[i]));
     }
     for (std::size_t i = 0; i < writes.size(); ++i)
-        ranges.push_back({writes[i].offset,
-                          std::span(values[i]).first(static_cast<std::size_t>(writes[i].byteCount))});
+        ranges.push_back({writes[i].offset, std::span(values[i]).first(
+                                                static_cast<std::size_t>(writes[i].byteCount))});
 
     RomReport report = writeRomBytes(ranges, options);
     report.changes.reserve(report.rangeChanges.size());

@@ -27,8 +27,8 @@
 #include "rom/rom_journal.h"
 
 #include <array>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -119,13 +119,13 @@ struct RomReport {
 
     std::string journalPath;
     JournalFound journal = JournalFound::None;
-    std::size_t journalWrites = 0; // how many writes the journal found had
+    std::size_t journalWrites = 0;                        // how many writes the journal found had
     JournalTrouble journalTrouble = JournalTrouble::None; // ForeignJournal: why
-    std::uint32_t journalOwner = 0; // for a journal of the wrong owner or mode
+    std::uint32_t journalOwner = 0;     // for a journal of the wrong owner or mode
     std::optional<Journal> journalHeld; // discardJournal: what the deleted journal held
-    bool journalKept = false;      // this change's journal stays for the next change to recover
-    int unprotectedError = 0;      // errno when no journal could be made: crash protection off
-    int unlockedError = 0;         // errno when the file could not be locked at all
+    bool journalKept = false; // this change's journal stays for the next change to recover
+    int unprotectedError = 0; // errno when no journal could be made: crash protection off
+    int unlockedError = 0;    // errno when the file could not be locked at all
     // Dry run: why a real change would be refused, with the errno where there is one.
     RomError wouldFail = RomError::None;
     int wouldFailSystemError = 0;

@@ -140,8 +140,7 @@ public:
         if (!GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &data))
             return failWith(GetLastError());
         out.symbolicLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        out.regularFile =
-            !out.symbolicLink && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        out.regularFile = !out.symbolicLink && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
         out.size = (std::int64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
         return 0;
     }

@@ -4,6 +4,7 @@
 #include "tests/support/cli_runner.h"
 #include "tests/support/journal_builder.h"
 #include "tests/support/rom_fixture.h"
+#include "tests/support/tool_identity.h"
 
 #include <QtTest>
 
@@ -28,10 +29,8 @@ QByteArray halfDone()
 void leave(const QString& kind)
 {
     writeFile("file.bin", halfDone());
-    RomFileStatus status;
-    systemRomIo().statusOfPath("file.bin", status);
     std::string journal = VornicTest::journalFileBytes(VornicTest::journalOf(
-        identityOf(status), {{0x100, {0x10, 0x10}, {0x2C, 0x01}}, {0x200, {0x10}, {0x07}}}));
+        VornicTest::identityAsTheToolSeesIt("file.bin"), {{0x100, {0x10, 0x10}, {0x2C, 0x01}}, {0x200, {0x10}, {0x07}}}));
     if (kind == "restored backup")
         writeFile("file.bin", QByteArray(kBefore).replace(0x100, 1, "\x42"));
     else if (kind == "torn")
@@ -59,7 +58,7 @@ void TestCliRecover::recover_data()
     QTest::addColumn<QString>("left");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("said"); // in the output, or the error for a failure
+    QTest::addColumn<QString>("said");  // in the output, or the error for a failure
     QTest::addColumn<QString>("romAs"); // "before", "as left"
     QTest::addColumn<bool>("journalStays");
 
@@ -68,23 +67,27 @@ void TestCliRecover::recover_data()
     QTest::newRow("nothing waiting") << "none" << recover << 0 << "No journal is waiting"
                                      << "as left" << false;
     QTest::newRow("a whole journal is put back")
-        << "whole" << recover << 0 << "Put back the old bytes of 2 writes" << "before" << false;
+        << "whole" << recover << 0 << "Put back the old bytes of 2 writes"
+        << "before" << false;
     QTest::newRow("through a symbolic link to the ROM")
         << "whole" << QStringList{"recover", "--rom", "link.bin"} << 0
-        << "Put back the old bytes of 2 writes" << "before" << false;
+        << "Put back the old bytes of 2 writes"
+        << "before" << false;
     QTest::newRow("a change through the link puts it back too")
         << "whole" << QStringList{"apply", "--rom", "link.bin", "physics:2", "7"} << 0
-        << "Applied 1 write" << "before" << false;
-    QTest::newRow("a torn journal is deleted")
-        << "torn" << recover << 0 << "was cut short" << "as left" << false;
+        << "Applied 1 write"
+        << "before" << false;
+    QTest::newRow("a torn journal is deleted") << "torn" << recover << 0 << "was cut short"
+                                               << "as left" << false;
     QTest::newRow("a ROM changed since is refused")
         << "restored backup" << recover << 1 << "changed after the interrupted change"
         << "as left" << true;
     QTest::newRow("--discard keeps the ROM as it is")
-        << "restored backup" << discard << 0 << "held an interrupted change" << "as left"
-        << false;
+        << "restored backup" << discard << 0 << "held an interrupted change"
+        << "as left" << false;
     QTest::newRow("--discard leaves what is not ours")
-        << "foreign" << discard << 1 << "is no journal of this program" << "as left" << true;
+        << "foreign" << discard << 1 << "is no journal of this program"
+        << "as left" << true;
 }
 
 void TestCliRecover::recover()

@@ -239,8 +239,8 @@ void TestWholeFile::outputTargets()
         QCOMPARE(::chmod("ro", 0555), 0);
         // Root writes into any folder: the row runs as an unprivileged user.
         if (VornicTest::runningAsRoot()) {
-            const QString failure =
-                VornicTest::failureAsUnprivilegedUser("outputTargets:" + QString(QTest::currentDataTag()));
+            const QString failure = VornicTest::failureAsUnprivilegedUser(
+                "outputTargets:" + QString(QTest::currentDataTag()));
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
             return;
         }

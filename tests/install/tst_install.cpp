@@ -235,8 +235,7 @@ void TestInstall::bashCompletes_data()
         << QStringList{"show", "physics:0", "phys"}
         << QStringList{"physics:0", "physics:1", "physics:2"};
     QTest::newRow("an option's full name") << QStringList{"bps", "--o"} << QStringList{"--output"};
-    QTest::newRow("recover's options")
-        << QStringList{"recover", "--d"} << QStringList{"--discard"};
+    QTest::newRow("recover's options") << QStringList{"recover", "--d"} << QStringList{"--discard"};
     QTest::newRow("commands after help") << QStringList{"help", "b"} << QStringList{"bps"};
 }
 

@@ -66,7 +66,8 @@ QByteArray halfDoneRom()
 Journal journalOfTheHalfDoneChange(const RomIdentity& rom)
 {
     const QByteArray old = romBefore();
-    return journalOf(rom, {{8, {at(old, 8), at(old, 9)}, {0xFF, 0xFF}}, {20, {at(old, 20)}, {0x77}}});
+    return journalOf(rom,
+                     {{8, {at(old, 8), at(old, 9)}, {0xFF, 0xFF}}, {20, {at(old, 20)}, {0x77}}});
 }
 
 // What a later change finds; the ROM and the journal's name as the kind says. Gives the
@@ -147,7 +148,7 @@ void TestJournalTrust::journalFound_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("romAs");   // "before", "half done", "backup"
+    QTest::addColumn<QString>("romAs"); // "before", "half done", "backup"
     QTest::addColumn<bool>("journalStays");
     QTest::addColumn<QString>("message"); // part of the message or the notices
 
@@ -163,8 +164,8 @@ void TestJournalTrust::journalFound_data()
         << "changed after the interrupted change";
     QTest::newRow("checksum fails: torn")
         << "checksum fails" << none << "half done" << false << "was deleted";
-    QTest::newRow("zero bytes only: torn") << "zero-filled" << none << "half done" << false
-                                           << "was deleted";
+    QTest::newRow("zero bytes only: torn")
+        << "zero-filled" << none << "half done" << false << "was deleted";
     QTest::newRow("a prefix of the header: torn")
         << "header prefix" << none << "half done" << false << "was deleted";
     QTest::newRow("declared length not all there: torn")
@@ -251,7 +252,8 @@ void TestJournalTrust::journalIsPrivateWhateverTheUmask()
         const RomReport report = writeRom(std::span(&write, 1), {.io = &io});
         ::umask(previous);
         QVERIFY(report.journalKept);
-        struct stat st {};
+        struct stat st {
+        };
         QCOMPARE(::stat("file.bin-journal", &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0600));
         QVERIFY(QFile::remove("file.bin-journal"));
@@ -426,8 +428,8 @@ void TestJournalTrust::largeChangesAreJournaledAndRead()
         before[i] = static_cast<char>(i % 251);
     writeFile("file.bin", before);
     // Every other stretch changes; the writes stop for good after half of them landed.
-    std::vector<std::vector<std::uint8_t>> data(static_cast<std::size_t>(ranges),
-                                                std::vector<std::uint8_t>(std::size_t(length), 0xA5));
+    std::vector<std::vector<std::uint8_t>> data(
+        static_cast<std::size_t>(ranges), std::vector<std::uint8_t>(std::size_t(length), 0xA5));
     std::vector<RomBytes> writes;
     for (int i = 0; i < ranges; ++i)
         writes.push_back({i * length * 2, data[static_cast<std::size_t>(i)]});

@@ -193,8 +193,7 @@ void TestRomWriter::failurePartWayPutsBytesBack_data()
     QTest::newRow("third write") << c(Call::Write) << 3 << writeFailed << 2;
     QTest::newRow("fourth write") << c(Call::Write) << 4 << writeFailed << 3;
     // The old bytes are read in file order, once for the two writes that overlap.
-    QTest::newRow("last read") << c(Call::Read) << 2 << static_cast<int>(RomError::ReadFailed)
-                               << 3;
+    QTest::newRow("last read") << c(Call::Read) << 2 << static_cast<int>(RomError::ReadFailed) << 3;
     QTest::newRow("sync") << c(Call::Sync) << 1 << static_cast<int>(RomError::SyncFailed) << 3;
 }
 

@@ -35,8 +35,7 @@ inline QString failureAsUnprivilegedUser(const QString& testFunction, const QStr
     if (!programs.isValid())
         return "cannot make a folder for the programs";
     const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                            QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                            QFile::ExeOther;
+                            QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     QFile::setPermissions(programs.path(), executable);
     const QString test = programs.filePath("test");
     if (!QFile::copy(QCoreApplication::applicationFilePath(), test))

@@ -106,9 +106,9 @@ void journalInAFolderBeyondAscii()
     REQUIRE(systemRomIo().statusOfPath(romUtf8, status) == 0);
     CHECK(status.inode != 0);
     const auto journalOf = [&fill](RomIdentity identity) {
-        return VornicTest::journalFileBytes(VornicTest::journalOf(
-            identity,
-            {{2, {0xAA, 0xAA}, {0x2C, 0x01}}, {12, {static_cast<std::uint8_t>(kFill)}, {0x99}}}));
+        return VornicTest::journalFileBytes(
+            VornicTest::journalOf(identity, {{2, {0xAA, 0xAA}, {0x2C, 0x01}},
+                                             {12, {static_cast<std::uint8_t>(kFill)}, {0x99}}}));
     };
 
     RomIdentity someoneElses = identityOf(status);
