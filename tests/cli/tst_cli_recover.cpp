@@ -29,8 +29,9 @@ QByteArray halfDone()
 void leave(const QString& kind)
 {
     writeFile("file.bin", halfDone());
-    std::string journal = VornicTest::journalFileBytes(VornicTest::journalOf(
-        VornicTest::identityAsTheToolSeesIt("file.bin"), {{0x100, {0x10, 0x10}, {0x2C, 0x01}}, {0x200, {0x10}, {0x07}}}));
+    std::string journal = VornicTest::journalFileBytes(
+        VornicTest::journalOf(VornicTest::identityAsTheToolSeesIt("file.bin"),
+                              {{0x100, {0x10, 0x10}, {0x2C, 0x01}}, {0x200, {0x10}, {0x07}}}));
     if (kind == "restored backup")
         writeFile("file.bin", QByteArray(kBefore).replace(0x100, 1, "\x42"));
     else if (kind == "torn")

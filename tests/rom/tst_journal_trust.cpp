@@ -142,6 +142,8 @@ private slots:
     void largeChangesAreJournaledAndRead_data();
     void largeChangesAreJournaledAndRead();
     void killedChangeOf200000WritesIsRecovered();
+    void refusedBeforeTheFirstByte_data();
+    void refusedBeforeTheFirstByte();
 };
 
 void TestJournalTrust::journalFound_data()
@@ -486,6 +488,42 @@ void TestJournalTrust::killedChangeOf200000WritesIsRecovered()
     QCOMPARE(*readFile("file.bin"), before);
     QVERIFY(!QFileInfo::exists("file.bin-journal"));
 #endif
+}
+
+void TestJournalTrust::refusedBeforeTheFirstByte_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("error");
+    // A change that writes over its own bytes so often that no journal of this ROM may hold
+    // it (the reader would call it foreign): refused, never run unprotected.
+    QTest::newRow("overlaps beyond the largest journal")
+        << "overlapping" << static_cast<int>(RomError::ChangeTooLarge);
+    // Another program takes the journal's name between the look and the creation.
+    QTest::newRow("the name taken meanwhile")
+        << "name taken" << static_cast<int>(RomError::ForeignJournal);
+}
+
+void TestJournalTrust::refusedBeforeTheFirstByte()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, error);
+    WorkingDirectory dir;
+    writeFile("file.bin", QByteArray(4, '\x01'));
+    std::vector<RomWrite> writes(setup == "overlapping" ? 10 : 1, RomWrite{0x22, 1, 0});
+    FaultyRomIo io;
+    io.hookAtCall = 0;
+    io.hook = [&] {
+        if (setup == "name taken" && !io.log.isEmpty() && io.log.last() == "read file.bin")
+            writeFile("file.bin-journal", "planted");
+        else
+            ++io.hookAtCall;
+    };
+    const RomReport report = writeRom(writes, {.io = &io});
+
+    QCOMPARE(static_cast<int>(report.error), error);
+    QVERIFY(QString::fromStdString(report.message()).contains("Nothing was written"));
+    QCOMPARE(report.unprotectedError, 0);
+    QCOMPARE(*readFile("file.bin"), QByteArray(4, '\x01'));
 }
 
 QTEST_GUILESS_MAIN(TestJournalTrust)

@@ -5,6 +5,7 @@
 #include "tests/support/recording_shell.h"
 #include "tests/support/rom_fixture.h"
 #include "tests/support/window_driver.h"
+#include "ui/journal_notice.h"
 #include "ui/main_window.h"
 
 #include <QtTest>
@@ -94,6 +95,7 @@ private slots:
     void cleanup();
     void rowTooltipsSayWhatTheRomHolds();
     void tooltipsShowTheRomAsTheWaitingJournalLeavesIt();
+    void startupNoticeSaysAJournalWaits();
     void applyTooltipSaysWhatApplyWouldWrite_data();
     void applyTooltipSaysWhatApplyWouldWrite();
     void undoAndRedoThroughKeys();
@@ -219,6 +221,26 @@ void TestRomTooltipsAndUndo::tooltipsShowTheRomAsTheWaitingJournalLeavesIt()
              "As file.bin will be once file.bin-journal, left by an interrupted change, is put "
              "back.");
     QCOMPARE(readFile("file.bin")->at(0x3FA2A0), char(0x60));
+}
+
+void TestRomTooltipsAndUndo::startupNoticeSaysAJournalWaits()
+{
+    noticeWaitingJournal(window_.get(), "file.bin");
+    QVERIFY(!window_->findChild<QMessageBox*>(QStringLiteral("noticeMessage")));
+
+    VornicEditor::RomFileStatus status;
+    QCOMPARE(VornicEditor::systemRomIo().statusOfPath("file.bin", status), 0);
+    writeFile("file.bin-journal",
+              QByteArray::fromStdString(VornicTest::journalFileBytes(VornicTest::journalOf(
+                  VornicEditor::identityOf(status), {{0x3FA2A0, {0xEE}, {0x60}}}))));
+    noticeWaitingJournal(window_.get(), "file.bin");
+    auto* notice = window_->findChild<QMessageBox*>(QStringLiteral("noticeMessage"));
+    QVERIFY(notice);
+    QVERIFY2(notice->text().contains("file.bin-journal is waiting") &&
+                 notice->text().contains("the next change first puts back the old bytes"),
+             qPrintable(notice->text()));
+    // Nothing is written until an Apply.
+    QVERIFY(QFileInfo::exists("file.bin-journal"));
 }
 
 void TestRomTooltipsAndUndo::applyTooltipSaysWhatApplyWouldWrite_data()
