@@ -414,8 +414,8 @@ void TestJournalTrust::largeChangesAreJournaledAndRead_data()
     // The journal's size in ranges: the earlier reader stopped at 1 MiB, about 116,500 writes.
     QTest::addColumn<int>("ranges");
     QTest::addColumn<int>("length");
-    QTest::newRow("just under the earlier 1 MiB") << 116'000 << 1;
-    QTest::newRow("past it") << 200'000 << 1;
+    QTest::newRow("116,000 writes, at the earlier reader's 1 MiB") << 116'000 << 1;
+    QTest::newRow("200,000 writes, well past it") << 200'000 << 1;
     QTest::newRow("long ranges") << 16 << 65'535;
 }
 
