@@ -283,11 +283,13 @@ JournalFile readJournal(RomIo& io, const std::string& path, const RomFileStatus&
     const int fd = io.openForReadingNoFollow(path);
     if (fd < 0) {
         const int reason = errno;
+        // Not even a dangling link stands under the name: O_NOFOLLOW meets the link itself.
+        if (reason == ENOENT)
+            return {};
+        // Some systems say otherwise than ELOOP of a link they will not follow.
         RomFileStatus name;
         if (reason == ELOOP || (io.linkStatus(path, name) == 0 && name.symbolicLink))
             return foreign(JournalTrouble::SymbolicLink);
-        if (reason == ENOENT)
-            return {};
         return unreadable(reason);
     }
     const ClosedOnExit file(io, fd);
