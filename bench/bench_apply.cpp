@@ -1,6 +1,7 @@
 // How long one Apply of each patch takes on a 4 MiB image, with and without the sync to the
 // disk, with and without its rollback journal, and how many system calls it makes, against
 // the least an Apply could do: open, read the old bytes, write the new ones, close.
+#include "bench/apply_ips_bench.h"
 #include "patch/catalogue.h"
 
 #include <algorithm>
@@ -33,6 +34,19 @@ public:
     {
         return count(systemRomIo().openForReading(path));
     }
+    int openForReadingNoFollow(const std::string& path) override
+    {
+        return count(systemRomIo().openForReadingNoFollow(path));
+    }
+    int linkStatus(const std::string& path, RomFileStatus& out) override
+    {
+        return count(systemRomIo().linkStatus(path, out));
+    }
+    int setPermissions(int fd, int permissions) override
+    {
+        return count(systemRomIo().setPermissions(fd, permissions));
+    }
+    std::uint32_t currentUser() override { return count(systemRomIo().currentUser()); }
     int createExclusive(const std::string& path, int permissions) override
     {
         return count(systemRomIo().createExclusive(path, permissions));
@@ -165,10 +179,11 @@ int main()
     std::printf("\nsynced us: the Apply without its journal, as before the journal came; +journal"
                 " us:\nthe Apply as it is, journal and all; x: the second against the first."
                 " System calls:\nwithout the journal -> with it, both synced.\n");
-    std::printf("\nworst time per write against the floor, without the sync: %.2fx (aim: 2x)\n",
-                worstRatio);
-    std::printf("worst synced Apply with the journal against one without: %.2fx (aim: 2.5x)\n",
-                worstJournalRatio);
+    std::printf("\nworst time per write against the floor, without the sync: %.2fx (aim: 2x, %s)\n",
+                worstRatio, worstRatio <= 2.0 ? "met" : "missed");
+    std::printf("worst synced Apply with the journal against one without: %.2fx (aim: 2.5x, %s)\n",
+                worstJournalRatio, worstJournalRatio <= 2.5 ? "met" : "missed");
+    VornicEditor::Bench::benchApplyIps();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
     return 0;

@@ -8,6 +8,7 @@
 #include "patch/rom_reading.h"
 #include "rom/rom_writer.h"
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -16,35 +17,37 @@ namespace VornicEditor::Cli
 namespace
 {
 
-// The writer takes at most four bytes per write: a record becomes as many writes as it needs,
-// in order, so the change still applies the records one after another.
-std::vector<RomWrite> writesOf(const IpsPatchRecord& record)
-{
-    std::vector<RomWrite> writes;
-    for (std::size_t at = 0; at < record.data.size(); at += 4) {
-        const std::size_t count = std::min<std::size_t>(4, record.data.size() - at);
-        std::uint32_t value = 0;
-        for (std::size_t i = count; i-- > 0;)
-            value = value << 8 | record.data[at + i];
-        writes.push_back({static_cast<std::int32_t>(value), static_cast<std::int32_t>(count),
-                          record.offset + static_cast<std::int32_t>(at)});
-    }
-    return writes;
-}
-
 // "0x3882B8  2C 01 -> C8 00", or for a long record its size alone.
-std::string recordChangeLine(const IpsPatchRecord& record, std::span<const RomChange> changes)
+std::string recordChangeLine(const IpsPatchRecord& record, const RomRangeChange& change)
 {
     constexpr std::size_t kShownBytes = 8;
     std::string text = hexOffset(record.offset) + "  ";
     if (record.data.size() > kShownBytes)
         return text + std::to_string(record.data.size()) + " bytes" +
                (record.run ? " of " + hexByte(record.data[0]) : std::string());
-    std::vector<std::uint8_t> before;
-    for (const RomChange& change : changes)
-        before.insert(before.end(), change.before.begin(),
-                      change.before.begin() + change.byteCount);
-    return text + hexBytes(before) + " -> " + hexBytes(record.data);
+    return text + hexBytes(change.before) + " -> " + hexBytes(record.data);
+}
+
+// The undo patch is made of writes of up to four bytes, as apply's is: each range's bytes
+// before, cut into such pieces, in order.
+std::vector<RomChange> changesInPieces(std::span<const RomRangeChange> ranges)
+{
+    std::vector<RomChange> pieces;
+    for (const RomRangeChange& range : ranges) {
+        for (std::size_t at = 0; at < range.before.size(); at += 4) {
+            const std::size_t count = std::min<std::size_t>(4, range.before.size() - at);
+            RomChange piece{range.offset + static_cast<std::int32_t>(at),
+                            static_cast<std::int32_t>(count),
+                            {},
+                            {}};
+            std::copy_n(range.before.begin() + static_cast<std::ptrdiff_t>(at), count,
+                        piece.before.begin());
+            std::copy_n(range.after.begin() + static_cast<std::ptrdiff_t>(at), count,
+                        piece.after.begin());
+            pieces.push_back(piece);
+        }
+    }
+    return pieces;
 }
 
 } // namespace
@@ -74,8 +77,9 @@ CommandOutcome applyIpsPatch(const Request& request, std::ostream& out)
     const RomRead rom = readRom({}, romPath);
     if (!rom.ok())
         return {kExitFileError, rom.message() + nothing};
-    std::vector<RomWrite> writes;
-    std::vector<std::size_t> writesPerRecord;
+    // One write per record, of any length: read and written with one call each.
+    std::vector<RomBytes> writes;
+    writes.reserve(decoding.records.size());
     for (const IpsPatchRecord& record : decoding.records) {
         const std::int64_t end = std::int64_t{record.offset} + std::int64_t(record.data.size());
         if (end > rom.fileSize) {
@@ -89,24 +93,19 @@ CommandOutcome applyIpsPatch(const Request& request, std::ostream& out)
                         " is never made longer and may not be the ROM image the patch is for." +
                         nothing};
         }
-        const std::vector<RomWrite> recordWrites = writesOf(record);
-        writes.insert(writes.end(), recordWrites.begin(), recordWrites.end());
-        writesPerRecord.push_back(recordWrites.size());
+        writes.push_back({record.offset, record.data});
     }
 
     RomWriteOptions options;
     options.path = romPath;
     options.dryRun = request.dryRun;
-    const RomReport report = writeRom(writes, options);
+    RomReport report = writeRomBytes(writes, options);
     if (!report.ok())
         return {kExitFileError, report.message()};
 
-    std::size_t next = 0;
     std::size_t byteCount = 0;
     for (std::size_t i = 0; i < decoding.records.size(); ++i) {
-        const std::span changes(report.changes.data() + next, writesPerRecord[i]);
-        out << "  " << recordChangeLine(decoding.records[i], changes) << '\n';
-        next += writesPerRecord[i];
+        out << "  " << recordChangeLine(decoding.records[i], report.rangeChanges[i]) << '\n';
         byteCount += decoding.records[i].data.size();
     }
     const std::string records = plural(decoding.records.size(), "record", "records") + " (" +
@@ -129,11 +128,13 @@ CommandOutcome applyIpsPatch(const Request& request, std::ostream& out)
     if (!writes.empty())
         done.landedIn = romAsGiven;
     if (request.undoIpsPath) {
-        CommandOutcome undo = saveUndoPatch(report, romPath, *request.undoIpsPath, out);
+        CommandOutcome undo =
+            saveUndoPatch(changesInPieces(report.rangeChanges), romPath, *request.undoIpsPath, out);
         if (!undo.error.empty()) {
             undo.notices = done.notices;
             return undo;
         }
+        done.notices.insert(done.notices.end(), undo.notices.begin(), undo.notices.end());
     }
     return done;
 }

@@ -5,6 +5,7 @@
 #include "cli/entry_lookup.h"
 #include "cli/help_text.h"
 #include "cli/ips_encoder.h"
+#include "cli/recover_command.h"
 #include "cli/request.h"
 #include "cli/rom_path.h"
 #include "cli/show_command.h"
@@ -85,6 +86,12 @@ void printNotices(std::ostream& err, const std::vector<std::string>& notices)
         err << kProgram << ": " << oneLine(notice) << '\n';
 }
 
+void printFileNotice(std::ostream& err, const FileResult& written)
+{
+    if (!written.notice.empty())
+        printNotices(err, {written.notice});
+}
+
 // A change that landed must not be reported as failed because its report could not be
 // printed: standard output full, or closed. Says so on its own line, with a status of its own.
 int reportOutcome(std::ostream& out, std::ostream& err, const std::string& landed)
@@ -143,9 +150,11 @@ int apply(const Request& request, const std::vector<EntryChoice>& choices, std::
         // A dry run that a real change would fail fails too, so that a script can ask first.
         return report.wouldFail == RomError::None ? kExitDone : kExitFileError;
     if (request.undoIpsPath) {
-        const CommandOutcome undo = saveUndoPatch(report, options.path, *request.undoIpsPath, out);
+        const CommandOutcome undo =
+            saveUndoPatch(report.changes, options.path, *request.undoIpsPath, out);
         if (!undo.error.empty())
             return finish(out, err, undo);
+        printNotices(err, undo.notices);
     }
     if (change.writes.empty())
         return kExitDone;
@@ -179,10 +188,11 @@ int exportIps(const Request& request, const std::vector<EntryChoice>& choices, s
 
     const std::string output = printableName(request.outputPath);
     const FileResult written =
-        writeWholeFile(request.outputPath, encoding.bytes, request.romPath.value_or(kRomFileName));
+        writeWholeFile(request.outputPath, encoding.bytes, romPathToOpen(request.romPath));
     if (!written.ok())
         return fail(err, kExitFileError,
                     "cannot write " + output + ": " + written.error + ". Nothing was written.");
+    printFileNotice(err, written);
 
     printByChoice(out, choices, change, encoding.records, recordLine);
     out << "Wrote " << plural(encoding.records.size(), "record", "records") << " to " << output
@@ -208,11 +218,11 @@ int exportBps(const Request& request, const std::vector<EntryChoice>& choices, s
     if (!bps.ok())
         return fail(err, kExitFileError, bps.error + " " + output + " was not written.");
 
-    const FileResult written =
-        writeWholeFile(request.outputPath, bps.patch, request.romPath.value_or(kRomFileName));
+    const FileResult written = writeWholeFile(request.outputPath, bps.patch, rom);
     if (!written.ok())
         return fail(err, kExitFileError,
                     "cannot write " + output + ": " + written.error + ". Nothing was written.");
+    printFileNotice(err, written);
 
     printByChoice(out, choices, change, bps.changes, changeLine);
     out << "Wrote " << output << ": a BPS patch from CRC32 " << hexCrc(bps.sourceCrc)
@@ -244,6 +254,8 @@ int runCommandLine(std::span<const std::string> arguments, std::string_view vers
         return finish(out, err, showEntries(request, out));
     case Command::ApplyIps:
         return finish(out, err, applyIpsPatch(request, out));
+    case Command::Recover:
+        return finish(out, err, recoverJournal(request, out));
     case Command::Apply:
     case Command::Ips:
     case Command::Bps:

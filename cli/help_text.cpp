@@ -14,6 +14,7 @@ constexpr std::string_view kProgramHelp = R"help(Usage: vornic-patch list [--nam
        vornic-patch apply-ips PATCH [--rom PATH] [--dry-run | --undo-ips FILE]
        vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
        vornic-patch bps -o OUT.bps [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
+       vornic-patch recover [--rom PATH] [--discard]
        vornic-patch help [COMMAND]
 
 Applies the patches of Vornic Editor to the game's ROM image from the command line, or
@@ -35,6 +36,10 @@ Commands:
   bps    Write a BPS patch to OUT.bps that turns the ROM image as it is now into the ROM
          image with the entries applied. It holds the CRC32 of both and of itself, so a
          patcher refuses it on any other ROM. The ROM image is read, never changed.
+  recover
+         Put back now the old bytes of a change that was interrupted (PATH-journal),
+         with the checks a change makes first; with --discard, delete the journal
+         instead, after printing what it held.
   help   Show this help, or with COMMAND the help of that command.
 
 )help";
@@ -48,7 +53,7 @@ is written as the editor would write it.
 )help";
 
 constexpr std::string_view kProgramOptions = R"help(Options:
-  --rom PATH          show, apply, apply-ips, bps: the ROM image (default: file.bin in the
+  --rom PATH          show, apply, apply-ips, bps, recover: the ROM image (default: file.bin in the
                       working directory). ips: the ROM to read the byte at 0x454F45 from,
                       read only when a write starts at 0x454F46 (see vornic-patch help ips).
   --dry-run           apply, apply-ips: check everything and print the writes, but write
@@ -56,6 +61,7 @@ constexpr std::string_view kProgramOptions = R"help(Options:
   --undo-ips FILE     apply, apply-ips: once the change has landed, write FILE, an IPS
                       patch that puts back every byte the change overwrote.
   --json              show: print one JSON document instead of text.
+  --discard           recover: delete the journal without putting anything back.
   -o, --output PATH   ips, bps: the patch file to write, whole or not at all.
   --names             list: only the names, one entry a line: its name, a tab and its
                       item text.
@@ -175,12 +181,34 @@ constexpr std::string_view kBpsOptions = R"help(Options:
 
 )help";
 
+constexpr std::string_view kRecoverHelp =
+    R"help(Usage: vornic-patch recover [--rom PATH] [--discard]
+
+Deals with PATH-journal (file.bin-journal), which a change that was interrupted by a crash
+or a power loss leaves beside the ROM image. Without --discard, puts its old bytes back now,
+as the next change would first: only when every byte it covers holds either the byte from
+before that change or one the change wrote. Anything else means the ROM image changed after
+the interrupted change (a restored copy, another program's write): nothing is written, and
+the journal stays. A journal of an earlier version of this program, which cannot show that,
+is put back here, on your word, and never by a change. With --discard, prints what the
+journal held and deletes it, leaving the ROM image as it is: only a journal of this
+program, whole or cut short, is deleted so.
+
+Options:
+  --rom PATH          The ROM image whose journal it is (default: file.bin in the working
+                      directory).
+  --discard           Delete the journal without putting anything back.
+
+)help";
+
 constexpr std::string_view kSafetyHelp =
     R"help(A change reaches the ROM whole or not at all. Before its first byte moves, the bytes it
 overwrites are kept in PATH-journal beside the ROM (file.bin-journal) and flushed to the
 disk; the journal goes once the ROM is. If a crash or a power loss cuts a change short, the
-next change to that ROM puts those bytes back first and says so; a dry run tells when a
-journal is waiting. Where no journal can be made, the change goes on without one and says
+next change to that ROM puts those bytes back first and says so; show and a dry run tell
+when a journal is waiting. A journal that does not match the ROM (another file, another
+owner, or a ROM changed since) is left alone and every change is refused: see
+vornic-patch recover. Where no journal can be made, the change goes on without one and says
 so. One change at a time: a second one waits about two seconds for the first, then gives up.
 
 )help";
@@ -221,6 +249,8 @@ std::string helpText(std::optional<Command> topic)
         return joined({kIpsHelp, kEntryHelp, kIpsOptions, kExitStatusHelp});
     case Command::Bps:
         return joined({kBpsHelp, kEntryHelp, kBpsOptions, kExitStatusHelp});
+    case Command::Recover:
+        return joined({kRecoverHelp, kSafetyHelp, kExitStatusHelp});
     case Command::Help:
     case Command::Version:
         break;

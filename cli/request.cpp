@@ -28,6 +28,7 @@ struct CommandSyntax {
     bool takesNames = false;             // --names
     bool takesJson = false;              // --json
     bool takesUndoIps = false;           // --undo-ips FILE
+    bool takesDiscard = false;           // --discard
     std::string_view outputExample = {}; // -o's path in the message when it is missing
 };
 
@@ -62,6 +63,8 @@ constexpr std::array kCommands{
                   .takesRom = true,
                   .needsOutput = true,
                   .outputExample = "OUT.bps"},
+    CommandSyntax{
+        .command = Command::Recover, .word = "recover", .takesRom = true, .takesDiscard = true},
     CommandSyntax{.command = Command::Help, .word = "help"},
 };
 
@@ -74,7 +77,7 @@ const CommandSyntax* findCommand(std::string_view word)
     return nullptr;
 }
 
-// "list, show, apply, apply-ips, ips, bps or help"
+// "list, show, apply, apply-ips, ips, bps, recover or help"
 std::string commandWords()
 {
     std::string text;
@@ -217,6 +220,8 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         }
         if (name == "--dry-run" && syntax->takesDryRun && !inlineValue) {
             request.dryRun = true;
+        } else if (name == "--discard" && syntax->takesDiscard && !inlineValue) {
+            request.discard = true;
         } else if (name == "--names" && syntax->takesNames && !inlineValue) {
             request.namesOnly = true;
         } else if (name == "--json" && syntax->takesJson && !inlineValue) {

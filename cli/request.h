@@ -22,6 +22,7 @@ enum class Command {
     ApplyIps, // apply an IPS patch file to the ROM image as one change
     Ips,      // write the entries' writes as an IPS patch file
     Bps,      // write a BPS patch from the ROM as it is to the ROM with the entries applied
+    Recover,  // put back, or with --discard delete, a journal an interrupted change left
     Help,     // help [COMMAND], or --help anywhere on the line
     Version,  // --version, anywhere on the line
 };
@@ -44,6 +45,7 @@ struct Request {
     std::optional<std::string> undoIpsPath; // --undo-ips, apply and apply-ips
     std::vector<std::string> names;         // show: the entries to show, all when empty
     std::string patchPath;                  // apply-ips: the IPS patch to apply
+    bool discard = false;                   // --discard, recover only
 };
 
 struct ParsedRequest {

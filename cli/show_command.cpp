@@ -124,6 +124,14 @@ CommandOutcome showEntries(const Request& request, std::ostream& out)
         printJson(out, shown);
     else
         printText(out, shown);
+    // What the next change will do first, so that bytes an interrupted change left are not
+    // taken for the ROM's own.
+    const RomReport waiting = lookAtJournal(romPath);
+    outcome.notices = waiting.notices();
+    if (waiting.journal == JournalFound::Waiting)
+        outcome.notices.push_back("The bytes shown are those " + printableName(romPath) +
+                                  " holds now; " + recoverCommand(romPath) +
+                                  " puts the old ones back without a change.");
     return outcome;
 }
 

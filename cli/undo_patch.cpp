@@ -22,12 +22,12 @@ std::string undoPathProblem(const std::string& undoPath, const std::string& romP
     return {};
 }
 
-CommandOutcome saveUndoPatch(const RomReport& landed, const std::string& romPath,
+CommandOutcome saveUndoPatch(std::span<const RomChange> landed, const std::string& romPath,
                              const std::string& undoPath, std::ostream& out)
 {
     const std::string landedNote =
         romPath + " was changed, but the undo patch " + undoPath + " was not written: ";
-    const std::vector<RomWrite> writes = undoWrites(landed.changes);
+    const std::vector<RomWrite> writes = undoWrites(landed);
     IpsEncoding encoding = encodeIps(writes);
     if (encoding.error == IpsError::NeedsByteBeforeEof) {
         // The byte the record must carry first is the one the changed ROM now holds there.
@@ -45,7 +45,10 @@ CommandOutcome saveUndoPatch(const RomReport& landed, const std::string& romPath
         return {kExitFileError, landedNote + written.error + "."};
     out << "Wrote the undo patch " << undoPath << " ("
         << plural(encoding.records.size(), "record", "records") << ").\n";
-    return {};
+    CommandOutcome done;
+    if (!written.notice.empty())
+        done.notices.push_back(written.notice);
+    return done;
 }
 
 } // namespace VornicEditor::Cli

@@ -8,6 +8,7 @@
 #include "rom/rom_writer.h"
 
 #include <iosfwd>
+#include <span>
 #include <string>
 
 namespace VornicEditor::Cli
@@ -17,7 +18,7 @@ namespace VornicEditor::Cli
 std::string undoPathProblem(const std::string& undoPath, const std::string& romPath);
 
 // Writes the undo patch of the change that landed and says so on out.
-CommandOutcome saveUndoPatch(const RomReport& landed, const std::string& romPath,
+CommandOutcome saveUndoPatch(std::span<const RomChange> landed, const std::string& romPath,
                              const std::string& undoPath, std::ostream& out);
 
 } // namespace VornicEditor::Cli

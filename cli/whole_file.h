@@ -3,7 +3,9 @@
 // target's name in one rename, after which the directory is flushed too. A failure at any
 // step removes the temporary file, and a file already under the target's name stays as it
 // was. The ROM image itself and anything that is not a plain file are never written over; a
-// symbolic link is followed and the file it names replaced, keeping that file's mode.
+// symbolic link is followed and the file it names replaced, keeping that file's mode, but
+// only where the system would follow it for this user (not another user's link in a sticky
+// folder such as /tmp).
 // Reading the few bytes of an existing file, for the ROM image that ips may need one byte
 // of, sits here too.
 #pragma once
@@ -19,7 +21,8 @@ namespace VornicEditor::Cli
 {
 
 struct FileResult {
-    std::string error; // the system's reason, such as "Permission denied"; empty on success
+    std::string error;    // the system's reason, such as "Permission denied"; empty on success
+    std::string notice{}; // what the user should hear of a file that was written, or empty
 
     bool ok() const { return error.empty(); }
 };

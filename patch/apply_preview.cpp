@@ -19,7 +19,8 @@ ApplyPreview previewApply(const PatchPanel& panel)
     for (const RomWrite& w : writes)
         ranges.push_back({w.offset, w.byteCount});
     const RomWriteOptions& options = panel.romOptions();
-    preview.read = readRom(ranges, options.path, options.io);
+    // Apply puts a waiting journal back first: its bytes are the ones Apply replaces.
+    preview.read = readRom(ranges, options.path, options.io, RomView::AfterRecovery);
     if (!preview.read.ok())
         return preview;
 

@@ -1,6 +1,7 @@
 // What Apply would do now, before it is pressed: for the visible list's selection and the
 // value, every byte it would write with the byte that stands there now. The ROM is opened for
-// reading only, so the preview also works on a ROM that Apply would not be let write.
+// reading only, so the preview also works on a ROM that Apply would not be let write. A
+// journal waiting beside the ROM, which Apply puts back first, is read as put back.
 #pragma once
 
 #include "patch/patch_panel.h"

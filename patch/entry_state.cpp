@@ -113,7 +113,8 @@ std::string_view switchStateName(SwitchState state)
     return "neither";
 }
 
-EntryState readEntryState(const PatchEntry& entry, const std::string& romPath, RomIo* io)
+EntryState readEntryState(const PatchEntry& entry, const std::string& romPath, RomIo* io,
+                          RomView view)
 {
     const bool fixedBytes = writesFixedBytesOnly(entry);
     EntryState result;
@@ -123,7 +124,7 @@ EntryState readEntryState(const PatchEntry& entry, const std::string& romPath, R
     ranges.reserve(result.offsets.size());
     for (const OffsetReading& r : result.offsets)
         ranges.push_back({r.offset, r.byteCount});
-    result.read = readRom(ranges, romPath, io);
+    result.read = readRom(ranges, romPath, io, view);
     if (!result.ok()) {
         result.offsets.clear();
         return result;

@@ -1,5 +1,6 @@
 #include "patch/rom_reading.h"
 
+#include "rom/journal_recovery.h"
 #include "rom/rom_transfer.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ RomRead failed(RomRead read, RomError error, std::int32_t offset, int systemErro
 
 } // namespace
 
-RomRead readRom(std::span<const RomRange> ranges, const std::string& path, RomIo* io)
+RomRead readRom(std::span<const RomRange> ranges, const std::string& path, RomIo* io, RomView view)
 {
     RomIo& files = io ? *io : systemRomIo();
     RomRead read;
@@ -67,6 +68,17 @@ RomRead readRom(std::span<const RomRange> ranges, const std::string& path, RomIo
         }
         read.bytes.push_back(bytes);
     }
+    if (view == RomView::AfterRecovery && !ranges.empty()) {
+        const JournalJudgement waiting =
+            judgeJournal(files, fd, status, journalPathFor(path), false);
+        if (waiting.verdict == JournalVerdict::PutBack) {
+            for (std::size_t i = 0; i < ranges.size(); ++i)
+                applyOldBytes(
+                    *waiting.journal, ranges[i].offset,
+                    std::span(read.bytes[i]).first(static_cast<std::size_t>(ranges[i].byteCount)));
+            read.journalApplied = true;
+        }
+    }
     return read;
 }
 
@@ -100,6 +112,9 @@ std::string RomRead::message() const
     case RomError::JournalFailed:
     case RomError::Unexpected:
     case RomError::FoundJournalStays:
+    case RomError::RomChangedSince:
+    case RomError::EarlierJournal:
+    case RomError::ChangeTooLarge:
         break; // reading never meets these
     }
     return text;

@@ -18,6 +18,12 @@ struct RomFileStatus {
     // whatever path led to it. Both 0 where the system has no such numbers.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // Only from linkStatus: the name itself is a symbolic link.
+    bool symbolicLink = false;
+    // Whose file it is and who may write it, where the system keeps such bits (not Windows).
+    bool ownerKnown = false;
+    std::uint32_t owner = 0;
+    std::uint32_t permissions = 0; // the mode's low twelve bits, sticky bit included
 };
 
 // Each call returns -1 and sets errno on failure, as the system calls behind it do.
@@ -29,12 +35,16 @@ public:
     virtual int openExisting(const std::string& path) = 0;
     // Opens an existing file for reading only: never creates, truncates or writes it.
     virtual int openForReading(const std::string& path) = 0;
+    // The same, but fails (ELOOP) when the name itself is a symbolic link.
+    virtual int openForReadingNoFollow(const std::string& path) = 0;
     // Creates a new file for writing with the given permission bits, less the umask (Windows
     // has none); fails with EEXIST when the name is taken.
     virtual int createExclusive(const std::string& path, int permissions) = 0;
     virtual int status(int fd, RomFileStatus& out) = 0;
     // The status of whatever the path names now, following symbolic links.
     virtual int statusOfPath(const std::string& path, RomFileStatus& out) = 0;
+    // The status of the name itself: a symbolic link is not followed.
+    virtual int linkStatus(const std::string& path, RomFileStatus& out) = 0;
     // 0 when the file could be opened for writing; for a look that must not open it so.
     virtual int checkWritable(const std::string& path) = 0;
     virtual std::int64_t readAt(int fd, void* buffer, std::size_t count, std::int64_t offset) = 0;
@@ -52,6 +62,11 @@ public:
     // Gives the open file the permission bits of the file at path; nothing where the system
     // has no such bits.
     virtual int copyPermissions(int fd, const std::string& path) = 0;
+    // Gives the open file exactly these permission bits, whatever the umask; nothing where
+    // the system has no such bits.
+    virtual int setPermissions(int fd, int permissions) = 0;
+    // The user the program runs as, as file owners are numbered; 0 where there are none.
+    virtual std::uint32_t currentUser() = 0;
     // Takes an exclusive advisory lock on the whole file without waiting: -1 with EAGAIN when
     // another open file holds it. The lock goes with the descriptor's close. Advisory: other
     // programs can still read and write the file.
@@ -80,6 +95,9 @@ private:
 
 // The operating system's file calls.
 RomIo& systemRomIo();
+
+// The login name of a user number, or the number itself where the system knows no name.
+std::string userName(std::uint32_t user);
 
 // The system's text for an errno value, such as "No such file or directory".
 std::string systemErrorText(int errorNumber);

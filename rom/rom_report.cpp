@@ -22,7 +22,69 @@ std::string reasonIn(int systemError)
     return systemError != 0 ? " (" + systemErrorText(systemError) + ")" : std::string();
 }
 
+// Why a journal under the name is not trusted, as the end of "J ... ".
+std::string troubleText(JournalTrouble trouble, std::uint32_t owner, const std::string& file)
+{
+    switch (trouble) {
+    case JournalTrouble::None:
+    case JournalTrouble::NotOurFormat:
+        return "is no journal of this program";
+    case JournalTrouble::SymbolicLink:
+        return "is a symbolic link, which a journal of this program never is";
+    case JournalTrouble::NotRegularFile:
+        return "is not a regular file";
+    case JournalTrouble::OtherOwner:
+        return "belongs to the user " + printableName(userName(owner)) +
+               ", who is neither the user running this program nor the owner of " + file;
+    case JournalTrouble::WritableByOthers:
+        return "(owned by the user " + printableName(userName(owner)) +
+               ") can be written by other users than its owner";
+    case JournalTrouble::TooLarge:
+        return "is larger than any journal of " + file + " can be";
+    case JournalTrouble::SelfContradictory:
+        return "holds overlapping ranges with different old bytes, which no change of this "
+               "program leaves";
+    case JournalTrouble::OtherRom:
+        return "belongs to another file, or to this one at another size";
+    }
+    return {};
+}
+
 } // namespace
+
+std::string RomReport::journalRefusal(RomError refusal, int reason) const
+{
+    const std::string file = printableName(path);
+    const std::string journalFile = printableName(journalPath);
+    const std::string recover = recoverCommand(path);
+    const std::string discard = recoverCommand(path, true);
+    switch (refusal) {
+    case RomError::ForeignJournal:
+        return journalFile + ", beside it, " + troubleText(journalTrouble, journalOwner, file) +
+               ", so it was left alone. Once " + file + " is known to be right, move " +
+               journalFile + " away (" + discard +
+               " deletes it when it is a journal of this program).";
+    case RomError::RomChangedSince:
+        return journalFile + " holds the old bytes of an interrupted change, but " + file +
+               " changed after the interrupted change (a restored copy, or another program's "
+               "write): it holds bytes that are neither those from before that change nor "
+               "those it wrote, so nothing was put back. If " +
+               file + " is right as it is, " + discard + " deletes " + journalFile + ".";
+    case RomError::EarlierJournal:
+        return journalFile +
+               " was left by an interrupted change of an earlier version of this "
+               "program, whose journals cannot tell whether " +
+               file + " changed since. " + recover + " puts its old bytes back; " + discard +
+               " deletes it.";
+    case RomError::RecoveryFailed:
+        return "An earlier change was interrupted, and putting its old bytes back from " +
+               journalFile + " failed" + (reason != 0 ? ": " + systemErrorText(reason) : "") +
+               ". " + journalFile + " stays for the next try (the next change, or " + recover +
+               ").";
+    default:
+        return {};
+    }
+}
 
 std::string printableName(const std::string& name)
 {
@@ -106,22 +168,21 @@ std::string RomReport::message() const
         text += "Another program is changing the file. Try again once it is done.";
         break;
     case RomError::ForeignJournal:
-        text += journalFile +
-                ", left beside it by an interrupted change, does not belong to the file as "
-                "it is now (another file, another size, or no journal of this program), so "
-                "it was left alone. Move " +
-                journalFile + " away once " + file + " is known to be right.";
-        break;
+    case RomError::RomChangedSince:
+    case RomError::EarlierJournal:
     case RomError::RecoveryFailed:
-        text += "An earlier change was interrupted, and putting its old bytes back from " +
-                journalFile + " failed" + (reason.empty() ? "" : ": " + reason) + ". " +
-                journalFile + " stays for the next try.";
+        text += journalRefusal(error, systemError);
         break;
     case RomError::FoundJournalStays:
         text += "An earlier change was interrupted, and " + journalFile +
                 " had nothing more to put back, but deleting it failed: " + reason +
                 ". The file is as it was before that change; " + journalFile +
-                " stays for the next try.";
+                " stays for the next try (the next change, or " + recoverCommand(path) + ").";
+        break;
+    case RomError::ChangeTooLarge:
+        text += "The change writes over its own bytes so often that its journal would be "
+                "larger than any journal of " +
+                file + " may be.";
         break;
     case RomError::FileChanged:
         text += "Another program shrank, grew or replaced the file while the change ran.";
@@ -193,6 +254,10 @@ std::vector<std::string> RomReport::notices() const
                         "wrote to " +
                         file + ", and the next change deletes it.");
         break;
+    case JournalFound::Discarded:
+        lines.push_back(journalFile + " was deleted without putting anything back: " + file +
+                        " stays as it is.");
+        break;
     }
     if (unlockedError != 0)
         lines.push_back("Other programs were not kept out during this change: " + file +
@@ -210,12 +275,11 @@ std::vector<std::string> RomReport::notices() const
     case RomError::RecoveryFailed:
         lines.push_back("A real change would be refused: " + journalFile +
                         ", left by an interrupted change, cannot be read" +
-                        reasonIn(wouldFailSystemError) + ".");
+                        reasonIn(wouldFailSystemError) + ". " + recoverCommand(path) +
+                        " tries again.");
         break;
     default:
-        lines.push_back("A real change would be refused: " + journalFile +
-                        ", left by an interrupted change, does not belong to " + file +
-                        " as it is now.");
+        lines.push_back("A real change would be refused: " + journalRefusal(wouldFail, 0));
         break;
     }
     return lines;

@@ -1,6 +1,7 @@
 #include "rom/rom_writer.h"
 
-#include "rom/rom_journal.h"
+#include "rom/journal_recovery.h"
+#include "rom/range_overlaps.h"
 #include "rom/rom_lock.h"
 #include "rom/rom_transfer.h"
 
@@ -14,56 +15,40 @@ namespace VornicEditor
 namespace
 {
 
-RomReport failed(RomReport report, RomError error, std::span<const RomWrite> writes,
+RomReport failed(RomReport report, RomError error, std::span<const RomBytes> writes,
                  std::size_t index, int systemError)
 {
     report.error = error;
     report.failedWrite = index;
-    report.failedOffset = writes[index].offset;
+    report.failedOffset = writes.empty() ? 0 : writes[index].offset;
     report.systemError = systemError;
     return report;
 }
 
+std::int64_t endOf(const RomBytes& write)
+{
+    return std::int64_t{write.offset} + std::int64_t(write.bytes.size());
+}
+
 // The first write that would reach past the end of a file of size bytes; writes.size() when
 // every one fits.
-std::size_t firstWritePast(std::span<const RomWrite> writes, std::int64_t size)
+std::size_t firstWritePast(std::span<const RomBytes> writes, std::int64_t size)
 {
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (std::int64_t{writes[i].offset} + writes[i].byteCount > size)
+        if (endOf(writes[i]) > size)
             return i;
     }
     return writes.size();
 }
 
 // True when fd still stands for the file it was opened on, under its name and at its size:
-// another program may have truncated or replaced it while the change ran.
+// another program may have truncated or replaced it while the change ran. The name is
+// looked at through any symbolic link, as the change opened it.
 bool stillTheSameFile(RomIo& io, int fd, const std::string& path, const RomIdentity& identity)
 {
     RomFileStatus now, named;
     return io.status(fd, now) == 0 && identityOf(now) == identity &&
            io.statusOfPath(path, named) == 0 && identityOf(named) == identity;
-}
-
-// Writes the journal's old bytes back, newest first, syncs them and reads them back: true
-// only when the file holds them again. The entries all hold bytes from before the change,
-// so overlapping ranges unwind to what stood before the first of them.
-bool putBack(RomIo& io, int fd, std::span<const JournalEntry> entries, bool sync)
-{
-    bool ok = true;
-    for (std::size_t i = entries.size(); i-- > 0;) {
-        const JournalEntry& e = entries[i];
-        ok = writeFully(io, fd, e.bytes.data(), static_cast<std::size_t>(e.byteCount), e.offset) &&
-             ok;
-    }
-    if (sync)
-        ok = io.sync(fd) == 0 && ok;
-    for (const JournalEntry& e : entries) {
-        std::array<std::uint8_t, 4> now{};
-        const auto count = static_cast<std::size_t>(e.byteCount);
-        ok = ok && readFully(io, fd, now.data(), count, e.offset) &&
-             std::equal(now.begin(), now.begin() + e.byteCount, e.bytes.begin());
-    }
-    return ok;
 }
 
 // False, with errno set, when the journal is still there. A failed flush of the directory
@@ -91,82 +76,124 @@ bool letFoundJournalGo(RomIo& io, bool sync, JournalFound found, RomReport& repo
     return true;
 }
 
-// Deals with a journal that an earlier change left beside the file, before anything else
-// touches it. False, with the report's error set, when the change must not go on.
-bool recoverJournal(RomIo& io, int fd, const RomIdentity& identity, bool sync, RomReport& report)
+void noteRefusal(const JournalJudgement& judgement, RomReport& report)
 {
-    const JournalFile found = readJournal(io, report.journalPath);
-    if (!found.exists)
-        return true;
-    report.systemError = found.systemError;
-    if (found.systemError != 0) {
-        report.error = RomError::RecoveryFailed;
-        return false;
-    }
-    if (found.foreign) {
-        report.error = RomError::ForeignJournal;
-        return false;
-    }
-    // Cut short while it was written, so the file never changed after it.
-    if (!found.journal)
-        return letFoundJournalGo(io, sync, JournalFound::TornDeleted, report);
-    const Journal& journal = *found.journal;
-    report.journalWrites = journal.entries.size();
-    const bool fits = std::all_of(journal.entries.begin(), journal.entries.end(), [&](auto& e) {
-        return std::int64_t{e.offset} + e.byteCount <= identity.size;
-    });
-    if (journal.rom != identity || !fits) {
-        report.error = RomError::ForeignJournal;
-        return false;
-    }
-    if (!putBack(io, fd, journal.entries, sync) ||
-        !stillTheSameFile(io, fd, report.path, identity)) {
-        report.error = RomError::RecoveryFailed;
-        report.systemError = errno;
-        return false;
-    }
-    return letFoundJournalGo(io, sync, JournalFound::Recovered, report);
+    report.journalTrouble = judgement.trouble;
+    report.journalOwner = judgement.owner;
+    report.journalWrites = judgement.journal ? judgement.journal->ranges.size() : 0;
 }
 
-// The bytes each write will overwrite, read before any of them moves. Fills the report's
-// changes, whose before shows what the range holds once the earlier writes have landed.
-bool readOldBytes(RomIo& io, int fd, std::span<const RomWrite> writes,
-                  std::vector<JournalEntry>& old, RomReport& report)
+// Deals with a journal that an earlier change left beside the file, before anything else
+// touches it, and before the bytes this change overwrites are read. False, with the
+// report's error set, when the change must not go on.
+bool recoverJournal(RomIo& io, int fd, const RomFileStatus& status, const RomWriteOptions& options,
+                    RomReport& report)
 {
-    old.reserve(writes.size());
-    report.changes.reserve(writes.size());
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        const RomWrite& w = writes[i];
-        JournalEntry entry{w.offset, w.byteCount, {}};
-        if (!readFully(io, fd, entry.bytes.data(), static_cast<std::size_t>(w.byteCount),
-                       w.offset)) {
-            report = failed(std::move(report), RomError::ReadFailed, writes, i, errno);
+    const JournalJudgement judgement =
+        judgeJournal(io, fd, status, report.journalPath, options.acceptEarlierJournal);
+    switch (judgement.verdict) {
+    case JournalVerdict::None:
+        return true;
+    case JournalVerdict::Delete:
+        // Rule J3: cut short while it was written, so the file never changed after it.
+        return letFoundJournalGo(io, options.sync, JournalFound::TornDeleted, report);
+    case JournalVerdict::Refuse:
+        report.error = judgement.refusal;
+        report.systemError = judgement.systemError;
+        noteRefusal(judgement, report);
+        return false;
+    case JournalVerdict::PutBack:
+        break;
+    }
+    const Journal& journal = *judgement.journal;
+    report.journalWrites = journal.ranges.size();
+    if (!putBack(io, fd, journal, journal.ranges.size(), options.sync) ||
+        !stillTheSameFile(io, fd, report.path, identityOf(status))) {
+        report.error = RomError::RecoveryFailed;
+        report.systemError = errno;
+        // Some old bytes may have gone back: the journal stays to finish the job.
+        report.touchedFile = true;
+        report.restored = false;
+        report.journalKept = true;
+        return false;
+    }
+    return letFoundJournalGo(io, options.sync, JournalFound::Recovered, report);
+}
+
+// What a change reads before its first byte moves: the file's bytes of every cluster of
+// overlapping writes, and from them its journal (each write's old and new bytes) and the
+// report's bytes before each write, once the earlier ones have landed.
+struct ChangePlan {
+    RangeClusters clusters;
+    std::vector<std::uint8_t> clusterBytes;
+    Journal journal;
+};
+
+bool readOldBytes(RomIo& io, int fd, std::span<const RomBytes> writes, ChangePlan& plan,
+                  RomReport& report)
+{
+    std::vector<RangeExtent> extents;
+    extents.reserve(writes.size());
+    for (const RomBytes& w : writes)
+        extents.push_back({w.offset, std::int64_t(w.bytes.size())});
+    plan.clusters = clustersOf(extents);
+    plan.clusterBytes.resize(plan.clusters.bufferSize);
+    std::vector<std::size_t> clusterOf(writes.size());
+    for (std::size_t c = 0; c < plan.clusters.clusters.size(); ++c) {
+        const RangeCluster& cluster = plan.clusters.clusters[c];
+        if (!readFully(io, fd, plan.clusterBytes.data() + cluster.bufferAt,
+                       static_cast<std::size_t>(cluster.end - cluster.start), cluster.start)) {
+            report = failed(std::move(report), RomError::ReadFailed, writes,
+                            plan.clusters.membersOf(cluster)[0], errno);
             return false;
         }
-        old.push_back(entry);
-        RomChange change{w.offset, w.byteCount, entry.bytes, bytesOf(w)};
-        for (const RomChange& earlier : report.changes) {
-            for (int b = 0; b < w.byteCount; ++b) {
-                const std::int32_t at = w.offset + b - earlier.offset;
-                if (at >= 0 && at < earlier.byteCount)
-                    change.before[static_cast<std::size_t>(b)] =
-                        earlier.after[static_cast<std::size_t>(at)];
-            }
+        for (const std::size_t index : plan.clusters.membersOf(cluster))
+            clusterOf[index] = c;
+    }
+
+    const auto bytesOfCluster = [&](const RangeCluster& cluster) {
+        return std::span(plan.clusterBytes)
+            .subspan(cluster.bufferAt, static_cast<std::size_t>(cluster.end - cluster.start));
+    };
+    plan.journal.ranges.reserve(writes.size());
+    report.rangeChanges.resize(writes.size());
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const RomBytes& w = writes[i];
+        const RangeCluster& cluster = plan.clusters.clusters[clusterOf[i]];
+        const auto old = bytesOfCluster(cluster).subspan(
+            static_cast<std::size_t>(w.offset - cluster.start), w.bytes.size());
+        plan.journal.add(w.offset, old, w.bytes);
+        report.rangeChanges[i] = {
+            w.offset, {old.begin(), old.end()}, {w.bytes.begin(), w.bytes.end()}};
+    }
+    // Where writes overlap, a later one finds the bytes an earlier one put there.
+    std::vector<std::uint8_t> landed;
+    for (const RangeCluster& cluster : plan.clusters.clusters) {
+        if (cluster.count < 2)
+            continue;
+        const auto start = bytesOfCluster(cluster);
+        landed.assign(start.begin(), start.end());
+        for (const std::size_t index : plan.clusters.membersOf(cluster)) {
+            RomRangeChange& change = report.rangeChanges[index];
+            const auto at = landed.begin() + (change.offset - cluster.start);
+            std::copy_n(at, change.before.size(), change.before.begin());
+            std::copy(change.after.begin(), change.after.end(), at);
         }
-        report.changes.push_back(change);
     }
     return true;
 }
 
-bool holdsExpectedBytes(std::span<const RomWrite> writes, const std::vector<JournalEntry>& old,
+// The catalogue's check that the file still holds what an undo or a redo expects, against
+// the bytes from before the change.
+bool holdsExpectedBytes(std::span<const RomBytes> writes, const Journal& journal,
                         const RomWriteOptions& options, RomReport& report)
 {
     if (options.expectedBefore.empty())
         return true;
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (i >= options.expectedBefore.size() ||
-            !std::equal(old[i].bytes.begin(), old[i].bytes.begin() + writes[i].byteCount,
-                        options.expectedBefore[i].begin())) {
+        const auto old = journal.oldOf(journal.ranges[i]);
+        if (i >= options.expectedBefore.size() || old.size() > 4 ||
+            !std::equal(old.begin(), old.end(), options.expectedBefore[i].begin())) {
             report = failed(std::move(report), RomError::Unexpected, writes, i, 0);
             return false;
         }
@@ -174,9 +201,31 @@ bool holdsExpectedBytes(std::span<const RomWrite> writes, const std::vector<Jour
     return true;
 }
 
+// What a real change would make of the journal beside the file, told in the report.
+void reportWaitingJournal(RomIo& io, int fd, const RomFileStatus& status, RomReport& report)
+{
+    const JournalJudgement judgement = judgeJournal(io, fd, status, report.journalPath, false);
+    switch (judgement.verdict) {
+    case JournalVerdict::None:
+        break;
+    case JournalVerdict::Delete:
+        report.journal = JournalFound::WaitingTorn;
+        break;
+    case JournalVerdict::PutBack:
+        report.journal = JournalFound::Waiting;
+        report.journalWrites = judgement.journal->ranges.size();
+        break;
+    case JournalVerdict::Refuse:
+        report.wouldFail = judgement.refusal;
+        report.wouldFailSystemError = judgement.systemError;
+        noteRefusal(judgement, report);
+        break;
+    }
+}
+
 // A dry run opens the file for reading only and never takes the lock or touches a journal;
 // it says instead what a real change would meet.
-RomReport lookWithoutWriting(RomIo& io, std::span<const RomWrite> writes,
+RomReport lookWithoutWriting(RomIo& io, std::span<const RomBytes> writes,
                              const RomWriteOptions& options, RomReport report)
 {
     const int fd = io.openForReading(options.path);
@@ -192,25 +241,15 @@ RomReport lookWithoutWriting(RomIo& io, std::span<const RomWrite> writes,
     if (const std::size_t i = firstWritePast(writes, status.size); i < writes.size())
         return failed(std::move(report), RomError::TooSmall, writes, i, 0);
 
-    const JournalFile found = readJournal(io, report.journalPath);
-    if (found.exists && found.systemError != 0) {
-        report.wouldFail = RomError::RecoveryFailed;
-        report.wouldFailSystemError = found.systemError;
-    } else if (found.exists &&
-               (found.foreign || (found.journal && found.journal->rom != identityOf(status)))) {
-        report.wouldFail = RomError::ForeignJournal;
-    } else if (found.exists) {
-        report.journal = found.journal ? JournalFound::Waiting : JournalFound::WaitingTorn;
-        report.journalWrites = found.journal ? found.journal->entries.size() : 0;
-    }
+    reportWaitingJournal(io, fd, status, report);
     if (report.wouldFail == RomError::None && io.checkWritable(options.path) != 0) {
         report.wouldFail = RomError::CannotOpen;
         report.wouldFailSystemError = errno;
     }
 
-    std::vector<JournalEntry> old;
-    if (readOldBytes(io, fd, writes, old, report))
-        holdsExpectedBytes(writes, old, options, report);
+    ChangePlan plan;
+    if (readOldBytes(io, fd, writes, plan, report))
+        holdsExpectedBytes(writes, plan.journal, options, report);
     return report;
 }
 
@@ -219,9 +258,8 @@ RomReport lookWithoutWriting(RomIo& io, std::span<const RomWrite> writes,
 struct ChangeUnderWay {
     RomIo& io;
     int fd;
-    std::span<const RomWrite> writes;
-    const std::vector<JournalEntry>& old;
-    const RomIdentity& identity;
+    std::span<const RomBytes> writes;
+    const Journal& journal;
     bool journaled;
     bool sync;
     std::size_t attempted = 0; // writes begun, the failing one included
@@ -238,15 +276,56 @@ RomReport failChange(const ChangeUnderWay& change, RomReport report, RomError er
     report = failed(std::move(report), error, change.writes, index, systemError);
     report.touchedFile = change.attempted > 0;
     if (report.touchedFile && error != RomError::FileChanged)
-        report.restored = putBack(change.io, change.fd,
-                                  std::span(change.old).first(change.attempted), change.sync) &&
-                          stillTheSameFile(change.io, change.fd, report.path, change.identity);
+        report.restored =
+            putBack(change.io, change.fd, change.journal, change.attempted, change.sync) &&
+            stillTheSameFile(change.io, change.fd, report.path, change.journal.rom);
     else
         report.restored = !report.touchedFile;
     const bool journalStuck = error == RomError::JournalFailed;
     if (change.journaled && report.restored && !journalStuck)
         removeJournal(change.io, report.journalPath, change.sync);
     report.journalKept = change.journaled && (!report.restored || journalStuck);
+    return report;
+}
+
+// The ROM opened for a change or a recovery, locked, and known to be a regular file. False,
+// with the report's error set, when it cannot be had.
+bool openForChange(RomIo& io, const RomWriteOptions& options, int& fd, RomFileStatus& status,
+                   RomReport& report)
+{
+    fd = io.openExisting(options.path);
+    if (fd < 0) {
+        report.error = RomError::CannotOpen;
+        report.systemError = errno;
+        return false;
+    }
+    // The lock comes before the journal is even looked at: a journal is only ever read,
+    // written or rolled back by the one writer that holds it.
+    if (const int reason = lockWithin(io, fd, options.lockWaitMilliseconds); reason == EAGAIN) {
+        report.error = RomError::Busy;
+        return false;
+    } else if (reason != 0) {
+        report.unlockedError = reason; // a file system without locks: go on as before locks
+    }
+    if (io.status(fd, status) != 0) {
+        report.error = RomError::StatusFailed;
+        report.systemError = errno;
+        return false;
+    }
+    if (!status.regularFile) {
+        report.error = RomError::NotRegularFile;
+        return false;
+    }
+    report.fileSize = status.size;
+    return true;
+}
+
+RomReport freshReport(const std::string& path, std::size_t writeCount)
+{
+    RomReport report;
+    report.path = path;
+    report.journalPath = journalPathFor(path);
+    report.writeCount = writeCount;
     return report;
 }
 
@@ -269,8 +348,12 @@ std::string hexByte(std::uint8_t byte)
 std::string hexBytes(std::span<const std::uint8_t> bytes)
 {
     std::string text;
-    for (const std::uint8_t byte : bytes)
-        text += (text.empty() ? "" : " ") + hexByte(byte);
+    text.reserve(bytes.size() * 3);
+    for (const std::uint8_t byte : bytes) {
+        if (!text.empty())
+            text += ' ';
+        text += hexByte(byte);
+    }
     return text;
 }
 
@@ -281,84 +364,75 @@ std::array<std::uint8_t, 4> bytesOf(const RomWrite& write)
             static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
 }
 
-RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& options)
+RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions& options)
 {
     RomIo& io = options.io ? *options.io : systemRomIo();
-    RomReport report;
-    report.path = options.path;
-    report.journalPath = journalPathFor(options.path);
-    report.writeCount = writes.size();
+    RomReport report = freshReport(options.path, writes.size());
 
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (writes[i].byteCount < 1 || writes[i].byteCount > 4)
+        if (writes[i].bytes.empty())
             return failed(report, RomError::BadByteCount, writes, i, 0);
         if (writes[i].offset < 0)
             return failed(report, RomError::NegativeOffset, writes, i, 0);
-        report.neededSize = std::max<std::int64_t>(
-            report.neededSize, std::int64_t{writes[i].offset} + writes[i].byteCount);
+        report.neededSize = std::max(report.neededSize, endOf(writes[i]));
     }
     if (writes.empty())
         return report;
     if (options.dryRun)
         return lookWithoutWriting(io, writes, options, std::move(report));
 
-    const int fd = io.openExisting(options.path);
-    if (fd < 0)
-        return failed(report, RomError::CannotOpen, writes, 0, errno);
-    const ClosedOnExit file(io, fd);
-
-    // The lock comes before the journal is even looked at: a journal is only ever read,
-    // written or rolled back by the one writer that holds it.
-    if (const int reason = lockWithin(io, fd, options.lockWaitMilliseconds); reason == EAGAIN)
-        return failed(report, RomError::Busy, writes, 0, 0);
-    else if (reason != 0)
-        report.unlockedError = reason; // a file system without locks: go on as before locks
-
+    int fd = -1;
     RomFileStatus status;
-    if (io.status(fd, status) != 0)
-        return failed(report, RomError::StatusFailed, writes, 0, errno);
-    if (!status.regularFile)
-        return failed(report, RomError::NotRegularFile, writes, 0, 0);
-    report.fileSize = status.size;
-    const RomIdentity identity = identityOf(status);
-
-    if (!recoverJournal(io, fd, identity, options.sync, report)) {
+    const bool opened = openForChange(io, options, fd, status, report);
+    const ClosedOnExit file(io, fd);
+    if (!opened || !recoverJournal(io, fd, status, options, report)) {
         report.failedOffset = writes[0].offset;
         return report;
     }
     if (const std::size_t i = firstWritePast(writes, status.size); i < writes.size())
         return failed(report, RomError::TooSmall, writes, i, 0);
 
-    std::vector<JournalEntry> old;
-    if (!readOldBytes(io, fd, writes, old, report) ||
-        !holdsExpectedBytes(writes, old, options, report))
+    // After the recovery: the bytes a change overwrites are those the file holds once any
+    // interrupted change is undone.
+    ChangePlan plan;
+    if (!readOldBytes(io, fd, writes, plan, report) ||
+        !holdsExpectedBytes(writes, plan.journal, options, report))
         return report;
+    plan.journal.rom = identityOf(status);
+    // Rule J6: every journal the writer makes, the reader reads back.
+    if (encodedSizeOf(plan.journal) > largestJournalFor(status.size))
+        return failed(report, RomError::ChangeTooLarge, writes, 0, 0);
 
     bool journaled = false;
     if (options.journal) {
-        report.unprotectedError =
-            writeJournal(io, report.journalPath, Journal{identity, old}, options.sync);
-        journaled = report.unprotectedError == 0;
+        const int reason = writeJournal(io, report.journalPath, plan.journal, options.sync);
+        // Something took the journal's name since it was looked at: not ours to go around.
+        if (reason == EEXIST) {
+            report.journalTrouble = JournalTrouble::NotOurFormat;
+            return failed(report, RomError::ForeignJournal, writes, 0, 0);
+        }
+        report.unprotectedError = reason;
+        journaled = reason == 0;
     }
 
-    ChangeUnderWay change{io, fd, writes, old, identity, journaled, options.sync};
+    ChangeUnderWay change{io, fd, writes, plan.journal, journaled, options.sync};
     const std::size_t last = writes.size() - 1;
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        const RomChange& c = report.changes[i];
+        const RomBytes& w = writes[i];
         // A write past the end of a file that another program cut short would grow it back
         // with a hole, and the size would no longer tell.
         RomFileStatus now;
-        if (io.status(fd, now) != 0 || now.size != identity.size)
+        if (io.status(fd, now) != 0 || now.size != status.size)
             return failChange(change, std::move(report), RomError::FileChanged, i, 0);
         change.attempted = i + 1; // a write that fails may have moved some of its bytes
-        if (!writeFully(io, fd, c.after.data(), static_cast<std::size_t>(c.byteCount), c.offset))
+        if (!writeFully(io, fd, w.bytes.data(), w.bytes.size(), w.offset))
             return failChange(change, std::move(report), RomError::WriteFailed, i, errno);
     }
     report.touchedFile = true;
 
     if (options.sync && io.sync(fd) != 0)
         return failChange(change, std::move(report), RomError::SyncFailed, last, errno);
-    if (!stillTheSameFile(io, fd, options.path, identity))
+    if (!stillTheSameFile(io, fd, options.path, plan.journal.rom))
         return failChange(change, std::move(report), RomError::FileChanged, last, 0);
     // A journal left beside a landed change would undo it at the next change: the change is
     // taken back now, so that the journal only puts back what is there anyway.
@@ -369,6 +443,108 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
     // leaves the ROM whole, as it was before, and says so. The bytes are on the disk and
     // checked: what close says now changes nothing about them.
     return report;
+}
+
+RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& options)
+{
+    std::vector<std::array<std::uint8_t, 4>> values;
+    std::vector<RomBytes> ranges;
+    values.reserve(writes.size());
+    ranges.reserve(writes.size());
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (writes[i].byteCount < 1 || writes[i].byteCount > 4) {
+            RomReport report = freshReport(options.path, writes.size());
+            report.error = RomError::BadByteCount;
+            report.failedWrite = i;
+            report.failedOffset = writes[i].offset;
+            return report;
+        }
+        values.push_back(bytesOf(writes[i]));
+    }
+    for (std::size_t i = 0; i < writes.size(); ++i)
+        ranges.push_back({writes[i].offset, std::span(values[i]).first(
+                                                static_cast<std::size_t>(writes[i].byteCount))});
+
+    RomReport report = writeRomBytes(ranges, options);
+    report.changes.reserve(report.rangeChanges.size());
+    for (const RomRangeChange& range : report.rangeChanges) {
+        RomChange change{range.offset, static_cast<std::int32_t>(range.before.size()), {}, {}};
+        std::copy(range.before.begin(), range.before.end(), change.before.begin());
+        std::copy(range.after.begin(), range.after.end(), change.after.begin());
+        report.changes.push_back(change);
+    }
+    report.rangeChanges.clear();
+    return report;
+}
+
+RomReport recoverRom(const RomWriteOptions& options)
+{
+    RomIo& io = options.io ? *options.io : systemRomIo();
+    RomReport report = freshReport(options.path, 0);
+    int fd = -1;
+    RomFileStatus status;
+    const bool opened = openForChange(io, options, fd, status, report);
+    const ClosedOnExit file(io, fd);
+    RomWriteOptions recovery = options;
+    recovery.acceptEarlierJournal = true;
+    if (opened)
+        recoverJournal(io, fd, status, recovery, report);
+    return report;
+}
+
+RomReport discardJournal(const RomWriteOptions& options)
+{
+    RomIo& io = options.io ? *options.io : systemRomIo();
+    RomReport report = freshReport(options.path, 0);
+    int fd = -1;
+    RomFileStatus status;
+    const bool opened = openForChange(io, options, fd, status, report);
+    const ClosedOnExit file(io, fd);
+    if (!opened)
+        return report;
+    JournalFile found = readJournal(io, report.journalPath, status);
+    switch (found.kind) {
+    case JournalKind::None:
+        return report;
+    case JournalKind::Unreadable:
+        report.error = RomError::RecoveryFailed;
+        report.systemError = found.systemError;
+        return report;
+    case JournalKind::Foreign:
+        report.error = RomError::ForeignJournal;
+        report.journalTrouble = found.trouble;
+        report.journalOwner = found.owner;
+        return report;
+    case JournalKind::Whole:
+    case JournalKind::Torn:
+        break;
+    }
+    report.journalHeld = std::move(found.journal);
+    report.journalWrites = report.journalHeld ? report.journalHeld->ranges.size() : 0;
+    letFoundJournalGo(io, options.sync, JournalFound::Discarded, report);
+    return report;
+}
+
+RomReport lookAtJournal(const std::string& path, RomIo* io)
+{
+    RomIo& files = io ? *io : systemRomIo();
+    RomReport report = freshReport(path, 0);
+    const int fd = files.openForReading(path);
+    const ClosedOnExit file(files, fd);
+    RomFileStatus status;
+    // A ROM that cannot be looked at has its own message wherever it is read.
+    if (fd < 0 || files.status(fd, status) != 0 || !status.regularFile)
+        return report;
+    reportWaitingJournal(files, fd, status, report);
+    return report;
+}
+
+std::string recoverCommand(const std::string& path, bool discard)
+{
+    std::string command = "vornic-patch recover";
+    if (path != kRomFileName)
+        command += " --rom " + printableName(path);
+    return discard ? command + " --discard" : command;
 }
 
 int Write_Bytes(std::int32_t Bytes_To_write, std::int32_t N_Bytes, std::int32_t location,

@@ -12,14 +12,23 @@
 // one that a crash or a power loss cut short. Every change first deals with a journal left
 // behind.
 //
+// writeRomBytes is the same for ranges of any length, one call each to read and to write
+// them, as an IPS patch's records come; writeRom is the catalogue's form, 1 to 4 bytes of a
+// value per write.
+//
+// recoverRom and discardJournal deal with a journal on the user's word (`vornic-patch
+// recover`); lookAtJournal says what the next change would make of one, changing nothing.
+//
 // Write_Bytes is the plain form for one write into file.bin, for a caller that needs no more
 // than a number back: 0 when the bytes are on the disk, a RomError code otherwise.
 #pragma once
 
 #include "rom/rom_io.h"
+#include "rom/rom_journal.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +45,13 @@ struct RomWrite {
     std::int32_t value = 0;
     std::int32_t byteCount = 1;
     std::int32_t offset = 0;
+};
+
+// One write of any length: bytes at offset. The bytes are the caller's, and must outlive
+// the call.
+struct RomBytes {
+    std::int32_t offset = 0;
+    std::span<const std::uint8_t> bytes;
 };
 
 enum class RomError : int {
@@ -57,6 +73,9 @@ enum class RomError : int {
     JournalFailed,     // the journal of a landed change could not be deleted, so it was taken back
     Unexpected,        // a write's range no longer holds the bytes the change expects
     FoundJournalStays, // an interrupted change's journal was dealt with but cannot be deleted
+    RomChangedSince,   // the file changed after the interrupted change its journal is of
+    EarlierJournal,    // a journal of the earlier format waits: only recover puts it back
+    ChangeTooLarge,    // the change overwrites its own bytes so often that no journal holds it
 };
 
 // What the writer found of a journal left behind by an earlier change.
@@ -66,6 +85,7 @@ enum class JournalFound {
     TornDeleted, // it was cut short before the file changed, and was deleted
     Waiting,     // dry run: the next change will put its old bytes back
     WaitingTorn, // dry run: the next change will delete it
+    Discarded,   // recover --discard deleted it without putting anything back
 };
 
 // One byte range as it was before and after a change.
@@ -74,6 +94,13 @@ struct RomChange {
     std::int32_t byteCount = 0;
     std::array<std::uint8_t, 4> before{};
     std::array<std::uint8_t, 4> after{};
+};
+
+// The same for a write of any length.
+struct RomRangeChange {
+    std::int32_t offset = 0;
+    std::vector<std::uint8_t> before;
+    std::vector<std::uint8_t> after;
 };
 
 struct RomReport {
@@ -87,14 +114,18 @@ struct RomReport {
     std::int64_t fileSize = 0;     // size of the image, once known
     std::int64_t neededSize = 0;   // smallest size the change fits in, for TooSmall
     std::string path;
-    std::vector<RomChange> changes; // every write's bytes, in order (the ones that were read)
+    std::vector<RomChange> changes; // writeRom: every write's bytes, in order (those read)
+    std::vector<RomRangeChange> rangeChanges; // writeRomBytes: the same
 
     std::string journalPath;
     JournalFound journal = JournalFound::None;
-    std::size_t journalWrites = 0; // how many writes the journal found had
-    bool journalKept = false;      // this change's journal stays for the next change to recover
-    int unprotectedError = 0;      // errno when no journal could be made: crash protection off
-    int unlockedError = 0;         // errno when the file could not be locked at all
+    std::size_t journalWrites = 0;                        // how many writes the journal found had
+    JournalTrouble journalTrouble = JournalTrouble::None; // ForeignJournal: why
+    std::uint32_t journalOwner = 0;     // for a journal of the wrong owner or mode
+    std::optional<Journal> journalHeld; // discardJournal: what the deleted journal held
+    bool journalKept = false; // this change's journal stays for the next change to recover
+    int unprotectedError = 0; // errno when no journal could be made: crash protection off
+    int unlockedError = 0;    // errno when the file could not be locked at all
     // Dry run: why a real change would be refused, with the errno where there is one.
     RomError wouldFail = RomError::None;
     int wouldFailSystemError = 0;
@@ -108,6 +139,9 @@ struct RomReport {
     std::vector<std::string> notices() const;
     // The notices as one text, a line each, as a window shows them.
     std::string noticeText() const;
+    // Why a journal found beside the file stops a change: for the error and for a dry run's
+    // wouldFail alike.
+    std::string journalRefusal(RomError refusal, int reason) const;
 };
 
 struct RomWriteOptions {
@@ -122,6 +156,8 @@ struct RomWriteOptions {
     bool journal = true;
     int lockWaitMilliseconds = 2000;
     RomIo* io = nullptr; // nullptr: the system's
+    // Put back a journal of the earlier format too (rom_journal.h). Only recoverRom does.
+    bool acceptEarlierJournal = false;
     // When not empty, one entry per write: the bytes that write's range must hold before the
     // change (the first byteCount of each are compared). Any mismatch refuses the whole change
     // before a byte moves, with RomError::Unexpected and failedWrite/failedOffset set.
@@ -149,6 +185,23 @@ std::string hexBytes(std::span<const std::uint8_t> bytes);
 std::array<std::uint8_t, 4> bytesOf(const RomWrite& write);
 
 RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& options = {});
+RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions& options = {});
+
+// Deals with a journal waiting beside the ROM now, as the next change would, and with one of
+// the earlier format too: journal says what became of it (None when there was none).
+RomReport recoverRom(const RomWriteOptions& options = {});
+
+// Deletes a journal of this program's, whole or torn, without putting anything back; its
+// contents go to journalHeld. Anything else under the name is refused as foreign.
+RomReport discardJournal(const RomWriteOptions& options = {});
+
+// What the next change would make of a journal beside the ROM, with read access only:
+// journal (Waiting, WaitingTorn or None) and wouldFail; notices() words it.
+RomReport lookAtJournal(const std::string& path = kRomFileName, RomIo* io = nullptr);
+
+// The command that deals with a journal of the ROM at path: "vornic-patch recover", with
+// --rom PATH when the ROM is not file.bin, and --discard when asked.
+std::string recoverCommand(const std::string& path, bool discard = false);
 
 // 0 when the bytes are in file.bin and on the disk, else the RomError as an int; report, when
 // given, receives the details for a message.

@@ -15,6 +15,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
@@ -87,6 +88,16 @@ class SystemRomIo final : public RomIo
 public:
     int openExisting(const std::string& path) override { return openShared(path, _O_RDWR); }
     int openForReading(const std::string& path) override { return openShared(path, _O_RDONLY); }
+    // A symbolic link or junction is a reparse point; its own attributes say so.
+    int openForReadingNoFollow(const std::string& path) override
+    {
+        const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            errno = ELOOP;
+            return -1;
+        }
+        return openShared(path, _O_RDONLY);
+    }
     int createExclusive(const std::string& path, int) override
     {
         return openShared(path, _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
@@ -123,6 +134,16 @@ public:
         out.regularFile = type == FILE_TYPE_DISK && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
         return rc;
     }
+    int linkStatus(const std::string& path, RomFileStatus& out) override
+    {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &data))
+            return failWith(GetLastError());
+        out.symbolicLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        out.regularFile = !out.symbolicLink && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        out.size = (std::int64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+        return 0;
+    }
     int checkWritable(const std::string& path) override
     {
         return _waccess(widePath(path).c_str(), 2);
@@ -155,6 +176,9 @@ public:
     }
     // Windows has no permission bits to carry over.
     int copyPermissions(int, const std::string&) override { return 0; }
+    int setPermissions(int, int) override { return 0; }
+    // Files belong to security identifiers, not to numbers: there is nothing to compare.
+    std::uint32_t currentUser() override { return 0; }
     int tryLock(int fd) override
     {
         OVERLAPPED where = lockByte();
@@ -280,9 +304,13 @@ template <typename Call> auto retryInterrupted(Call call)
 void fillStatus(const struct stat& st, RomFileStatus& out)
 {
     out.regularFile = S_ISREG(st.st_mode);
+    out.symbolicLink = S_ISLNK(st.st_mode);
     out.size = st.st_size;
     out.device = static_cast<std::uint64_t>(st.st_dev);
     out.inode = static_cast<std::uint64_t>(st.st_ino);
+    out.ownerKnown = true;
+    out.owner = static_cast<std::uint32_t>(st.st_uid);
+    out.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
 }
 
 int openPath(const std::string& path, int flags, mode_t mode = 0)
@@ -313,6 +341,10 @@ public:
     {
         return openPath(path, O_RDONLY | O_NONBLOCK);
     }
+    int openForReadingNoFollow(const std::string& path) override
+    {
+        return openPath(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    }
     int createExclusive(const std::string& path, int permissions) override
     {
         return openPath(path, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(permissions));
@@ -331,6 +363,15 @@ public:
         struct stat st {
         };
         if (::stat(path.c_str(), &st) != 0)
+            return -1;
+        fillStatus(st, out);
+        return 0;
+    }
+    int linkStatus(const std::string& path, RomFileStatus& out) override
+    {
+        struct stat st {
+        };
+        if (::lstat(path.c_str(), &st) != 0)
             return -1;
         fillStatus(st, out);
         return 0;
@@ -376,6 +417,11 @@ public:
             return -1;
         return ::fchmod(fd, st.st_mode & 07777);
     }
+    int setPermissions(int fd, int permissions) override
+    {
+        return ::fchmod(fd, static_cast<mode_t>(permissions));
+    }
+    std::uint32_t currentUser() override { return static_cast<std::uint32_t>(::geteuid()); }
     int tryLock(int fd) override
     {
 #ifdef F_OFD_SETLK
@@ -408,6 +454,16 @@ RomIo& systemRomIo()
 {
     static SystemRomIo io;
     return io;
+}
+
+std::string userName(std::uint32_t user)
+{
+#ifndef _WIN32
+    // getpwuid is fine here: the program has one thread.
+    if (const passwd* entry = ::getpwuid(static_cast<uid_t>(user)); entry && entry->pw_name)
+        return entry->pw_name;
+#endif
+    return std::to_string(user);
 }
 
 std::string systemErrorText(int errorNumber)

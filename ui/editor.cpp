@@ -1,8 +1,11 @@
 #include "ui/editor.h"
 
+#include "rom/rom_writer.h"
+#include "ui/journal_notice.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace VornicEditor
 {
@@ -11,6 +14,8 @@ int runEditor(Shell& shell, const Workspace& workspace)
 {
     MyForm window(shell, workspace);
     window.show();
+    // Once the window is up, so that the notice stands over it.
+    QTimer::singleShot(0, &window, [&window] { noticeWaitingJournal(&window, kRomFileName); });
     QApplication::exec();
     // Confirmation windows have no owner and do not keep the program alive: they go now.
     QApplication::closeAllWindows();

@@ -20,18 +20,29 @@ RomTooltips::RomTooltips(const PatchPanel& panel, QListWidget* charactersList,
     applyButton_->installEventFilter(this);
 }
 
+QString RomTooltips::journalLine() const
+{
+    const std::string& rom = panel_.romOptions().path;
+    return tr("As %1 will be once %2, left by an interrupted change, is put back.")
+        .arg(QString::fromStdString(printableName(rom)),
+             QString::fromStdString(printableName(journalPathFor(rom))));
+}
+
 QString RomTooltips::rowTooltip(PatchList list, int row) const
 {
     const PatchEntry* entry = findEntry(list, row);
     if (!entry)
         return {};
     const RomWriteOptions& rom = panel_.romOptions();
-    const EntryState state = readEntryState(*entry, rom.path, rom.io);
+    // Apply puts a waiting journal back first: the bytes that count are those after it.
+    const EntryState state = readEntryState(*entry, rom.path, rom.io, RomView::AfterRecovery);
     QStringList lines{QString::fromUtf8(entry->itemText)};
     if (state.state)
         lines.first() += QStringLiteral(": ") + QString::fromUtf8(switchStateName(*state.state));
     for (const std::string& line : entryStateLines(state))
         lines << QString::fromStdString(line);
+    if (state.read.journalApplied)
+        lines << journalLine();
     return lines.join('\n');
 }
 
@@ -50,6 +61,8 @@ QString RomTooltips::applyTooltip() const
                      .arg(QString::fromUtf8(preview.entry->itemText))
                      .arg(preview.value);
     } else {
+        if (preview.read.journalApplied)
+            lines << journalLine();
         lines << tr("Apply would write to %1:").arg(rom);
         for (const BytePreview& byte : preview.bytes)
             lines << QStringLiteral("%1: %2 → %3")

@@ -31,6 +31,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Said where a journal waiting beside the ROM is read as put back.
+    QString journalLine() const;
+
     const PatchPanel& panel_;
     QListWidget* charactersList_;
     QListWidget* physicsList_;

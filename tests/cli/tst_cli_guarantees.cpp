@@ -4,7 +4,9 @@
 // terminal.
 #include "rom/rom_journal.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/journal_builder.h"
 #include "tests/support/rom_fixture.h"
+#include "tests/support/tool_identity.h"
 
 #include <QtTest>
 
@@ -23,41 +25,6 @@ const QByteArray& blankRom()
 {
     static const QByteArray rom(VornicTest::kImageSize, '\0');
     return rom;
-}
-
-#ifndef Q_OS_WIN
-// The serial number Wine gives the drive that holds path, as its own `vol` prints it
-// ("Volume Serial Number is 5a00-0000"): Windows names a file by it and the file's index.
-std::uint64_t wineVolumeSerial(const QString& path)
-{
-    QStringList command = VornicTest::toolCommand();
-    command.removeLast(); // the emulator, without vornic-patch.exe
-    const QString emulator = command.takeFirst();
-    QProcess vol;
-    vol.start(emulator,
-              command + QStringList{"cmd", "/c", "vol", pathAsTheToolNamesIt(path).left(2)});
-    vol.waitForFinished(60000);
-    const QRegularExpressionMatch serial =
-        QRegularExpression("([0-9A-Fa-f]{4})-([0-9A-Fa-f]{4})")
-            .match(QString::fromLocal8Bit(vol.readAllStandardOutput()));
-    return serial.hasMatch() ? (serial.captured(1) + serial.captured(2)).toULongLong(nullptr, 16)
-                             : 0;
-}
-#endif
-
-// The ROM as the program under test will find it, so that it takes the journal for its own.
-RomIdentity identityAsTheToolSeesIt(const QString& path)
-{
-    RomFileStatus status;
-    if (systemRomIo().statusOfPath(path.toStdString(), status) != 0)
-        return {};
-    RomIdentity identity = identityOf(status);
-#ifndef Q_OS_WIN
-    // Under Wine a file's index is its inode; the volume serial number is Wine's own.
-    if (VornicTest::testsWindowsProgram())
-        identity.device = wineVolumeSerial(QFileInfo(path).absoluteFilePath());
-#endif
-    return identity;
 }
 
 } // namespace
@@ -79,12 +46,11 @@ void TestCliGuarantees::interruptedChangeIsPutBackAndSaidSo()
     WorkingDirectory dir;
     // As a crash left it: "Brom (Jump Height)" = 300 half applied, its journal beside it.
     writeFile("file.bin", QByteArray(blankRom()).replace(0xA362, 2, "\x2C\x01"));
-    const RomIdentity rom = identityAsTheToolSeesIt("file.bin");
+    const RomIdentity rom = VornicTest::identityAsTheToolSeesIt("file.bin");
     QVERIFY(rom.inode != 0);
-    const std::vector<std::uint8_t> journal =
-        encodeJournal({rom, {{0xA362, 2, {0, 0}}, {0x3FB964, 2, {0, 0}}}});
     writeFile("file.bin-journal",
-              QByteArray(reinterpret_cast<const char*>(journal.data()), qsizetype(journal.size())));
+              QByteArray::fromStdString(VornicTest::journalFileBytes(VornicTest::journalOf(
+                  rom, {{0xA362, {0, 0}, {0x2C, 0x01}}, {0x3FB964, {0, 0}, {0x2C, 0x01}}}))));
 
     const ToolOutcome looked = runTool({"apply", "--dry-run", "physics:2", "7"});
     QVERIFY2(looked.status == 0, qPrintable(looked.err));
@@ -162,8 +128,10 @@ void TestCliGuarantees::ipsNeverWritesOverTheRom()
         runTool({"ips", "-o", "sub/../rom.bin", "--rom", "rom.bin", "physics:2", "7"});
 
     QCOMPARE(outcome.status, 1);
-    QCOMPARE(outcome.err, QString("vornic-patch: Cannot write sub/../rom.bin: it is the ROM image "
-                                  "rom.bin. Nothing was written.\n"));
+    // The ROM is named by its absolute path, as every message about it is.
+    QCOMPARE(outcome.err, "vornic-patch: Cannot write sub/../rom.bin: it is the ROM image " +
+                              pathAsTheToolNamesIt(QDir::currentPath() + "/rom.bin") +
+                              ". Nothing was written.\n");
     QVERIFY(*readFile("rom.bin") == blankRom());
 }
 

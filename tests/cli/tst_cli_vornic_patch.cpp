@@ -3,6 +3,7 @@
 #include "tests/support/cli_runner.h"
 #include "tests/support/ips_reader.h"
 #include "tests/support/rom_fixture.h"
+#include "tests/support/unprivileged.h"
 
 #include <QtTest>
 
@@ -301,10 +302,17 @@ void TestVornicPatch::ipsOutputIsReplacedWholeOrNotAtAll()
                                               14));
     QCOMPARE(everythingUnder(dir.path()), QStringList{"out.ips"});
 
+    // Root may write into a read-only folder: the rest runs as an unprivileged user.
+    if (VornicTest::runningAsRoot() && !testsWindowsProgram()) {
+        const QString failure = VornicTest::failureAsUnprivilegedUser(
+            "ipsOutputIsReplacedWholeOrNotAtAll", VornicTest::toolCommand().first());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
 #ifdef Q_OS_UNIX
     if (geteuid() == 0)
-        QSKIP("root may write into a read-only folder; the folder and missing-folder rows of "
-              "refusesBadInput cover a failed write");
+        QSKIP("Wine's prefix belongs to root, so the program under Wine runs as root; the "
+              "Linux program's run covers the read-only folder as an unprivileged user");
 #endif
     writeFile("out.ips", old);
     const QFile::Permissions permissions = QFile::permissions(dir.path());
@@ -369,9 +377,9 @@ void TestVornicPatch::refusesBadInput_data()
         QTest::newRow(name) << QStringList{"apply", entry, text} << "rom" << 2 << message;
     };
     usage("no arguments", {},
-          "No command given: use list, show, apply, apply-ips, ips, bps or help");
+          "No command given: use list, show, apply, apply-ips, ips, bps, recover or help");
     usage("unknown command", {"patch", "characters:0", "1"},
-          "Unknown command \"patch\": use list, show, apply, apply-ips, ips, bps or help");
+          "Unknown command \"patch\": use list, show, apply, apply-ips, ips, bps, recover or help");
     usage("a mistyped command", {"aply", "characters:0", "1"},
           "Unknown command \"aply\": did you mean \"apply\"?");
     usage("help about no command", {"help", "patch"}, "Unknown command \"patch\"");

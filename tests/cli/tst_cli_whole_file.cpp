@@ -1,5 +1,6 @@
 #include "cli/whole_file.h"
 #include "tests/support/rom_fixture.h"
+#include "tests/support/unprivileged.h"
 
 #include <QtTest>
 
@@ -46,7 +47,41 @@ private slots:
     void readsOneByteOfTheRom_data();
     void readsOneByteOfTheRom();
     void readingRefusesAFifoWithoutWaiting();
+    void anotherUsersLinkInAStickyFolderIsRefused();
 };
+
+// The system follows a link in a sticky folder that anyone may write (such as /tmp) only for
+// the link's owner or the folder's: the program must not follow one either.
+void TestWholeFile::anotherUsersLinkInAStickyFolderIsRefused()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links and owners are made here with POSIX calls");
+#else
+    if (!VornicTest::runningAsRoot())
+        QSKIP("making another user's link takes root; CI runs as root");
+    WorkingDirectory dir;
+    writeFile("notes.txt", "private notes");
+    QVERIFY(QDir().mkdir("shared"));
+    QCOMPARE(::chmod("shared", 01777), 0);
+    const QString target = dir.filePath("notes.txt");
+    QVERIFY(QFile::link(target, "shared/out.ips"));
+    QCOMPARE(::lchown("shared/out.ips", 65534, 65534), 0);
+
+    const FileResult planted = writeWholeFile("shared/out.ips", bytes("PATCHEOF"));
+    QVERIFY2(planted.error.find("shared/out.ips is a symbolic link of the user") !=
+                 std::string::npos,
+             planted.error.c_str());
+    QCOMPARE(*readFile("notes.txt"), QByteArray("private notes"));
+
+    // The user's own link there, or one in a folder that is not shared, is followed.
+    QCOMPARE(::lchown("shared/out.ips", 0, 0), 0);
+    QVERIFY2(writeWholeFile("shared/out.ips", bytes("PATCHEOF")).ok(), "own link refused");
+    QCOMPARE(*readFile("notes.txt"), QByteArray("PATCHEOF"));
+    QCOMPARE(::chmod("shared", 0777), 0);
+    QCOMPARE(::lchown("shared/out.ips", 65534, 65534), 0);
+    QVERIFY(writeWholeFile("shared/out.ips", bytes("PATCHEOF")).ok());
+#endif
+}
 
 void TestWholeFile::replacesAnExistingFileWhole()
 {
@@ -126,6 +161,9 @@ void TestWholeFile::failingCallLeavesTheOldFile()
     QCOMPARE(*readFile("out.ips"), QByteArray(written ? "PATCHEOF" : "an older patch"));
     QCOMPARE(entriesOf(dir.path()), QStringList{"out.ips"});
     QCOMPARE(io.closes, io.opens);
+    // A mode that could not be kept is told, not passed over.
+    QCOMPARE(result.notice.find("The mode of") != std::string::npos,
+             call == static_cast<int>(FaultyRomIo::Call::CopyPermissions));
 }
 
 void TestWholeFile::outputTargets_data()
@@ -138,19 +176,19 @@ void TestWholeFile::outputTargets_data()
     const QString longName = QString(246, 'n') + ".ips";
     QTest::newRow("the ROM itself") << ""
                                     << "file.bin"
-                                    << "it is the ROM image file.bin"
+                                    << "/file.bin"
                                     << "";
     QTest::newRow("the ROM through another path") << ""
                                                   << "sub/../file.bin"
-                                                  << "it is the ROM image file.bin"
+                                                  << "/file.bin"
                                                   << "";
     QTest::newRow("the ROM through a hard link") << "hard link"
                                                  << "hard.ips"
-                                                 << "it is the ROM image file.bin"
+                                                 << "/file.bin"
                                                  << "";
     QTest::newRow("a symlink to the ROM") << "symlink to rom"
                                           << "link.ips"
-                                          << "it is the ROM image file.bin"
+                                          << "/file.bin"
                                           << "";
     QTest::newRow("a symlink to a file") << "symlink to file"
                                          << "link.ips"
@@ -199,11 +237,14 @@ void TestWholeFile::outputTargets()
     if (setup == "read-only") {
         QVERIFY(QDir().mkdir("ro"));
         QCOMPARE(::chmod("ro", 0555), 0);
-        // Root writes into any folder: there, the write must simply go through.
-        if (geteuid() == 0)
-            error.clear();
-        else
-            landsIn.clear();
+        // Root writes into any folder: the row runs as an unprivileged user.
+        if (VornicTest::runningAsRoot()) {
+            const QString failure = VornicTest::failureAsUnprivilegedUser(
+                "outputTargets:" + QString(QTest::currentDataTag()));
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
+        landsIn.clear();
     }
     if (setup == "private") {
         writeFile("private.ips", "old");

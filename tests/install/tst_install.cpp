@@ -274,8 +274,8 @@ void TestInstall::bashCompletes_data()
     QTest::newRow("a command's start") << QStringList{"ap"} << QStringList{"apply", "apply-ips"};
     QTest::newRow("a command's whole start") << QStringList{"li"} << QStringList{"list"};
     QTest::newRow("every command")
-        << QStringList{""} << QStringList{"list", "show", "apply",  "apply-ips", "ips",
-                                          "bps",  "help", "--help", "--version"};
+        << QStringList{""} << QStringList{"list", "show",    "apply", "apply-ips", "ips",
+                                          "bps",  "recover", "help",  "--help",    "--version"};
     QTest::newRow("an entry name's start")
         << QStringList{"apply", "Brom\\ I"} << QStringList{"Brom\\ Invinsibelity"};
     QTest::newRow("an entry name in other case")
@@ -302,6 +302,7 @@ void TestInstall::bashCompletes_data()
         << QStringList{"show", "physics:0", "phys"}
         << QStringList{"physics:0", "physics:1", "physics:2"};
     QTest::newRow("an option's full name") << QStringList{"bps", "--o"} << QStringList{"--output"};
+    QTest::newRow("recover's options") << QStringList{"recover", "--d"} << QStringList{"--discard"};
     QTest::newRow("commands after help") << QStringList{"help", "b"} << QStringList{"bps"};
 }
 

@@ -48,6 +48,22 @@ public:
         errno = EACCES;
         return -1;
     }
+    int openForReadingNoFollow(const std::string& path) override
+    {
+        const int fd = systemRomIo().openForReadingNoFollow(path);
+        opens += fd >= 0;
+        return fd;
+    }
+    int linkStatus(const std::string& path, RomFileStatus& out) override
+    {
+        return systemRomIo().linkStatus(path, out);
+    }
+    int setPermissions(int, int) override
+    {
+        errno = EACCES;
+        return -1;
+    }
+    std::uint32_t currentUser() override { return systemRomIo().currentUser(); }
     int status(int fd, RomFileStatus& out) override { return systemRomIo().status(fd, out); }
     int statusOfPath(const std::string& path, RomFileStatus& out) override
     {

@@ -2,6 +2,7 @@
 // the next change makes of a journal left behind.
 #include "rom/rom_journal.h"
 #include "rom/rom_writer.h"
+#include "tests/support/journal_builder.h"
 #include "tests/support/rom_fixture.h"
 
 #include <QtTest>
@@ -80,8 +81,8 @@ QByteArray leaveInterruptedChange(const QString& kind)
     RomFileStatus status;
     if (systemRomIo().statusOfPath("file.bin", status) != 0)
         return {};
-    Journal left{identityOf(status),
-                 {{8, 1, {std::uint8_t(rom[8])}}, {9, 1, {std::uint8_t(rom[9])}}}};
+    Journal left = VornicTest::journalOf(identityOf(status), {{8, {std::uint8_t(rom[8])}, {0xFF}},
+                                                              {9, {std::uint8_t(rom[9])}, {0xFF}}});
     if (kind == "other size")
         left.rom.size += 1;
     std::vector<std::uint8_t> bytes = encodeJournal(left);
@@ -312,13 +313,13 @@ void TestRomJournal::journalLeftBehind_data()
         << false << false;
     QTest::newRow("journal of a ROM of another size")
         << "other size" << false << e(RomError::ForeignJournal)
-        << "file.bin-journal, left beside it by an interrupted change, does not belong to the "
-           "file as it is now"
+        << "file.bin-journal, beside it, belongs to another file, or to this one at another size, "
+           "so it was left alone"
         << true << false;
     QTest::newRow("someone else's file") << "foreign" << false << e(RomError::ForeignJournal)
                                          << "no journal of this program" << true << false;
     QTest::newRow("a FIFO, which must not hang the change")
-        << "fifo" << false << e(RomError::ForeignJournal) << "no journal of this program" << true
+        << "fifo" << false << e(RomError::ForeignJournal) << "is not a regular file" << true
         << false;
     QTest::newRow("dry run: whole journal waits")
         << "whole" << true << e(RomError::None)
@@ -329,8 +330,8 @@ void TestRomJournal::journalLeftBehind_data()
         << "torn" << true << e(RomError::None) << "and the next change deletes it" << true << false;
     QTest::newRow("dry run: mismatch would be refused")
         << "other size" << true << e(RomError::None)
-        << "A real change would be refused: file.bin-journal, left by an interrupted change, "
-           "does not belong to file.bin"
+        << "A real change would be refused: file.bin-journal, beside it, belongs to another "
+           "file"
         << true << false;
 }
 
@@ -392,7 +393,8 @@ void TestRomJournal::journalThatCannotBeDeletedStays_data()
                           "more to put back, but deleting it failed: " +
                           QString::fromStdString(systemErrorText(EIO)) +
                           ". The file is as it was before that change; file.bin-journal stays "
-                          "for the next try.\nNothing was written.";
+                          "for the next try (the next change, or vornic-patch recover).\n"
+                          "Nothing was written.";
     QTest::newRow("a whole journal found")
         << "whole" << e(RomError::FoundJournalStays) << stays << "before";
     QTest::newRow("a torn journal found")

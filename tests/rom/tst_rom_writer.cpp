@@ -1,5 +1,6 @@
 #include "rom/rom_writer.h"
 #include "tests/support/rom_fixture.h"
+#include "tests/support/unprivileged.h"
 
 #include <QtTest>
 
@@ -191,8 +192,8 @@ void TestRomWriter::failurePartWayPutsBytesBack_data()
     QTest::newRow("second write") << c(Call::Write) << 2 << writeFailed << 1;
     QTest::newRow("third write") << c(Call::Write) << 3 << writeFailed << 2;
     QTest::newRow("fourth write") << c(Call::Write) << 4 << writeFailed << 3;
-    QTest::newRow("third read") << c(Call::Read) << 2 << static_cast<int>(RomError::ReadFailed)
-                                << 2;
+    // The old bytes are read in file order, once for the two writes that overlap.
+    QTest::newRow("last read") << c(Call::Read) << 2 << static_cast<int>(RomError::ReadFailed) << 3;
     QTest::newRow("sync") << c(Call::Sync) << 1 << static_cast<int>(RomError::SyncFailed) << 3;
 }
 
@@ -336,10 +337,13 @@ void TestRomWriter::refusesWhenBytesAreNotTheExpectedOnes()
 
 void TestRomWriter::refusesUnwritableFileForRealWhenNotRoot()
 {
-#ifdef Q_OS_UNIX
-    if (geteuid() == 0)
-        QSKIP("root may write any file; the not-writable row above covers this through the seam");
-#endif
+    // Root may write any file: as root, this runs as an unprivileged user.
+    if (VornicTest::runningAsRoot()) {
+        const QString failure =
+            VornicTest::failureAsUnprivilegedUser("refusesUnwritableFileForRealWhenNotRoot");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
     WorkingDirectory dir;
     writeFile("file.bin", filled(16, '\x11'));
     QVERIFY(QFile::setPermissions("file.bin", QFile::ReadOwner));

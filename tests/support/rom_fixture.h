@@ -81,6 +81,9 @@ public:
         None,
         Open,
         OpenForReading,
+        OpenNoFollow,
+        LinkStatus,
+        SetPermissions,
         Create,
         Status,
         PathStatus,
@@ -117,6 +120,8 @@ public:
     // Runs before the call with index hookAtCall, as another program might act at that moment.
     int hookAtCall = -1;
     std::function<void()> hook;
+    // Changes what status calls say of a file, by its name: another owner, other bits.
+    std::function<void(const std::string&, VornicEditor::RomFileStatus&)> adjustStatus;
 
     int opens = 0;
     int closes = 0;
@@ -136,6 +141,25 @@ public:
                                                                     : system().openForReading(path),
                       path);
     }
+    int openForReadingNoFollow(const std::string& path) override
+    {
+        return opened(enter(Call::OpenNoFollow, "openread", path)
+                          ? -1
+                          : system().openForReadingNoFollow(path),
+                      path);
+    }
+    int linkStatus(const std::string& path, VornicEditor::RomFileStatus& out) override
+    {
+        return enter(Call::LinkStatus, "lstat", path) ? -1 : system().linkStatus(path, out);
+    }
+    int setPermissions(int fd, int permissions) override
+    {
+        return enter(Call::SetPermissions, "fchmod", nameOf(fd))
+                   ? -1
+                   : system().setPermissions(fd, permissions);
+    }
+    // Not a system call that can fail: neither counted nor logged.
+    std::uint32_t currentUser() override { return system().currentUser(); }
     int createExclusive(const std::string& path, int permissions) override
     {
         return opened(
@@ -144,7 +168,11 @@ public:
     }
     int status(int fd, VornicEditor::RomFileStatus& out) override
     {
-        return enter(Call::Status, "status", nameOf(fd)) ? -1 : system().status(fd, out);
+        if (enter(Call::Status, "status", nameOf(fd)) || system().status(fd, out) != 0)
+            return -1;
+        if (adjustStatus)
+            adjustStatus(nameOf(fd), out);
+        return 0;
     }
     int statusOfPath(const std::string& path, VornicEditor::RomFileStatus& out) override
     {

@@ -1,4 +1,5 @@
 #include "rom/rom_journal.h"
+#include "tests/support/journal_builder.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/rom_fixture.h"
 #include "tests/support/window_driver.h"
@@ -402,10 +403,10 @@ void TestMainWindow::interruptedChangeIsPutBackAndToldAtApply()
     RomFileStatus status;
     QCOMPARE(systemRomIo().statusOfPath("file.bin", status), 0);
     const auto fill = static_cast<std::uint8_t>(kFill);
-    const std::vector<std::uint8_t> journal = encodeJournal(
-        {identityOf(status), {{0xA362, 2, {fill, fill}}, {0x3FB964, 2, {fill, fill}}}});
     writeFile("file.bin-journal",
-              QByteArray(reinterpret_cast<const char*>(journal.data()), qsizetype(journal.size())));
+              QByteArray::fromStdString(VornicTest::journalFileBytes(VornicTest::journalOf(
+                  identityOf(status), {{0xA362, {fill, fill}, {0x2C, 0x01}},
+                                       {0x3FB964, {fill, fill}, {0x2C, 0x01}}}))));
 
     click(*window_, "button6");
     clickRow(control<QListWidget>(*window_, "listBox2"), 2); // "Animal Jump Height" confirms

@@ -1,9 +1,11 @@
 // The window's additions for seeing the ROM and taking a change back, driven as a user would:
 // tooltips opened over list rows and over "Apply", and Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y typed
 // into the window, with the file's bytes checked after every step.
+#include "tests/support/journal_builder.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/rom_fixture.h"
 #include "tests/support/window_driver.h"
+#include "ui/journal_notice.h"
 #include "ui/main_window.h"
 
 #include <QtTest>
@@ -102,6 +104,8 @@ private slots:
     void init();
     void cleanup();
     void rowTooltipsSayWhatTheRomHolds();
+    void tooltipsShowTheRomAsTheWaitingJournalLeavesIt();
+    void startupNoticeSaysAJournalWaits();
     void applyTooltipSaysWhatApplyWouldWrite_data();
     void applyTooltipSaysWhatApplyWouldWrite();
     void undoAndRedoThroughKeys();
@@ -214,6 +218,43 @@ void TestRomTooltipsAndUndo::rowTooltipsSayWhatTheRomHolds()
              "patch reads up to 0x3FBA14. file.bin is smaller than the patch needs and may not "
              "be the right ROM image.");
     QVERIFY(!errorMessage(*window_));
+}
+
+void TestRomTooltipsAndUndo::tooltipsShowTheRomAsTheWaitingJournalLeavesIt()
+{
+    // An interrupted change left 0x3FA2A0 half written (60 over EE); Apply puts EE back first.
+    writeFile("file.bin", withByte(startRom(), 0x3FA2A0, char(0x60)));
+    VornicEditor::RomFileStatus status;
+    QCOMPARE(VornicEditor::systemRomIo().statusOfPath("file.bin", status), 0);
+    writeFile("file.bin-journal",
+              QByteArray::fromStdString(VornicTest::journalFileBytes(VornicTest::journalOf(
+                  VornicEditor::identityOf(status), {{0x3FA2A0, {0xEE}, {0x60}}}))));
+    auto* characters = control<QListWidget>(*window_, "listBox1");
+    QCOMPARE(rowTooltip(characters, 3),
+             "Brom Invinsibelity: neither\n0x3FA2A0  EE  (on: 60, off: A4)\n"
+             "As file.bin will be once file.bin-journal, left by an interrupted change, is put "
+             "back.");
+    QCOMPARE(readFile("file.bin")->at(0x3FA2A0), char(0x60));
+}
+
+void TestRomTooltipsAndUndo::startupNoticeSaysAJournalWaits()
+{
+    noticeWaitingJournal(window_.get(), "file.bin");
+    QVERIFY(!window_->findChild<QMessageBox*>(QStringLiteral("noticeMessage")));
+
+    VornicEditor::RomFileStatus status;
+    QCOMPARE(VornicEditor::systemRomIo().statusOfPath("file.bin", status), 0);
+    writeFile("file.bin-journal",
+              QByteArray::fromStdString(VornicTest::journalFileBytes(VornicTest::journalOf(
+                  VornicEditor::identityOf(status), {{0x3FA2A0, {0xEE}, {0x60}}}))));
+    noticeWaitingJournal(window_.get(), "file.bin");
+    auto* notice = window_->findChild<QMessageBox*>(QStringLiteral("noticeMessage"));
+    QVERIFY(notice);
+    QVERIFY2(notice->text().contains("file.bin-journal is waiting") &&
+                 notice->text().contains("the next change first puts back the old bytes"),
+             qPrintable(notice->text()));
+    // Nothing is written until an Apply.
+    QVERIFY(QFileInfo::exists("file.bin-journal"));
 }
 
 void TestRomTooltipsAndUndo::applyTooltipSaysWhatApplyWouldWrite_data()

@@ -2,6 +2,7 @@
 // itself: a temporary file renamed over the target by MoveFileExW, the ROM refused by what
 // the system says it is rather than by its name, and names beyond ASCII. Runs on Windows, or
 // under Wine in CI.
+#include "cli/utf8_path.h"
 #include "cli/whole_file.h"
 #include "tests/windows/windows_check.h"
 #include "tests/windows/windows_files.h"
@@ -75,7 +76,9 @@ void refusesTheRomAndFolders()
         std::string target;
         std::string refusal;
     };
-    const std::string isTheRom = "it is the ROM image " + romUtf8;
+    // The ROM is named by its absolute path, as every message about it is.
+    const std::string isTheRom =
+        "it is the ROM image " + VornicEditor::Cli::utf8FromPath(fs::absolute(rom));
     const Row rows[] = {
         {romUtf8, isTheRom},
         {kFolderBeyondAsciiUtf8 + "/file.bin", isTheRom},

@@ -4,6 +4,7 @@
 // serial number and file index that name the ROM there. Runs on Windows, or under Wine in CI.
 #include "rom/rom_journal.h"
 #include "rom/rom_writer.h"
+#include "tests/support/journal_builder.h"
 #include "tests/windows/windows_check.h"
 #include "tests/windows/windows_files.h"
 
@@ -105,9 +106,9 @@ void journalInAFolderBeyondAscii()
     REQUIRE(systemRomIo().statusOfPath(romUtf8, status) == 0);
     CHECK(status.inode != 0);
     const auto journalOf = [&fill](RomIdentity identity) {
-        const std::vector<std::uint8_t> bytes = encodeJournal(
-            {identity, {{2, 2, {0xAA, 0xAA}}, {12, 1, {static_cast<std::uint8_t>(kFill)}}}});
-        return std::string(bytes.begin(), bytes.end());
+        return VornicTest::journalFileBytes(
+            VornicTest::journalOf(identity, {{2, {0xAA, 0xAA}, {0x2C, 0x01}},
+                                             {12, {static_cast<std::uint8_t>(kFill)}, {0x99}}}));
     };
 
     RomIdentity someoneElses = identityOf(status);
@@ -115,8 +116,8 @@ void journalInAFolderBeyondAscii()
     REQUIRE(writeFile(journalFile, journalOf(someoneElses)));
     const RomReport refused = change(romUtf8, {{0x07, 1, 14}});
     CHECK(refused.error == RomError::ForeignJournal);
-    CHECK2(refused.message().find(romUtf8 + "-journal, left beside it by an interrupted change, "
-                                            "does not belong to the file") != std::string::npos,
+    CHECK2(refused.message().find(romUtf8 + "-journal, beside it, belongs to another file, or "
+                                            "to this one at another size") != std::string::npos,
            refused.message());
     CHECK(readFile(rom) == halfDone);
     CHECK(readFile(journalFile) == journalOf(someoneElses));

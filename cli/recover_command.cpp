@@ -1,0 +1,91 @@
+#include "cli/recover_command.h"
+
+#include "cli/rom_path.h"
+#include "cli/text_output.h"
+#include "rom/rom_writer.h"
+
+#include <ostream>
+
+namespace VornicEditor::Cli
+{
+namespace
+{
+
+// Enough lines to see what a journal is about; the rest are counted.
+constexpr std::size_t kRangesShown = 20;
+constexpr std::size_t kBytesShown = 8;
+
+// "0x3FBA14  old 2C 01  new C8 00", or for a long range its length alone.
+std::string rangeLine(const Journal& journal, const JournalRange& range)
+{
+    std::string text = hexOffset(range.offset) + "  ";
+    if (static_cast<std::size_t>(range.length) > kBytesShown)
+        return text + plural(static_cast<std::size_t>(range.length), "byte", "bytes");
+    text += "old " + hexBytes(journal.oldOf(range));
+    if (journal.version > 1)
+        text += "  new " + hexBytes(journal.newOf(range));
+    return text;
+}
+
+void printHeld(std::ostream& out, const Journal& journal, const std::string& journalFile,
+               const std::string& rom)
+{
+    out << journalFile << " held an interrupted change to " << rom << " of "
+        << plural(journal.ranges.size(), "write", "writes") << " ("
+        << plural(journal.oldBytes.size(), "byte", "bytes") << ")"
+        << (journal.version == 1 ? ", from an earlier version of this program" : "") << ":\n";
+    for (std::size_t i = 0; i < journal.ranges.size() && i < kRangesShown; ++i)
+        out << "  " << rangeLine(journal, journal.ranges[i]) << '\n';
+    if (journal.ranges.size() > kRangesShown)
+        out << "  and " << plural(journal.ranges.size() - kRangesShown, "more write", "more writes")
+            << '\n';
+}
+
+} // namespace
+
+CommandOutcome recoverJournal(const Request& request, std::ostream& out)
+{
+    RomWriteOptions options;
+    options.path = romPathToOpen(request.romPath);
+    RomReport report = request.discard ? discardJournal(options) : recoverRom(options);
+    if (!report.ok())
+        return {kExitFileError, report.message()};
+
+    const std::string rom = printableName(request.romPath.value_or(kRomFileName));
+    const std::string journalFile =
+        printableName(journalPathFor(request.romPath.value_or(kRomFileName)));
+    CommandOutcome done;
+    switch (report.journal) {
+    case JournalFound::None:
+        out << "No journal is waiting beside " << rom << ": nothing to do.\n";
+        break;
+    case JournalFound::Recovered:
+        out << "Put back the old bytes of " << plural(report.journalWrites, "write", "writes")
+            << " from " << journalFile << ": " << rom
+            << " is as it was before the interrupted change, and " << journalFile
+            << " is deleted.\n";
+        done.landedIn = request.romPath.value_or(kRomFileName);
+        break;
+    case JournalFound::TornDeleted:
+        out << journalFile << " was cut short before " << rom
+            << " changed, so there was nothing to put back; it is deleted.\n";
+        break;
+    case JournalFound::Discarded:
+        if (report.journalHeld)
+            printHeld(out, *report.journalHeld, journalFile, rom);
+        else
+            out << journalFile << " was cut short before " << rom << " changed.\n";
+        out << "Deleted " << journalFile << " without putting anything back: " << rom
+            << " stays as it is.\n";
+        break;
+    case JournalFound::Waiting:
+    case JournalFound::WaitingTorn:
+        break; // only a dry run waits
+    }
+    // What became of the journal is said above; a lock that could not be had is told too.
+    report.journal = JournalFound::None;
+    done.notices = report.notices();
+    return done;
+}
+
+} // namespace VornicEditor::Cli

@@ -1,0 +1,48 @@
+// What a change, a dry run, `vornic-patch show` and the window make of a journal found
+// beside the ROM (rules J2 to J6 of rom_journal.h), and putting its old bytes back.
+#pragma once
+
+#include "rom/rom_journal.h"
+#include "rom/rom_writer.h"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace VornicEditor
+{
+
+enum class JournalVerdict {
+    None,    // nothing under the name
+    Delete,  // torn: nothing to put back, the journal goes
+    PutBack, // whole, of this ROM, and the ROM as the interrupted change can leave it
+    Refuse,  // the change must not go on; refusal says why
+};
+
+struct JournalJudgement {
+    JournalVerdict verdict = JournalVerdict::None;
+    // ForeignJournal, RecoveryFailed (unreadable), RomChangedSince or EarlierJournal.
+    RomError refusal = RomError::None;
+    JournalTrouble trouble = JournalTrouble::None;
+    int systemError = 0;
+    std::uint32_t owner = 0;
+    std::optional<Journal> journal; // PutBack, and the refusals of a whole journal
+};
+
+// Reads the journal and, for a whole one of this ROM, the ROM's bytes through fd, which may
+// be open for reading only. A journal of the earlier format is put back only when
+// acceptEarlierFormat says the user asked for it.
+JournalJudgement judgeJournal(RomIo& io, int fd, const RomFileStatus& rom,
+                              const std::string& journalPath, bool acceptEarlierFormat);
+
+// Writes the old bytes of the journal's first rangeCount ranges back, syncs them and reads
+// them back: true only when the file holds every one of them again. Overlapping ranges agree
+// on their old bytes (rule J5), so the order they go back in does not matter.
+bool putBack(RomIo& io, int fd, const Journal& journal, std::size_t rangeCount, bool sync);
+
+// Puts into bytes, which the file holds from offset on, the old bytes of the journal's
+// ranges that cover them: what the file holds once the journal is put back.
+void applyOldBytes(const Journal& journal, std::int64_t offset, std::span<std::uint8_t> bytes);
+
+} // namespace VornicEditor

@@ -1,0 +1,152 @@
+// `vornic-patch recover`, and what show says of a journal waiting, run as a process as a user
+// runs them; with --rom naming a symbolic link, the ROM it leads to is the one dealt with.
+#include "rom/rom_journal.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/journal_builder.h"
+#include "tests/support/rom_fixture.h"
+#include "tests/support/tool_identity.h"
+
+#include <QtTest>
+
+using namespace VornicEditor;
+using VornicTest::readFile;
+using VornicTest::runTool;
+using VornicTest::ToolOutcome;
+using VornicTest::WorkingDirectory;
+using VornicTest::writeFile;
+
+namespace
+{
+
+const QByteArray kBefore(VornicTest::kImageSize, '\x10');
+
+// "Brom (Jump Height)" = 300 cut short: 0xA362.. would be 2C 01, only the first range landed.
+QByteArray halfDone()
+{
+    return QByteArray(kBefore).replace(0x100, 2, "\x2C\x01");
+}
+
+void leave(const QString& kind)
+{
+    writeFile("file.bin", halfDone());
+    std::string journal = VornicTest::journalFileBytes(
+        VornicTest::journalOf(VornicTest::identityAsTheToolSeesIt("file.bin"),
+                              {{0x100, {0x10, 0x10}, {0x2C, 0x01}}, {0x200, {0x10}, {0x07}}}));
+    if (kind == "restored backup")
+        writeFile("file.bin", QByteArray(kBefore).replace(0x100, 1, "\x42"));
+    else if (kind == "torn")
+        journal.resize(journal.size() - 1);
+    else if (kind == "foreign")
+        journal = "notes\n\n";
+    if (kind != "none")
+        writeFile("file.bin-journal", QByteArray::fromStdString(journal));
+}
+
+} // namespace
+
+class TestCliRecover final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recover_data();
+    void recover();
+    void showAndDryRunSayAJournalWaits();
+};
+
+void TestCliRecover::recover_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");  // in the output, or the error for a failure
+    QTest::addColumn<QString>("romAs"); // "before", "as left"
+    QTest::addColumn<bool>("journalStays");
+
+    const QStringList recover{"recover"};
+    const QStringList discard{"recover", "--discard"};
+    QTest::newRow("nothing waiting") << "none" << recover << 0 << "No journal is waiting"
+                                     << "as left" << false;
+    QTest::newRow("a whole journal is put back")
+        << "whole" << recover << 0 << "Put back the old bytes of 2 writes"
+        << "before" << false;
+    QTest::newRow("through a symbolic link to the ROM")
+        << "whole" << QStringList{"recover", "--rom", "link.bin"} << 0
+        << "Put back the old bytes of 2 writes"
+        << "before" << false;
+    QTest::newRow("a change through the link puts it back too")
+        << "whole" << QStringList{"apply", "--rom", "link.bin", "physics:2", "7"} << 0
+        << "Applied 1 write"
+        << "before" << false;
+    QTest::newRow("a torn journal is deleted") << "torn" << recover << 0 << "was cut short"
+                                               << "as left" << false;
+    QTest::newRow("a ROM changed since is refused")
+        << "restored backup" << recover << 1 << "changed after the interrupted change"
+        << "as left" << true;
+    QTest::newRow("--discard keeps the ROM as it is")
+        << "restored backup" << discard << 0 << "held an interrupted change"
+        << "as left" << false;
+    QTest::newRow("--discard leaves what is not ours")
+        << "foreign" << discard << 1 << "is no journal of this program"
+        << "as left" << true;
+}
+
+void TestCliRecover::recover()
+{
+    QFETCH(QString, left);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(QString, romAs);
+    QFETCH(bool, journalStays);
+    WorkingDirectory dir;
+    const bool throughLink = arguments.contains("link.bin");
+    leave(left);
+    if (throughLink) {
+#ifndef Q_OS_UNIX
+        QSKIP("symbolic links are made here with POSIX calls");
+#endif
+        if (VornicTest::testsWindowsProgram())
+            QSKIP("Wine shows Windows programs no symbolic links of Linux");
+        QVERIFY(QFile::link("file.bin", "link.bin"));
+        QVERIFY(QFile::rename("file.bin-journal", "link.bin-journal"));
+    }
+    const QByteArray found = *readFile("file.bin");
+
+    const ToolOutcome outcome = runTool(arguments);
+
+    QVERIFY2(outcome.status == status, qPrintable(outcome.err));
+    QVERIFY2((status == 0 ? outcome.out : outcome.err).contains(said),
+             qPrintable(outcome.out + outcome.err));
+    if (status != 0)
+        QVERIFY2(outcome.err.contains("vornic-patch recover"), qPrintable(outcome.err));
+    QByteArray expected = romAs == "before" ? kBefore : found;
+    if (arguments.first() == "apply")
+        expected = *readFile("file.bin"); // the entry's bytes on top, checked below
+    QCOMPARE(readFile("file.bin")->left(0x300), expected.left(0x300));
+    if (romAs == "before")
+        QCOMPARE(readFile("file.bin")->mid(0x100, 0x200), kBefore.mid(0x100, 0x200));
+    QCOMPARE(QFileInfo::exists(throughLink ? "link.bin-journal" : "file.bin-journal"),
+             journalStays);
+}
+
+void TestCliRecover::showAndDryRunSayAJournalWaits()
+{
+    WorkingDirectory dir;
+    leave("whole");
+    const ToolOutcome shown = runTool({"show", "physics:2"});
+    QVERIFY2(shown.err.contains("file.bin-journal is waiting") &&
+                 shown.err.contains("puts the old ones back"),
+             qPrintable(shown.err));
+    const ToolOutcome dry = runTool({"apply", "--dry-run", "physics:2", "7"});
+    QVERIFY2(dry.err.contains("is waiting"), qPrintable(dry.err));
+
+    leave("restored backup");
+    const ToolOutcome refused = runTool({"show", "physics:2"});
+    QVERIFY2(refused.err.contains("A real change would be refused") &&
+                 refused.err.contains("vornic-patch recover"),
+             qPrintable(refused.err));
+}
+
+QTEST_GUILESS_MAIN(TestCliRecover)
+#include "tst_cli_recover.moc"

@@ -1,0 +1,530 @@
+// What a change makes of what it finds under the journal's name: a journal put back only
+// when the ROM holds what the interrupted change can leave, torn journals told from foreign
+// files, and journals trusted only for their owner and bits. Then the writer's own steps
+// that a careless change would get wrong while every file still ends up right.
+#include "rom/rom_journal.h"
+#include "rom/rom_writer.h"
+#include "tests/support/journal_builder.h"
+#include "tests/support/rom_fixture.h"
+
+#include <QtTest>
+
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using namespace VornicEditor;
+using VornicTest::FaultyRomIo;
+using VornicTest::journalOf;
+using VornicTest::readFile;
+using VornicTest::WorkingDirectory;
+using VornicTest::writeFile;
+using Call = FaultyRomIo::Call;
+
+namespace
+{
+
+QByteArray romBefore()
+{
+    QByteArray rom(64, '\0');
+    for (int i = 0; i < rom.size(); ++i)
+        rom[i] = static_cast<char>(i * 7 + 1);
+    return rom;
+}
+
+// A user number nobody on the test machine runs as.
+constexpr std::uint32_t kAnotherUser = 4242;
+
+std::uint8_t at(const QByteArray& bytes, int offset)
+{
+    return static_cast<std::uint8_t>(bytes[offset]);
+}
+
+QByteArray bytesOfFile(const std::string& bytes)
+{
+    return QByteArray::fromStdString(bytes);
+}
+
+RomIdentity identityOfFile(const QString& name)
+{
+    RomFileStatus status;
+    systemRomIo().statusOfPath(name.toStdString(), status);
+    return identityOf(status);
+}
+
+// A change of two ranges, 8..9 to FF FF and 20 to 77, cut short after its first range: the
+// ROM as it left it, and its journal.
+QByteArray halfDoneRom()
+{
+    return QByteArray(romBefore()).replace(8, 2, "\xFF\xFF");
+}
+
+Journal journalOfTheHalfDoneChange(const RomIdentity& rom)
+{
+    const QByteArray old = romBefore();
+    return journalOf(rom,
+                     {{8, {at(old, 8), at(old, 9)}, {0xFF, 0xFF}}, {20, {at(old, 20)}, {0x77}}});
+}
+
+// What a later change finds; the ROM and the journal's name as the kind says. Gives the
+// file's bytes under the name, where it is a file.
+QByteArray leave(const QString& kind)
+{
+    writeFile("file.bin", kind == "change not begun" ? romBefore() : halfDoneRom());
+    const RomIdentity rom = identityOfFile("file.bin");
+    std::string journal = VornicTest::journalFileBytes(journalOfTheHalfDoneChange(rom));
+    if (kind == "restored backup") {
+        // cp backup.bin file.bin: the same file, its size and inode, other bytes.
+        QByteArray backup = romBefore();
+        backup[8] = '\x42';
+        writeFile("file.bin", backup);
+    } else if (kind == "checksum fails") {
+        journal[48 + 16] ^= 0x01; // the first range's first old byte
+    } else if (kind == "zero-filled") {
+        journal.assign(journal.size(), '\0');
+    } else if (kind == "header prefix") {
+        journal.resize(20);
+    } else if (kind == "declared length not all there") {
+        journal.resize(journal.size() - 3);
+    } else if (kind == "seven bytes of the user's") {
+        journal = "notes\n\n";
+    } else if (kind == "overlapping, different old bytes") {
+        journal = VornicTest::journalFileBytes(
+            journalOf(rom, {{8, {1, 2}, {0xFF, 0xFF}}, {9, {3}, {0xFF}}}));
+    } else if (kind == "another file of the same size") {
+        RomIdentity other = rom;
+        ++other.inode;
+        journal = VornicTest::journalFileBytes(journalOfTheHalfDoneChange(other));
+    } else if (kind == "earlier format") {
+        const QByteArray old = romBefore();
+        journal = VornicTest::earlierFormatJournal(
+            rom, {{8, {at(old, 8)}, {}}, {9, {at(old, 9)}, {}}, {20, {at(old, 20)}, {}}});
+    }
+#ifdef Q_OS_UNIX
+    if (kind == "dangling symbolic link") {
+        QFile::link("nowhere", "file.bin-journal");
+        return {};
+    }
+    if (kind == "symbolic link to a whole journal") {
+        writeFile("elsewhere", bytesOfFile(journal));
+        QFile::link("elsewhere", "file.bin-journal");
+        return {};
+    }
+#endif
+    writeFile("file.bin-journal", bytesOfFile(journal));
+#ifdef Q_OS_UNIX
+    ::chmod("file.bin-journal", kind == "writable by its group" ? 0664 : 0600);
+#endif
+    return bytesOfFile(journal);
+}
+
+} // namespace
+
+class TestJournalTrust final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void journalFound_data();
+    void journalFound();
+    void journalIsPrivateWhateverTheUmask();
+    void dryRunAndRecoverSayWhatTheChangeWould();
+    void bytesBeforeAreReadAfterTheRecovery();
+    void shortReadsAreCarriedOn_data();
+    void shortReadsAreCarriedOn();
+    void putBackBytesAreCompared();
+    void romReplacedUnderItsNameIsNoticed();
+    void unsyncableFolderKeepsTheJournal();
+    void largeChangesAreJournaledAndRead_data();
+    void largeChangesAreJournaledAndRead();
+    void killedChangeOf200000WritesIsRecovered();
+    void refusedBeforeTheFirstByte_data();
+    void refusedBeforeTheFirstByte();
+};
+
+void TestJournalTrust::journalFound_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("romAs"); // "before", "half done", "backup"
+    QTest::addColumn<bool>("journalStays");
+    QTest::addColumn<QString>("message"); // part of the message or the notices
+
+    const auto e = [](RomError error) { return static_cast<int>(error); };
+    const int none = e(RomError::None);
+    const int foreign = e(RomError::ForeignJournal);
+    QTest::newRow("whole journal, ROM as the crash left it")
+        << "whole" << none << "before" << false << "its old bytes were put back";
+    QTest::newRow("whole journal, no byte of the ROM moved yet")
+        << "change not begun" << none << "before" << false << "its old bytes were put back";
+    QTest::newRow("a backup copied over the ROM since")
+        << "restored backup" << e(RomError::RomChangedSince) << "backup" << true
+        << "changed after the interrupted change";
+    QTest::newRow("checksum fails: torn")
+        << "checksum fails" << none << "half done" << false << "was deleted";
+    QTest::newRow("zero bytes only: torn")
+        << "zero-filled" << none << "half done" << false << "was deleted";
+    QTest::newRow("a prefix of the header: torn")
+        << "header prefix" << none << "half done" << false << "was deleted";
+    QTest::newRow("declared length not all there: torn")
+        << "declared length not all there" << none << "half done" << false << "was deleted";
+    QTest::newRow("seven bytes of the user's own: foreign")
+        << "seven bytes of the user's" << foreign << "half done" << true
+        << "is no journal of this program";
+    QTest::newRow("overlapping ranges that disagree: foreign")
+        << "overlapping, different old bytes" << foreign << "half done" << true
+        << "overlapping ranges with different old bytes";
+    QTest::newRow("another file of the same size: foreign")
+        << "another file of the same size" << foreign << "half done" << true
+        << "belongs to another file";
+    QTest::newRow("the earlier format: left for recover")
+        << "earlier format" << e(RomError::EarlierJournal) << "half done" << true
+        << "vornic-patch recover puts its old bytes back";
+#ifdef Q_OS_UNIX
+    QTest::newRow("a dangling symbolic link: foreign, never unprotected")
+        << "dangling symbolic link" << foreign << "half done" << true << "is a symbolic link";
+    QTest::newRow("a symbolic link to a whole journal: foreign")
+        << "symbolic link to a whole journal" << foreign << "half done" << true
+        << "is a symbolic link";
+    QTest::newRow("writable by its group: foreign")
+        << "writable by its group" << foreign << "half done" << true
+        << "can be written by other users than its owner";
+    QTest::newRow("another user's: foreign")
+        << "another user's" << foreign << "half done" << true << "belongs to the user";
+#endif
+}
+
+void TestJournalTrust::journalFound()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, error);
+    QFETCH(QString, romAs);
+    QFETCH(bool, journalStays);
+    QFETCH(QString, message);
+    WorkingDirectory dir;
+    const QByteArray journal = leave(kind);
+    const QByteArray romFound = *readFile("file.bin");
+
+    FaultyRomIo io;
+    // Another local user, neither the one who runs this nor the ROM's owner.
+    if (kind == "another user's")
+        io.adjustStatus = [](const std::string& name, RomFileStatus& status) {
+            if (name.ends_with("-journal"))
+                status.owner = kAnotherUser;
+        };
+    const RomWrite write{0x11, 1, 40};
+    const RomReport report = writeRom(std::span(&write, 1), {.io = &io});
+
+    const QString text = QString::fromStdString(report.message() + report.noticeText());
+    QVERIFY2(text.contains(message), qPrintable(text));
+    QCOMPARE(static_cast<int>(report.error), error);
+    if (!report.ok()) {
+        // Every refusal about a journal names both files and the way out.
+        QVERIFY2(text.contains("file.bin-journal") && text.contains("Cannot write file.bin") &&
+                     text.contains("vornic-patch recover"),
+                 qPrintable(text));
+        QVERIFY(text.contains("Nothing was written"));
+    }
+    QCOMPARE(QFileInfo::exists("file.bin-journal") || QFileInfo("file.bin-journal").isSymLink(),
+             journalStays);
+    if (journalStays && !journal.isEmpty())
+        QCOMPARE(*readFile("file.bin-journal"), journal);
+    QByteArray expected = romAs == "before" ? romBefore() : romFound;
+    if (report.ok())
+        expected[40] = '\x11';
+    QCOMPARE(*readFile("file.bin"), expected);
+}
+
+void TestJournalTrust::journalIsPrivateWhateverTheUmask()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Windows keeps no permission bits");
+#else
+    WorkingDirectory dir;
+    writeFile("file.bin", romBefore());
+    // Writes fail for good, so the journal stays to be looked at.
+    for (const mode_t mask : {mode_t(0), mode_t(0277)}) {
+        const mode_t previous = ::umask(mask);
+        FaultyRomIo io(Call::Write, 1, EIO, true);
+        const RomWrite write{0x11, 1, 40};
+        const RomReport report = writeRom(std::span(&write, 1), {.io = &io});
+        ::umask(previous);
+        QVERIFY(report.journalKept);
+        struct stat st {
+        };
+        QCOMPARE(::stat("file.bin-journal", &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QVERIFY(QFile::remove("file.bin-journal"));
+        writeFile("file.bin", romBefore());
+    }
+#endif
+}
+
+void TestJournalTrust::dryRunAndRecoverSayWhatTheChangeWould()
+{
+    WorkingDirectory dir;
+    leave("restored backup");
+    const QByteArray backup = *readFile("file.bin");
+    const RomWrite write{0x11, 1, 40};
+    const RomReport looked = writeRom(std::span(&write, 1), {.dryRun = true});
+    QVERIFY(looked.ok());
+    QCOMPARE(looked.wouldFail, RomError::RomChangedSince);
+    QVERIFY2(looked.noticeText().find("A real change would be refused") != std::string::npos,
+             looked.noticeText().c_str());
+    QCOMPARE(lookAtJournal().wouldFail, RomError::RomChangedSince);
+
+    // recover is refused alike; --discard lets the user keep the backup.
+    QCOMPARE(recoverRom().error, RomError::RomChangedSince);
+    const RomReport discarded = discardJournal();
+    QVERIFY2(discarded.ok(), discarded.message().c_str());
+    QCOMPARE(discarded.journal, JournalFound::Discarded);
+    QCOMPARE(discarded.journalHeld->ranges.size(), std::size_t(2));
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+    QCOMPARE(*readFile("file.bin"), backup);
+
+    // The earlier format: refused by a change, put back by recover on the user's word.
+    leave("earlier format");
+    QCOMPARE(writeRom(std::span(&write, 1)).error, RomError::EarlierJournal);
+    const RomReport recovered = recoverRom();
+    QVERIFY2(recovered.ok(), recovered.message().c_str());
+    QCOMPARE(recovered.journal, JournalFound::Recovered);
+    QCOMPARE(*readFile("file.bin"), romBefore());
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+
+    // A file that is not ours is not deleted, even on request.
+    leave("seven bytes of the user's");
+    QCOMPARE(discardJournal().error, RomError::ForeignJournal);
+    QCOMPARE(*readFile("file.bin-journal"), QByteArray("notes\n\n"));
+}
+
+void TestJournalTrust::bytesBeforeAreReadAfterTheRecovery()
+{
+    WorkingDirectory dir;
+    leave("whole");
+    const RomWrite write{0x1234, 2, 8};
+    const RomReport report = writeRom(std::span(&write, 1));
+    QVERIFY2(report.ok(), report.message().c_str());
+    // What the change replaced is the ROM's own, not the interrupted change's FF FF.
+    QCOMPARE(report.changes.at(0).before[0], at(romBefore(), 8));
+    QCOMPARE(report.changes.at(0).before[1], at(romBefore(), 9));
+}
+
+void TestJournalTrust::shortReadsAreCarriedOn_data()
+{
+    QTest::addColumn<QString>("journal"); // "none" or "whole"
+    QTest::newRow("the bytes before a change") << "none";
+    QTest::newRow("a journal found") << "whole";
+}
+
+void TestJournalTrust::shortReadsAreCarriedOn()
+{
+    QFETCH(QString, journal);
+    WorkingDirectory dir;
+    if (journal == "none")
+        writeFile("file.bin", romBefore());
+    else
+        leave(journal);
+
+    // The first read of all (the journal's, or the ROM's bytes) gives one byte only.
+    FaultyRomIo io(Call::Read, 0);
+    io.partial = FaultyRomIo::Partial::Short;
+    io.partialBytes = 1;
+    const std::vector<RomWrite> writes{{0x1234, 2, 8}, {0x77, 1, 20}};
+    const RomReport report = writeRom(writes, {.io = &io});
+
+    QVERIFY2(report.ok(), report.message().c_str());
+    QCOMPARE(report.changes.at(0).before[0], at(romBefore(), 8));
+    QCOMPARE(report.changes.at(0).before[1], at(romBefore(), 9));
+    QCOMPARE(report.changes.at(1).before[0], at(romBefore(), 20));
+    QCOMPARE(*readFile("file.bin"),
+             QByteArray(romBefore()).replace(8, 2, "\x34\x12").replace(20, 1, "\x77"));
+}
+
+void TestJournalTrust::putBackBytesAreCompared()
+{
+    WorkingDirectory dir;
+    writeFile("file.bin", romBefore());
+    // The second ROM write fails; while its bytes go back, another program writes the first
+    // range again, just before the put-back bytes are read back.
+    FaultyRomIo io(Call::Write, 2, EIO);
+    io.hookAtCall = 0;
+    io.hook = [&io] {
+        if (io.log.count("write file.bin") == 4 && io.log.last() == "sync file.bin") {
+            QFile file("file.bin");
+            if (file.open(QIODevice::ReadWrite) && file.seek(8))
+                file.write("\x55", 1);
+        } else {
+            ++io.hookAtCall;
+        }
+    };
+    const std::vector<RomWrite> writes{{0x1234, 2, 8}, {0x77, 1, 20}};
+    const RomReport report = writeRom(writes, {.io = &io});
+
+    QCOMPARE(report.error, RomError::WriteFailed);
+    QVERIFY(!report.restored);
+    QVERIFY(report.journalKept);
+    QVERIFY(QFileInfo::exists("file.bin-journal"));
+}
+
+void TestJournalTrust::romReplacedUnderItsNameIsNoticed()
+{
+    WorkingDirectory dir;
+    writeFile("file.bin", romBefore());
+    writeFile("other.bin", romBefore());
+    // Another program renames a file of the same size over the ROM after the first write.
+    FaultyRomIo io;
+    io.hookAtCall = 0;
+    io.hook = [&io] {
+        if (io.log.count("write file.bin") == 1)
+            QVERIFY(std::rename("other.bin", "file.bin") == 0);
+        else
+            ++io.hookAtCall;
+    };
+    const std::vector<RomWrite> writes{{0x1234, 2, 8}, {0x77, 1, 20}};
+    const RomReport report = writeRom(writes, {.io = &io});
+
+    QCOMPARE(report.error, RomError::FileChanged);
+    QVERIFY(QString::fromStdString(report.message()).contains("replaced the file"));
+    // The file now under the name was never written.
+    QCOMPARE(*readFile("file.bin"), romBefore());
+}
+
+void TestJournalTrust::unsyncableFolderKeepsTheJournal()
+{
+    WorkingDirectory dir;
+    writeFile("file.bin", romBefore());
+    // A file system that cannot flush folders at all still keeps the journal.
+    FaultyRomIo io(Call::SyncDirectory, 0, EINVAL, true);
+    const RomWrite write{0x11, 1, 40};
+    const RomReport report = writeRom(std::span(&write, 1), {.io = &io});
+
+    QVERIFY2(report.ok(), report.message().c_str());
+    QCOMPARE(report.unprotectedError, 0);
+    QVERIFY(report.notices().empty());
+    const int created = io.log.indexOf("create file.bin-journal");
+    QVERIFY(created >= 0 && created < io.log.indexOf("write file.bin"));
+}
+
+void TestJournalTrust::largeChangesAreJournaledAndRead_data()
+{
+    // The journal's size in ranges: the earlier reader stopped at 1 MiB, about 116,500 writes.
+    QTest::addColumn<int>("ranges");
+    QTest::addColumn<int>("length");
+    QTest::newRow("116,000 writes, at the earlier reader's 1 MiB") << 116'000 << 1;
+    QTest::newRow("200,000 writes, well past it") << 200'000 << 1;
+    QTest::newRow("long ranges") << 16 << 65'535;
+}
+
+void TestJournalTrust::largeChangesAreJournaledAndRead()
+{
+    QFETCH(int, ranges);
+    QFETCH(int, length);
+    WorkingDirectory dir;
+    const int size = ranges * length * 2;
+    QByteArray before(size, '\0');
+    for (int i = 0; i < size; ++i)
+        before[i] = static_cast<char>(i % 251);
+    writeFile("file.bin", before);
+    // Every other stretch changes; the writes stop for good after half of them landed.
+    std::vector<std::vector<std::uint8_t>> data(
+        static_cast<std::size_t>(ranges), std::vector<std::uint8_t>(std::size_t(length), 0xA5));
+    std::vector<RomBytes> writes;
+    for (int i = 0; i < ranges; ++i)
+        writes.push_back({i * length * 2, data[static_cast<std::size_t>(i)]});
+    FaultyRomIo io(Call::Write, 1 + ranges / 2, EIO, true);
+    const RomReport failed = writeRomBytes(writes, {.sync = false, .io = &io});
+    QCOMPARE(failed.error, RomError::WriteFailed);
+    QVERIFY(failed.journalKept);
+    QVERIFY(QFileInfo("file.bin-journal").size() > (1 << 20) || ranges < 116'500);
+    QVERIFY(*readFile("file.bin") != before);
+
+    // The next change reads the whole journal back and puts the old bytes back.
+    const RomReport recovered = recoverRom({.sync = false});
+    QVERIFY2(recovered.ok(), recovered.message().c_str());
+    QCOMPARE(recovered.journal, JournalFound::Recovered);
+    QCOMPARE(*readFile("file.bin"), before);
+}
+
+// An IPS patch of 200,000 one-byte records, its process ended half-way through its writes, as
+// a kill or a crash ends it: the next look puts every byte back.
+void TestJournalTrust::killedChangeOf200000WritesIsRecovered()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the kill is a forked child's _exit");
+#else
+    constexpr int kWrites = 200'000;
+    WorkingDirectory dir;
+    QByteArray before(2 * kWrites, '\0');
+    for (int i = 0; i < before.size(); ++i)
+        before[i] = static_cast<char>(i % 253);
+    writeFile("file.bin", before);
+    const std::uint8_t value = 0xA5;
+    std::vector<RomBytes> writes;
+    for (int i = 0; i < kWrites; ++i)
+        writes.push_back({2 * i, std::span(&value, 1)});
+
+    const pid_t child = fork();
+    if (child == 0) {
+        FaultyRomIo io;
+        // Past the reads and the journal, half-way through the status and write of each range.
+        io.exitAtCall = kWrites + 20 + kWrites;
+        _exit(writeRomBytes(writes, {.io = &io}).ok() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == FaultyRomIo::kCrashStatus);
+    QVERIFY(QFileInfo("file.bin-journal").size() > (1 << 20));
+    const QByteArray left = *readFile("file.bin");
+    QVERIFY(left != before);
+    QVERIFY(left.count(char(value)) > kWrites / 4);
+
+    const RomReport recovered = recoverRom();
+    QVERIFY2(recovered.ok(), recovered.message().c_str());
+    QCOMPARE(recovered.journalWrites, std::size_t(kWrites));
+    QCOMPARE(*readFile("file.bin"), before);
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+#endif
+}
+
+void TestJournalTrust::refusedBeforeTheFirstByte_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("error");
+    // A change that writes over its own bytes so often that no journal of this ROM may hold
+    // it (the reader would call it foreign): refused, never run unprotected.
+    QTest::newRow("overlaps beyond the largest journal")
+        << "overlapping" << static_cast<int>(RomError::ChangeTooLarge);
+    // Another program takes the journal's name between the look and the creation.
+    QTest::newRow("the name taken meanwhile")
+        << "name taken" << static_cast<int>(RomError::ForeignJournal);
+}
+
+void TestJournalTrust::refusedBeforeTheFirstByte()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, error);
+    WorkingDirectory dir;
+    writeFile("file.bin", QByteArray(4, '\x01'));
+    std::vector<RomWrite> writes(setup == "overlapping" ? 10 : 1, RomWrite{0x22, 1, 0});
+    FaultyRomIo io;
+    io.hookAtCall = 0;
+    io.hook = [&] {
+        if (setup == "name taken" && !io.log.isEmpty() && io.log.last() == "read file.bin")
+            writeFile("file.bin-journal", "planted");
+        else
+            ++io.hookAtCall;
+    };
+    const RomReport report = writeRom(writes, {.io = &io});
+
+    QCOMPARE(static_cast<int>(report.error), error);
+    QVERIFY(QString::fromStdString(report.message()).contains("Nothing was written"));
+    QCOMPARE(report.unprotectedError, 0);
+    QCOMPARE(*readFile("file.bin"), QByteArray(4, '\x01'));
+}
+
+QTEST_GUILESS_MAIN(TestJournalTrust)
+#include "tst_journal_trust.moc"

@@ -1,0 +1,67 @@
+// Journals as an interrupted change leaves them, made in a line or two: each range with its
+// offset, its old bytes and its new bytes. Needs no Qt, so the Windows tests use it too.
+#pragma once
+
+#include "rom/rom_journal.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace VornicTest
+{
+
+struct RangeBytes {
+    std::int64_t offset = 0;
+    std::vector<std::uint8_t> before;
+    std::vector<std::uint8_t> after;
+};
+
+inline VornicEditor::Journal journalOf(const VornicEditor::RomIdentity& rom,
+                                       std::initializer_list<RangeBytes> ranges)
+{
+    VornicEditor::Journal journal;
+    journal.rom = rom;
+    for (const RangeBytes& range : ranges)
+        journal.add(range.offset, range.before, range.after);
+    return journal;
+}
+
+// The journal's bytes as a file holds them.
+inline std::string journalFileBytes(const VornicEditor::Journal& journal)
+{
+    const std::vector<std::uint8_t> bytes = VornicEditor::encodeJournal(journal);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A journal in the format before this one ("VORNICJ1"): entries of 1 to 4 old bytes, no new
+// ones, as the program before this one left it.
+inline std::string earlierFormatJournal(const VornicEditor::RomIdentity& rom,
+                                        std::initializer_list<RangeBytes> ranges)
+{
+    std::string out = "VORNICJ1";
+    const auto put = [&out](std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            out.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    put(static_cast<std::uint64_t>(rom.size), 8);
+    put(rom.device, 8);
+    put(rom.inode, 8);
+    put(ranges.size(), 4);
+    for (const RangeBytes& range : ranges) {
+        put(static_cast<std::uint64_t>(range.offset), 4);
+        put(range.before.size(), 1);
+        for (std::size_t i = 0; i < 4; ++i)
+            out.push_back(static_cast<char>(i < range.before.size() ? range.before[i] : 0));
+    }
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const char c : out) {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= 0x100000001B3u;
+    }
+    put(hash, 8);
+    return out;
+}
+
+} // namespace VornicTest
