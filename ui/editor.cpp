@@ -1,6 +1,5 @@
 #include "ui/editor.h"
 
-#include "rom/rom_writer.h"
 #include "ui/journal_notice.h"
 #include "ui/main_window.h"
 
@@ -15,7 +14,9 @@ int runEditor(Shell& shell, const Workspace& workspace)
     MyForm window(shell, workspace);
     window.show();
     // Once the window is up, so that the notice stands over it.
-    QTimer::singleShot(0, &window, [&window] { noticeWaitingJournal(&window, kRomFileName); });
+    QTimer::singleShot(0, &window, [&window, &workspace] {
+        noticeWaitingJournal(&window, workspace.romPath);
+    });
     QApplication::exec();
     // Confirmation windows have no owner and do not keep the program alive: they go now.
     QApplication::closeAllWindows();
