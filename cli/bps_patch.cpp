@@ -2,6 +2,7 @@
 
 #include "cli/bps_encoder.h"
 #include "cli/read_whole_file.h"
+#include "text/display_text.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "cli/ips_decoder.h"
 
-#include "rom/rom_writer.h"
+#include "text/display_text.h"
 
 #include <algorithm>
 #include <string_view>

@@ -127,11 +127,6 @@ std::string ipsErrorText(const IpsEncoding& encoding)
     return {};
 }
 
-std::string plural(std::size_t count, std::string_view one, std::string_view many)
-{
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 std::string oneLine(std::string_view message)
 {
     std::string text(message);

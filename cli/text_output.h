@@ -5,6 +5,7 @@
 #include "cli/entry_lookup.h"
 #include "cli/ips_encoder.h"
 #include "rom/rom_writer.h"
+#include "text/display_text.h"
 
 #include <string>
 #include <string_view>
@@ -29,9 +30,6 @@ std::string recordLine(const IpsRecord& record);
 
 // Why encodeIps refused, in one line.
 std::string ipsErrorText(const IpsEncoding& encoding);
-
-// "1 write", "2 writes".
-std::string plural(std::size_t count, std::string_view one, std::string_view many);
 
 // A message of several lines as one: a line break becomes a space.
 std::string oneLine(std::string_view message);
