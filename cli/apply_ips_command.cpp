@@ -1,6 +1,6 @@
 #include "cli/apply_ips_command.h"
 
-#include "cli/ips_decoder.h"
+#include "cli/patch_messages.h"
 #include "cli/read_whole_file.h"
 #include "cli/rom_path.h"
 #include "cli/text_output.h"

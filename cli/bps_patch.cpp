@@ -1,6 +1,6 @@
 #include "cli/bps_patch.h"
 
-#include "cli/bps_encoder.h"
+#include "formats/bps_encoder.h"
 #include "cli/read_whole_file.h"
 #include "text/display_text.h"
 

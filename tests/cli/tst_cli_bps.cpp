@@ -1,6 +1,6 @@
 // BPS export: the encoder's bytes against patches worked out by hand, and vornic-patch's bps
 // run as a process, its patch read back by a BPS reader of this test's own.
-#include "cli/bps_encoder.h"
+#include "formats/bps_encoder.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/rom_fixture.h"
 
@@ -215,10 +215,10 @@ void TestBps::encodesAsWorkedOutByHand()
         "BPS1" + sizesAndActions + littleEndian(crc32(source)) + littleEndian(crc32(target));
     expected += littleEndian(crc32(expected));
 
-    const QByteArray patch = toQt(VornicEditor::Cli::encodeBps(toBytes(source), toBytes(target)));
+    const QByteArray patch = toQt(VornicEditor::encodeBps(toBytes(source), toBytes(target)));
 
     QCOMPARE(patch.toHex(' '), expected.toHex(' '));
-    QCOMPARE(VornicEditor::Cli::crc32Of(toBytes("123456789")), 0xCBF43926u);
+    QCOMPARE(VornicEditor::crc32Of(toBytes("123456789")), 0xCBF43926u);
 }
 
 void TestBps::patchTurnsTheRomIntoWhatApplyLeaves_data()
