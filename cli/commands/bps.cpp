@@ -2,9 +2,9 @@
 
 #include "cli/bps_patch.h"
 #include "cli/change_writes.h"
+#include "cli/patch_file.h"
 #include "cli/rom_path.h"
 #include "cli/text_output.h"
-#include "cli/whole_file.h"
 
 #include <cstdio>
 #include <ostream>
@@ -36,19 +36,14 @@ CommandOutcome runBps(const Request& request, std::ostream& out)
     if (!bps.ok())
         return {kExitFileError, bps.error + " " + output + " was not written."};
 
-    const FileResult written = writeWholeFile(request.outputPath, bps.patch, rom);
-    if (!written.ok())
-        return {kExitFileError,
-                "cannot write " + output + ": " + written.error + ". Nothing was written."};
+    const CommandOutcome written = writePatchFile(request.outputPath, bps.patch, rom);
+    if (!written.error.empty())
+        return written;
 
-    CommandOutcome done;
-    if (!written.notice.empty())
-        done.notices.push_back(written.notice);
     printByChoice(out, chosen.choices, change, bps.changes, changeLine);
     out << "Wrote " << output << ": a BPS patch from CRC32 " << hexCrc(bps.sourceCrc)
         << " to CRC32 " << hexCrc(bps.targetCrc) << ".\n";
-    done.wroteFile = request.outputPath;
-    return done;
+    return written;
 }
 
 } // namespace VornicEditor::Cli

@@ -1,6 +1,7 @@
 #include "cli/commands/commands.h"
 
 #include "cli/change_writes.h"
+#include "cli/patch_file.h"
 #include "cli/patch_messages.h"
 #include "cli/rom_path.h"
 #include "cli/text_output.h"
@@ -37,20 +38,15 @@ CommandOutcome runIps(const Request& request, std::ostream& out)
     if (!encoding.ok())
         return {kExitUsageError, ipsErrorText(encoding) + ". " + output + " was not written."};
 
-    const FileResult written =
-        writeWholeFile(request.outputPath, encoding.bytes, romPathToOpen(request.romPath));
-    if (!written.ok())
-        return {kExitFileError,
-                "cannot write " + output + ": " + written.error + ". Nothing was written."};
+    const CommandOutcome written =
+        writePatchFile(request.outputPath, encoding.bytes, romPathToOpen(request.romPath));
+    if (!written.error.empty())
+        return written;
 
-    CommandOutcome done;
-    if (!written.notice.empty())
-        done.notices.push_back(written.notice);
     printByChoice(out, chosen.choices, change, encoding.records, recordLine);
     out << "Wrote " << plural(encoding.records.size(), "record", "records") << " to " << output
         << ".\n";
-    done.wroteFile = request.outputPath;
-    return done;
+    return written;
 }
 
 } // namespace VornicEditor::Cli
