@@ -74,7 +74,8 @@ int finish(std::ostream& out, std::ostream& err, const CommandOutcome& outcome)
 
 using RunCommand = CommandOutcome (*)(const Request&, std::ostream&);
 
-// Which function runs each command; --version alone needs no request and is answered apart.
+// Which function runs each command. --version is answered apart: it needs the program's
+// version, which no command is given.
 constexpr std::array<std::pair<Command, RunCommand>, 8> kCommands{{
     {Command::List, runList},
     {Command::Show, runShow},
@@ -99,7 +100,7 @@ int runCommandLine(std::span<const std::string> arguments, std::string_view vers
         out << kProgram << ' ' << version << '\n';
         return kExitDone;
     }
-    const auto* command = std::find_if(kCommands.begin(), kCommands.end(), [&](const auto& row) {
+    const auto command = std::find_if(kCommands.begin(), kCommands.end(), [&](const auto& row) {
         return row.first == request.command;
     });
     return command == kCommands.end() ? kExitDone : finish(out, err, command->second(request, out));
