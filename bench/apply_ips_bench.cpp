@@ -5,7 +5,7 @@
 // the same three syncs (the journal, its folder, the ROM).
 #include "bench/apply_ips_bench.h"
 
-#include "cli/commands.h"
+#include "cli/command_line.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,8 @@
 #include "cli/bps_patch.h"
 
-#include "cli/bps_encoder.h"
 #include "cli/read_whole_file.h"
+#include "formats/bps_encoder.h"
+#include "text/display_text.h"
 
 #include <algorithm>
 

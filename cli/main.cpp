@@ -1,6 +1,7 @@
 // vornic-patch: the editor's patch catalogue on the command line. All the work is in
-// commands.cpp; this only hands it the arguments and the project's version.
-#include "cli/commands.h"
+// the cli library (command_line.h); this only hands it the arguments and the project's version.
+#include "cli/command_line.h"
+#include "cli/command_outcome.h"
 #include "cli/utf8_command_line.h"
 
 #include <iostream>

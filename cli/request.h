@@ -3,7 +3,8 @@
 // entry and whether a value fits it is for entry_lookup.h, which knows the catalogue.
 //
 // A new command gets a value in Command, a row in the table of commands in request.cpp (its
-// word and the options it takes), a help text in help_text.cpp and a case in runCommandLine.
+// word and the options it takes), a help text in help_text.cpp, a file of its own in
+// commands/ and a row in the table of commands in command_line.cpp.
 #pragma once
 
 #include <optional>

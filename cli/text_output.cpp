@@ -107,31 +107,6 @@ std::string recordLine(const IpsRecord& record)
     return hexOffset(record.offset) + "  " + hexBytes(record.data);
 }
 
-std::string ipsErrorText(const IpsEncoding& encoding)
-{
-    const std::string where = "the write at " + hexOffset(encoding.failedOffset);
-    switch (encoding.error) {
-    case IpsError::None:
-        break;
-    case IpsError::BadByteCount:
-        return where + " must have 1 to 4 bytes";
-    case IpsError::NegativeOffset:
-        return "a write cannot start before the beginning of the ROM";
-    case IpsError::OffsetTooLarge:
-        return where + " lies beyond 0xFFFFFF, the last offset an IPS record can name";
-    case IpsError::NeedsByteBeforeEof:
-        return where + " must start one byte earlier in an IPS patch and carry the byte at " +
-               hexOffset(kIpsByteBeforeEofOffset) +
-               ", which is unknown: give the ROM to read it from with --rom PATH";
-    }
-    return {};
-}
-
-std::string plural(std::size_t count, std::string_view one, std::string_view many)
-{
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 std::string oneLine(std::string_view message)
 {
     std::string text(message);

@@ -3,8 +3,9 @@
 #pragma once
 
 #include "cli/entry_lookup.h"
-#include "cli/ips_encoder.h"
+#include "formats/ips_encoder.h"
 #include "rom/rom_writer.h"
+#include "text/display_text.h"
 
 #include <string>
 #include <string_view>
@@ -26,12 +27,6 @@ std::string changeLine(const RomChange& change);
 
 // "0xA362  2C 01": where a record starts and its bytes.
 std::string recordLine(const IpsRecord& record);
-
-// Why encodeIps refused, in one line.
-std::string ipsErrorText(const IpsEncoding& encoding);
-
-// "1 write", "2 writes".
-std::string plural(std::size_t count, std::string_view one, std::string_view many);
 
 // A message of several lines as one: a line break becomes a space.
 std::string oneLine(std::string_view message);

@@ -1,6 +1,6 @@
 #include "cli/undo_patch.h"
 
-#include "cli/ips_encoder.h"
+#include "cli/patch_messages.h"
 #include "cli/text_output.h"
 #include "cli/utf8_path.h"
 #include "cli/whole_file.h"

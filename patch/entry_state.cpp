@@ -1,5 +1,7 @@
 #include "patch/entry_state.h"
 
+#include "text/display_text.h"
+
 #include <algorithm>
 #include <span>
 

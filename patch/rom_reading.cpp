@@ -2,6 +2,7 @@
 
 #include "rom/journal_recovery.h"
 #include "rom/rom_transfer.h"
+#include "text/display_text.h"
 
 #include <algorithm>
 #include <cerrno>

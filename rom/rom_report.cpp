@@ -1,6 +1,7 @@
 // The writer's reports in words: the one message of a failure, and the notices that go with
 // a change whether it failed or not.
 #include "rom/rom_writer.h"
+#include "text/display_text.h"
 
 #include <cstdio>
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <string_view>
 
 namespace VornicEditor
@@ -330,32 +329,6 @@ RomReport freshReport(const std::string& path, std::size_t writeCount)
 }
 
 } // namespace
-
-std::string hexOffset(std::int64_t offset)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(offset));
-    return text;
-}
-
-std::string hexByte(std::uint8_t byte)
-{
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
-}
-
-std::string hexBytes(std::span<const std::uint8_t> bytes)
-{
-    std::string text;
-    text.reserve(bytes.size() * 3);
-    for (const std::uint8_t byte : bytes) {
-        if (!text.empty())
-            text += ' ';
-        text += hexByte(byte);
-    }
-    return text;
-}
 
 std::array<std::uint8_t, 4> bytesOf(const RomWrite& write)
 {

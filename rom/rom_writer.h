@@ -174,13 +174,6 @@ std::string printableName(const std::string& name);
 std::string refusalText(RomError error, std::string_view action, const std::string& path,
                         int systemError, std::int64_t fileSize, std::int64_t neededSize);
 
-// An offset as the program shows it: "0x3FBA14".
-std::string hexOffset(std::int64_t offset);
-
-// Bytes as the program shows them, in file order: "2C", "2C 01".
-std::string hexByte(std::uint8_t byte);
-std::string hexBytes(std::span<const std::uint8_t> bytes);
-
 // The bytes of one write, least significant first; only the first byteCount are meaningful.
 std::array<std::uint8_t, 4> bytesOf(const RomWrite& write);
 

@@ -2,6 +2,7 @@
 
 #include "patch/apply_preview.h"
 #include "patch/entry_state.h"
+#include "text/display_text.h"
 
 #include <QHelpEvent>
 #include <QListWidget>

@@ -1,6 +1,6 @@
-// BPS export: the encoder's bytes against patches worked out by hand, and vornic-patch's bps
-// run as a process, its patch read back by a BPS reader of this test's own.
-#include "cli/bps_encoder.h"
+// vornic-patch's bps run as a process, its patch read back by a BPS reader of this test's
+// own. The encoder's bytes are checked on their own in tests/formats.
+#include "tests/support/bps_bytes.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/rom_fixture.h"
 
@@ -8,45 +8,16 @@
 
 #include <optional>
 
+using VornicTest::crc32;
 using VornicTest::readFile;
 using VornicTest::runTool;
 using VornicTest::ToolOutcome;
+using VornicTest::varied;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
 
 namespace
 {
-
-// CRC-32 as BPS and zlib define it, bit by bit, so that the checks do not rest on the
-// library the program uses.
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFF;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
-    }
-    return ~crc;
-}
-
-QByteArray littleEndian(quint32 value)
-{
-    QByteArray bytes;
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes += char(value >> shift & 0xFF);
-    return bytes;
-}
-
-QByteArray toQt(const std::vector<std::uint8_t>& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
-std::vector<std::uint8_t> toBytes(const QByteArray& bytes)
-{
-    return {bytes.begin(), bytes.end()};
-}
 
 struct Decoded {
     QByteArray target;
@@ -147,19 +118,6 @@ std::optional<Decoded> applyBps(const QByteArray& source, const QByteArray& patc
     return decoded;
 }
 
-// Bytes that differ from their neighbours, so that a SourceRead from the wrong place, or a
-// changed byte carried as unchanged, shows in the result.
-QByteArray varied(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 state = 12345;
-    for (char& byte : bytes) {
-        state = state * 1103515245 + 12345;
-        byte = char(state >> 16);
-    }
-    return bytes;
-}
-
 } // namespace
 
 class TestBps final : public QObject
@@ -167,59 +125,9 @@ class TestBps final : public QObject
     Q_OBJECT
 
 private slots:
-    void encodesAsWorkedOutByHand_data();
-    void encodesAsWorkedOutByHand();
     void patchTurnsTheRomIntoWhatApplyLeaves_data();
     void patchTurnsTheRomIntoWhatApplyLeaves();
 };
-
-void TestBps::encodesAsWorkedOutByHand_data()
-{
-    QTest::addColumn<QByteArray>("source");
-    QTest::addColumn<QByteArray>("target");
-    QTest::addColumn<QByteArray>("sizesAndActions"); // everything between "BPS1" and the CRCs
-
-    const QByteArray row200 = varied(200);
-    QByteArray changed200 = row200;
-    changed200[150] = char(~row200[150]);
-
-    QTest::newRow("nothing") << QByteArray() << QByteArray() << QByteArray("\x80\x80\x80");
-    QTest::newRow("unchanged: one SourceRead")
-        << QByteArray("ABCD") << QByteArray("ABCD") << QByteArray("\x84\x84\x80\x8C");
-    QTest::newRow("one byte changed inside") << QByteArray("ABCD") << QByteArray("AXCD")
-                                             << QByteArray("\x84\x84\x80"
-                                                           "\x80"   // SourceRead 1
-                                                           "\x81X"  // TargetRead 1
-                                                           "\x84"); // SourceRead 2
-    QTest::newRow("first and last changed")
-        << QByteArray("ABCD") << QByteArray("XBCY") << QByteArray("\x84\x84\x80\x81X\x84\x81Y");
-    // 150 - 1 = 149, << 2 = 596: 0x54 with 4 above it, which is stored as 4 - 1 = 3.
-    QTest::newRow("numbers of two bytes")
-        << row200 << changed200
-        << QByteArray("\x48\x80\x48\x80\x80"
-                      "\x54\x83" // SourceRead 150
-                      "\x81") +
-               changed200.mid(150, 1) +
-               QByteArray("\x40\x80"); // SourceRead 49: (49 - 1) << 2 = 192 = 0x40, then 1 - 1
-    QTest::newRow("target longer: the rest carried") << QByteArray("AB") << QByteArray("ABCD")
-                                                     << QByteArray("\x82\x84\x80\x84\x85"
-                                                                   "CD");
-}
-
-void TestBps::encodesAsWorkedOutByHand()
-{
-    QFETCH(QByteArray, source);
-    QFETCH(QByteArray, target);
-    QFETCH(QByteArray, sizesAndActions);
-    QByteArray expected =
-        "BPS1" + sizesAndActions + littleEndian(crc32(source)) + littleEndian(crc32(target));
-    expected += littleEndian(crc32(expected));
-
-    const QByteArray patch = toQt(VornicEditor::Cli::encodeBps(toBytes(source), toBytes(target)));
-
-    QCOMPARE(patch.toHex(' '), expected.toHex(' '));
-    QCOMPARE(VornicEditor::Cli::crc32Of(toBytes("123456789")), 0xCBF43926u);
-}
 
 void TestBps::patchTurnsTheRomIntoWhatApplyLeaves_data()
 {

@@ -9,10 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 
 enum class IpsReadError {
@@ -43,7 +42,4 @@ struct IpsDecoding {
 
 IpsDecoding decodeIps(std::span<const std::uint8_t> patch);
 
-// Why decodeIps refused, in one line naming the offset in the patch file.
-std::string ipsReadErrorText(const IpsDecoding& decoding);
-
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

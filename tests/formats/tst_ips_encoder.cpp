@@ -1,11 +1,10 @@
-#include "cli/ips_encoder.h"
+#include "formats/ips_encoder.h"
 
 #include <QtTest>
 
 #include <vector>
 
 using namespace VornicEditor;
-using namespace VornicEditor::Cli;
 
 using Writes = std::vector<RomWrite>;
 Q_DECLARE_METATYPE(Writes)
@@ -137,4 +136,4 @@ void TestIpsEncoder::refusesWhatIpsCannotHold()
 }
 
 QTEST_GUILESS_MAIN(TestIpsEncoder)
-#include "tst_cli_ips_encoder.moc"
+#include "tst_ips_encoder.moc"

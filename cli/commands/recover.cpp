@@ -1,8 +1,9 @@
-#include "cli/recover_command.h"
+#include "cli/commands/commands.h"
 
 #include "cli/rom_path.h"
 #include "cli/text_output.h"
 #include "rom/rom_writer.h"
+#include "text/display_text.h"
 
 #include <ostream>
 
@@ -43,7 +44,7 @@ void printHeld(std::ostream& out, const Journal& journal, const std::string& jou
 
 } // namespace
 
-CommandOutcome recoverJournal(const Request& request, std::ostream& out)
+CommandOutcome runRecover(const Request& request, std::ostream& out)
 {
     RomWriteOptions options;
     options.path = romPathToOpen(request.romPath);

@@ -1,11 +1,9 @@
-#include "cli/ips_decoder.h"
-
-#include "rom/rom_writer.h"
+#include "formats/ips_decoder.h"
 
 #include <algorithm>
 #include <string_view>
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 namespace
 {
@@ -90,29 +88,4 @@ IpsDecoding decodeIps(std::span<const std::uint8_t> patch)
     }
 }
 
-std::string ipsReadErrorText(const IpsDecoding& decoding)
-{
-    const std::string where = "patch offset " + hexOffset(std::int64_t(decoding.errorAt));
-    switch (decoding.error) {
-    case IpsReadError::None:
-        break;
-    case IpsReadError::NotIps:
-        return "is not an IPS patch: it does not begin with \"PATCH\"";
-    case IpsReadError::TruncatedHeader:
-        return "is cut short: it ends inside its \"PATCH\" header";
-    case IpsReadError::TruncatedRecord:
-        return "is cut short: the record at " + where + " runs past the end of the file";
-    case IpsReadError::EmptyRun:
-        return "has a record at " + where + " that repeats a byte 0 times";
-    case IpsReadError::MissingEof:
-        return "is cut short: the \"EOF\" end mark is missing at " + where;
-    case IpsReadError::TruncationExtension:
-        return "asks at " + where +
-               ", after \"EOF\", to cut the ROM to a new size, which is never done";
-    case IpsReadError::BytesAfterEof:
-        return "goes on after \"EOF\" at " + where;
-    }
-    return {};
-}
-
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

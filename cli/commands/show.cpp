@@ -1,4 +1,4 @@
-#include "cli/show_command.h"
+#include "cli/commands/commands.h"
 
 #include "cli/entry_lookup.h"
 #include "cli/rom_path.h"
@@ -92,7 +92,7 @@ bool aboutTheWholeFile(RomError error)
 
 } // namespace
 
-CommandOutcome showEntries(const Request& request, std::ostream& out)
+CommandOutcome runShow(const Request& request, std::ostream& out)
 {
     std::vector<EntryPlace> places;
     if (request.names.empty()) {

@@ -1,8 +1,8 @@
-#include "cli/bps_encoder.h"
+#include "formats/bps_encoder.h"
 
 #include <zlib.h>
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 namespace
 {
@@ -78,4 +78,4 @@ std::vector<std::uint8_t> encodeBps(std::span<const std::uint8_t> source,
     return patch;
 }
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

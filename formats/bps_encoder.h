@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 
 // The CRC32 a BPS patch holds, as zlib computes it.
@@ -25,4 +25,4 @@ std::uint32_t crc32Of(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> encodeBps(std::span<const std::uint8_t> source,
                                     std::span<const std::uint8_t> target);
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

@@ -1,12 +1,13 @@
-#include "cli/apply_ips_command.h"
+#include "cli/commands/commands.h"
 
-#include "cli/ips_decoder.h"
+#include "cli/patch_messages.h"
 #include "cli/read_whole_file.h"
 #include "cli/rom_path.h"
 #include "cli/text_output.h"
 #include "cli/undo_patch.h"
 #include "patch/rom_reading.h"
 #include "rom/rom_writer.h"
+#include "text/display_text.h"
 
 #include <algorithm>
 #include <ostream>
@@ -52,7 +53,7 @@ std::vector<RomChange> changesInPieces(std::span<const RomRangeChange> ranges)
 
 } // namespace
 
-CommandOutcome applyIpsPatch(const Request& request, std::ostream& out)
+CommandOutcome runApplyIps(const Request& request, std::ostream& out)
 {
     const std::string romPath = romPathToOpen(request.romPath);
     const std::string romAsGiven = request.romPath.value_or(kRomFileName);

@@ -19,7 +19,7 @@
 #include <span>
 #include <vector>
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 
 // The first offset three bytes cannot hold.
@@ -55,4 +55,4 @@ struct IpsEncoding {
 IpsEncoding encodeIps(std::span<const RomWrite> writes,
                       std::optional<std::uint8_t> romByteBeforeEof = std::nullopt);
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

@@ -1,8 +1,8 @@
-#include "cli/ips_encoder.h"
+#include "formats/ips_encoder.h"
 
 #include <string_view>
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 namespace
 {
@@ -72,4 +72,4 @@ IpsEncoding encodeIps(std::span<const RomWrite> writes,
     return encoding;
 }
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

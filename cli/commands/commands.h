@@ -1,0 +1,54 @@
+// The commands of vornic-patch, one file each in this folder and all of one shape: each takes
+// the request as parsed and prints what it did on out, and hands back a CommandOutcome. None
+// prints an error itself: runCommandLine (command_line.h) prints the outcome's notices and
+// reason, so that every error line looks alike. Every check that can fail runs before
+// anything is written, so a refusal at any step leaves every file as it was; a change that
+// fails part-way is put back by the ROM writer, and one that a crash cuts short by the next
+// change.
+#pragma once
+
+#include "cli/command_outcome.h"
+#include "cli/request.h"
+
+#include <iosfwd>
+
+namespace VornicEditor::Cli
+{
+
+// `list [--names]`: both lists of the catalogue, or only the entries' names.
+CommandOutcome runList(const Request& request, std::ostream& out);
+
+// `show`: what the ROM image holds at each entry's offsets, read with read access only, as
+// text for people or, with --json, as one JSON document for scripts. Every entry, or those
+// request.names names. A ROM that cannot be opened fails at once; an entry whose offsets lie
+// beyond a short ROM is shown with the reason, and fails the command.
+CommandOutcome runShow(const Request& request, std::ostream& out);
+
+// `apply`: the entries' writes handed to the ROM writer as one change, and with --undo-ips
+// the patch that takes it back.
+CommandOutcome runApply(const Request& request, std::ostream& out);
+
+// `apply-ips PATCH`: an IPS patch applied to the ROM image with the guarantees of `apply`.
+// The whole patch is read and every record checked, against the format and against the ROM's
+// size (the ROM is never made longer), before the first byte moves; then all its records go
+// to the ROM writer as one change, which lands whole or not at all.
+CommandOutcome runApplyIps(const Request& request, std::ostream& out);
+
+// `ips -o OUT.ips`: the entries' writes as an IPS patch, written as one whole file.
+CommandOutcome runIps(const Request& request, std::ostream& out);
+
+// `bps -o OUT.bps`: the BPS patch from the ROM as it is to the ROM with the entries applied,
+// written as one whole file; the ROM is only read.
+CommandOutcome runBps(const Request& request, std::ostream& out);
+
+// `recover [--discard]`: a journal left beside the ROM by an interrupted change, dealt with
+// on the user's word. Without --discard its old bytes go back now, with the checks a change
+// makes first (and a journal of the earlier format too); with --discard a journal of this
+// program, whole or torn, is deleted after what it held is printed, and the ROM stays as it
+// is.
+CommandOutcome runRecover(const Request& request, std::ostream& out);
+
+// `help [COMMAND]`: the help of every command, or of one.
+CommandOutcome runHelp(const Request& request, std::ostream& out);
+
+} // namespace VornicEditor::Cli

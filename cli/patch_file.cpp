@@ -1,0 +1,23 @@
+#include "cli/patch_file.h"
+
+#include "cli/whole_file.h"
+#include "rom/rom_writer.h"
+
+namespace VornicEditor::Cli
+{
+
+CommandOutcome writePatchFile(const std::string& outputPath, std::span<const std::uint8_t> patch,
+                              const std::string& romPath)
+{
+    const FileResult written = writeWholeFile(outputPath, patch, romPath);
+    if (!written.ok())
+        return {kExitFileError, "cannot write " + printableName(outputPath) + ": " + written.error +
+                                    ". Nothing was written."};
+    CommandOutcome done;
+    if (!written.notice.empty())
+        done.notices.push_back(written.notice);
+    done.wroteFile = outputPath;
+    return done;
+}
+
+} // namespace VornicEditor::Cli

@@ -1,0 +1,19 @@
+// The patch file that ips and bps write, whole or not at all (whole_file.h), told as a
+// command's outcome: the reason it could not be written, or the notice that goes with it.
+#pragma once
+
+#include "cli/command_outcome.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace VornicEditor::Cli
+{
+
+// romPath: the ROM the patch must never take the place of. On success the outcome names the
+// patch file as written, so that a lost report is told as such.
+CommandOutcome writePatchFile(const std::string& outputPath, std::span<const std::uint8_t> patch,
+                              const std::string& romPath);
+
+} // namespace VornicEditor::Cli

@@ -1,0 +1,36 @@
+// What the BPS tests share: the CRC32 worked out apart from the program's, and bytes that
+// show a misplaced copy.
+#pragma once
+
+#include <QByteArray>
+
+namespace VornicTest
+{
+
+// CRC-32 as BPS and zlib define it, bit by bit, so that the checks do not rest on the
+// library the program uses.
+inline quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return ~crc;
+}
+
+// Bytes that differ from their neighbours, so that a SourceRead from the wrong place, or a
+// changed byte carried as unchanged, shows in the result.
+inline QByteArray varied(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1103515245 + 12345;
+        byte = char(state >> 16);
+    }
+    return bytes;
+}
+
+} // namespace VornicTest
