@@ -288,8 +288,13 @@ JournalFile readJournal(RomIo& io, const std::string& path, const RomFileStatus&
             return {};
         // Some systems say otherwise than ELOOP of a link they will not follow.
         RomFileStatus name;
-        if (reason == ELOOP || (io.linkStatus(path, name) == 0 && name.symbolicLink))
+        const bool named = io.linkStatus(path, name) == 0;
+        if (reason == ELOOP || (named && name.symbolicLink))
             return foreign(JournalTrouble::SymbolicLink);
+        // Rule J4 before the reason: another user's file that this user may not read is
+        // theirs, not a journal of ours that failed to open.
+        if (named && name.ownerKnown && name.owner != io.currentUser() && name.owner != rom.owner)
+            return foreign(JournalTrouble::OtherOwner, name.owner);
         return unreadable(reason);
     }
     const ClosedOnExit file(io, fd);

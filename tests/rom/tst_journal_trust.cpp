@@ -195,6 +195,9 @@ void TestJournalTrust::journalFound_data()
         << "can be written by other users than its owner";
     QTest::newRow("another user's: foreign")
         << "another user's" << foreign << "half done" << true << "belongs to the user";
+    // Planted with mode 0600, so that this user cannot even open it: still theirs, not ours.
+    QTest::newRow("another user's that cannot be read: foreign")
+        << "another user's, unreadable" << foreign << "half done" << true << "belongs to the user";
 #endif
 }
 
@@ -209,9 +212,10 @@ void TestJournalTrust::journalFound()
     const QByteArray journal = leave(kind);
     const QByteArray romFound = *readFile("file.bin");
 
-    FaultyRomIo io;
+    const bool unreadable = kind == "another user's, unreadable";
+    FaultyRomIo io(unreadable ? Call::OpenNoFollow : Call::None, 0, EACCES);
     // Another local user, neither the one who runs this nor the ROM's owner.
-    if (kind == "another user's")
+    if (kind.startsWith("another user's"))
         io.adjustStatus = [](const std::string& name, RomFileStatus& status) {
             if (name.ends_with("-journal"))
                 status.owner = kAnotherUser;

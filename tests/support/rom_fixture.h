@@ -150,7 +150,11 @@ public:
     }
     int linkStatus(const std::string& path, VornicEditor::RomFileStatus& out) override
     {
-        return enter(Call::LinkStatus, "lstat", path) ? -1 : system().linkStatus(path, out);
+        if (enter(Call::LinkStatus, "lstat", path) || system().linkStatus(path, out) != 0)
+            return -1;
+        if (adjustStatus)
+            adjustStatus(path, out);
+        return 0;
     }
     int setPermissions(int fd, int permissions) override
     {
