@@ -16,6 +16,14 @@ CommandOutcome writePatchFile(const std::string& outputPath, std::span<const std
     CommandOutcome done;
     if (!written.notice.empty())
         done.notices.push_back(written.notice);
+    // Whole, but not yet safe: a failure, so that a script does not count on the file, told
+    // as one that kept it.
+    if (!written.notDurable.empty()) {
+        done.status = kExitFileError;
+        done.error = printableName(outputPath) + " was written, but " + written.notDurable +
+                     ": it may not survive a power loss.";
+        return done;
+    }
     done.wroteFile = outputPath;
     return done;
 }

@@ -1,5 +1,7 @@
 // The patch file that ips and bps write, whole or not at all (whole_file.h), told as a
-// command's outcome: the reason it could not be written, or the notice that goes with it.
+// command's outcome: the reason it could not be written, or the notice that goes with it. A
+// file written whole whose folder could not be flushed to the disk fails with status 1, saying
+// that the file is there but may not survive a power loss.
 #pragma once
 
 #include "cli/command_outcome.h"

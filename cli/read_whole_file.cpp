@@ -3,6 +3,7 @@
 #include "cli/utf8_path.h"
 #include "rom/rom_io.h"
 #include "rom/rom_transfer.h"
+#include "rom/shared_folder_links.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -47,7 +48,9 @@ WholeFileRead readWholeFile(const std::string& path)
     const int fd = io.openForReading(path);
     const ClosedOnExit file(io, fd);
     if (fd < 0) {
-        result.error = systemErrorText(errno);
+        const int reason = errno;
+        const std::string link = reason == EACCES ? foreignLinkOn(path) : std::string();
+        result.error = link.empty() ? systemErrorText(reason) : link;
         return result;
     }
     RomFileStatus opened;

@@ -48,6 +48,12 @@ CommandOutcome saveUndoPatch(std::span<const RomChange> landed, const std::strin
     CommandOutcome done;
     if (!written.notice.empty())
         done.notices.push_back(written.notice);
+    if (!written.notDurable.empty()) {
+        done.status = kExitFileError;
+        done.error = romPath + " was changed, and the undo patch " + undoPath +
+                     " was written, but " + written.notDurable +
+                     ": the undo patch may not survive a power loss.";
+    }
     return done;
 }
 

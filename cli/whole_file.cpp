@@ -3,13 +3,23 @@
 #include "cli/utf8_path.h"
 #include "patch/rom_reading.h"
 #include "rom/rom_transfer.h"
+#include "rom/shared_folder_links.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <string_view>
 #include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace VornicEditor::Cli
 {
@@ -18,65 +28,189 @@ namespace
 
 namespace fs = std::filesystem;
 
-// Links chained deeper than this are a loop, as the system itself would say.
-constexpr int kMostLinksFollowed = 40;
-constexpr std::uint32_t kSticky = 01000;
-constexpr std::uint32_t kWritableByAll = 0002;
-
-// Why the system would not follow this link for the user, or empty when it would: a link in
-// a sticky folder that everyone may write (such as /tmp) is followed only for its owner, or
-// when it belongs to the folder's owner. Another user's link there could send the file
-// anywhere the user may write.
-std::string linkTheSystemRefuses(RomIo& io, const fs::path& link, const RomFileStatus& status)
-{
-    const fs::path folder = link.has_parent_path() ? link.parent_path() : fs::path(".");
-    RomFileStatus shared;
-    if (!status.ownerKnown || io.statusOfPath(utf8FromPath(folder), shared) != 0 ||
-        (shared.permissions & (kSticky | kWritableByAll)) != (kSticky | kWritableByAll) ||
-        status.owner == io.currentUser() || status.owner == shared.owner)
-        return {};
-    return printableName(utf8FromPath(link)) + " is a symbolic link of the user " +
-           printableName(userName(status.owner)) + " in the shared folder " +
-           printableName(utf8FromPath(folder)) +
-           ", which the system does not follow for other users";
-}
-
-// The file the path ends at once every symbolic link on the way is followed, even when that
-// file does not exist yet: replacing it keeps the links pointing at the new bytes. Only
-// links the system itself would follow are: refusal says why not.
-fs::path followLinks(RomIo& io, fs::path path, std::string& refusal, std::error_code& error)
-{
-    for (int i = 0; i < kMostLinksFollowed; ++i) {
-        RomFileStatus status;
-        // A name that is not there yet is no error: the file is about to be made.
-        if (io.linkStatus(utf8FromPath(path), status) != 0 || !status.symbolicLink)
-            return path;
-        refusal = linkTheSystemRefuses(io, path, status);
-        if (!refusal.empty())
-            return path;
-        const fs::path next = fs::read_symlink(path, error);
-        if (error)
-            return path;
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-    return path;
-}
-
 // 0666 less the umask: the permission bits any new file of the user's gets.
 constexpr int kNewFilePermissions = 0666;
 
-// A new file with a short name in the directory of target, so that the rename stays within
-// one file system and a name near the system's limit still leaves room for it.
-int createTemporaryBeside(RomIo& io, const fs::path& target, fs::path& temporary)
+// A file system that cannot flush a directory at all says so with one of these; the name then
+// lasts as long as the file system keeps any name.
+bool cannotFlushFolders(int error)
+{
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+#ifdef _WIN32
+// Links chained deeper than this are a loop, as the system itself would say.
+constexpr int kMostLinksFollowed = 40;
+
+// Windows has no shared folders in the sense of shared_folder_links.h: every link is followed
+// to the file it ends at, even when that file does not exist yet, and that file is replaced.
+PathWalk walkOutput(RomIo& io, const std::string& given)
+{
+    PathWalk walk;
+    fs::path path = pathFromUtf8(given);
+    for (int i = 0; i <= kMostLinksFollowed; ++i) {
+        RomFileStatus status;
+        if (io.linkStatus(utf8FromPath(path), status) != 0 || !status.symbolicLink) {
+            walk.lastName = utf8FromPath(path.filename());
+            walk.folderShown = utf8FromPath(path.parent_path());
+            return walk;
+        }
+        std::error_code error;
+        const fs::path next = fs::read_symlink(path, error);
+        if (error) {
+            walk.error = error.value();
+            return walk;
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    walk.error = ELOOP;
+    return walk;
+}
+
+// Names stay whole paths here.
+class InFolder final
+{
+public:
+    explicit InFolder(const PathWalk&) {}
+    int error() const { return 0; }
+    std::string folder(const PathWalk& walk) const
+    {
+        return walk.folderShown.empty() ? "." : walk.folderShown;
+    }
+    std::string name(const PathWalk& walk, const std::string& name) const
+    {
+        return utf8FromPath(pathFromUtf8(walk.folderShown) / pathFromUtf8(name));
+    }
+};
+#else
+PathWalk walkOutput(RomIo&, const std::string& given)
+{
+    return walkToLastName(given);
+}
+
+// For its lifetime the working directory is the folder the walk opened, so that the names the
+// file calls take are looked up there and nowhere else: no link on the way to it can be
+// swapped in between. The program has one thread; the old working directory comes back on
+// every way out.
+class InFolder final
+{
+public:
+    explicit InFolder(const PathWalk& walk)
+    {
+#ifdef O_PATH
+        previous_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+        previous_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+        if (previous_ < 0 || ::fchdir(walk.folder) != 0)
+            error_ = errno;
+    }
+    ~InFolder()
+    {
+        if (previous_ >= 0) {
+            if (error_ == 0 && ::fchdir(previous_) != 0)
+                std::perror("vornic-patch: cannot return to the working directory");
+            ::close(previous_);
+        }
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+    int error() const { return error_; }
+    std::string folder(const PathWalk&) const { return "."; }
+    std::string name(const PathWalk&, const std::string& name) const { return name; }
+
+private:
+    int previous_ = -1;
+    int error_ = 0;
+};
+#endif
+
+std::string shownName(const PathWalk& walk)
+{
+    return utf8FromPath(pathFromUtf8(walk.folderShown) / pathFromUtf8(walk.lastName));
+}
+
+// Our temporary files for an output start with ".vp" and eight hex digits of its name, so that
+// a later write of the same output knows the ones a crash left behind; six random digits make
+// each one's name its own. Short, so that a name near the system's limit still leaves room.
+std::string temporaryPrefixFor(const std::string& lastName)
+{
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (const char c : lastName)
+        hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, ".vp%08X", static_cast<unsigned>(hash));
+    return prefix;
+}
+
+constexpr std::size_t kRandomDigits = 6;
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+bool isTemporaryOf(const std::string& name, const std::string& prefix)
+{
+    if (name.size() != prefix.size() + kRandomDigits + kTemporarySuffix.size() ||
+        name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - kTemporarySuffix.size(), kTemporarySuffix.size(),
+                     kTemporarySuffix) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < prefix.size() + kRandomDigits; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
+// Held on a temporary file for as long as it is written: a file of ours that nobody holds so
+// is one a crash left behind. Windows needs none: a file open for writing cannot be removed.
+bool holdAsBeingWritten([[maybe_unused]] int fd, [[maybe_unused]] bool wait)
+{
+#ifdef _WIN32
+    return true;
+#else
+    return ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0;
+#endif
+}
+
+// Removes the temporary files of this output that a crash left in its folder: ours by their
+// name, the user's by their owner, regular files (never a link) that no writer holds. Anything
+// else there is left alone.
+void removeLeftoverTemporaries(RomIo& io, const InFolder& here, const PathWalk& walk,
+                               const std::string& prefix)
+{
+    std::error_code error;
+    fs::directory_iterator entries(pathFromUtf8(here.folder(walk)), error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const std::string entry = utf8FromPath(entries->path().filename());
+        if (!isTemporaryOf(entry, prefix))
+            continue;
+        const std::string name = here.name(walk, entry);
+        const int fd = io.openForReadingNoFollow(name);
+        const ClosedOnExit file(io, fd);
+        RomFileStatus opened, named;
+        if (fd < 0 || io.status(fd, opened) != 0 || !opened.regularFile ||
+            (opened.ownerKnown && opened.owner != io.currentUser()) ||
+            !holdAsBeingWritten(fd, false))
+            continue;
+        // Still the file that was opened, and not one put in its place since.
+        if (io.linkStatus(name, named) == 0 && named.device == opened.device &&
+            named.inode == opened.inode)
+            io.remove(name);
+    }
+}
+
+// A new file with a short name in the output's folder, so that the rename stays within one
+// file system.
+int createTemporary(RomIo& io, const InFolder& here, const PathWalk& walk,
+                    const std::string& prefix, std::string& temporary)
 {
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[16];
-        std::snprintf(name, sizeof name, ".vp%06X.tmp", static_cast<unsigned>(random() & 0xFFFFFF));
-        temporary = target.parent_path() / name;
-        const int fd = io.createExclusive(utf8FromPath(temporary), kNewFilePermissions);
+        char digits[kRandomDigits + 1];
+        std::snprintf(digits, sizeof digits, "%06X", static_cast<unsigned>(random() & 0xFFFFFF));
+        temporary = here.name(walk, prefix + digits + std::string(kTemporarySuffix));
+        const int fd = io.createExclusive(temporary, kNewFilePermissions);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -91,19 +225,33 @@ std::string absoluteName(const std::string& path)
     return error ? path : utf8FromPath(absolute);
 }
 
-// Why target must not be written over, or empty when it may be.
-std::string refusalOf(RomIo& io, const fs::path& target, const std::string& romPath)
+// Why the file under the output's name must not be written over, or empty when it may be.
+std::string refusalOf(const std::optional<RomFileStatus>& existing,
+                      const std::optional<RomFileStatus>& rom, const std::string& romPath)
 {
-    RomFileStatus existing, rom;
-    if (io.statusOfPath(utf8FromPath(target), existing) != 0)
+    if (!existing)
         return {}; // nothing there yet, or nothing the rename would not also meet
-    if (!existing.regularFile)
+    if (!existing->regularFile)
         return "it is not a regular file";
-    if (!romPath.empty() && io.statusOfPath(romPath, rom) == 0 &&
-        (existing.device != 0 || existing.inode != 0) && existing.device == rom.device &&
-        existing.inode == rom.inode)
+    if (rom && (existing->device != 0 || existing->inode != 0) &&
+        existing->device == rom->device && existing->inode == rom->inode)
         return "it is the ROM image " + printableName(absoluteName(romPath));
     return {};
+}
+
+// The bits the new file takes: those of the file it replaces when that file is the user's, so
+// that a file the user made private stays private; never more than a new file gets when it is
+// another user's, who could have set any bits on it. Empty when there is no file to replace.
+std::optional<int> permissionsToKeep(RomIo& io, int fd, const std::optional<RomFileStatus>& existing)
+{
+    if (!existing || !existing->ownerKnown)
+        return std::nullopt;
+    if (existing->owner == io.currentUser())
+        return static_cast<int>(existing->permissions);
+    RomFileStatus fresh;
+    if (io.status(fd, fresh) != 0)
+        return static_cast<int>(existing->permissions & 0600); // the owner's own bits at most
+    return static_cast<int>(existing->permissions & fresh.permissions);
 }
 
 } // namespace
@@ -111,27 +259,41 @@ std::string refusalOf(RomIo& io, const fs::path& target, const std::string& romP
 FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
                           const std::string& romPath, RomIo& io)
 {
-    std::error_code linkError;
-    std::string refusal;
-    const fs::path target = followLinks(io, pathFromUtf8(path), refusal, linkError);
-    if (!refusal.empty())
-        return {refusal};
-    if (linkError)
-        return {linkError.message()};
-    if (refusal = refusalOf(io, target, romPath); !refusal.empty())
+    const PathWalk walk = walkOutput(io, path);
+    if (!walk.refusal.empty())
+        return {walk.refusal};
+    if (walk.error != 0)
+        return {systemErrorText(walk.error)};
+    // Before the working directory moves: a relative path to the ROM names it from here.
+    std::optional<RomFileStatus> rom;
+    if (RomFileStatus status; !romPath.empty() && io.statusOfPath(romPath, status) == 0)
+        rom = status;
+
+    const InFolder here(walk);
+    if (here.error() != 0)
+        return {systemErrorText(here.error())};
+    const std::string targetName = here.name(walk, walk.lastName);
+    // The file the rename will replace, looked at by its own name in its folder: a link that
+    // has appeared there since the walk is not followed.
+    std::optional<RomFileStatus> existing;
+    if (RomFileStatus status; io.linkStatus(targetName, status) == 0)
+        existing = status;
+    if (const std::string refusal = refusalOf(existing, rom, romPath); !refusal.empty())
         return {refusal};
 
-    fs::path temporary;
-    const int fd = createTemporaryBeside(io, target, temporary);
+    const std::string prefix = temporaryPrefixFor(walk.lastName);
+    removeLeftoverTemporaries(io, here, walk, prefix);
+    std::string temporaryName;
+    const int fd = createTemporary(io, here, walk, prefix, temporaryName);
     if (fd < 0)
         return {systemErrorText(errno)};
-    const std::string targetName = utf8FromPath(target);
-    const std::string temporaryName = utf8FromPath(temporary);
-    // A file the user made private stays private once replaced. Where there is no file yet
-    // the new one keeps the user's usual bits; where they cannot be carried over, it says so.
+    holdAsBeingWritten(fd, true);
+    // A new file keeps the user's usual bits; where the old ones cannot be carried over, it
+    // says so.
     std::string notice;
-    if (io.copyPermissions(fd, targetName) != 0 && errno != ENOENT)
-        notice = "The mode of " + printableName(targetName) + " could not be kept (" +
+    if (const std::optional<int> kept = permissionsToKeep(io, fd, existing);
+        kept && io.setPermissions(fd, *kept) != 0)
+        notice = "The mode of " + printableName(shownName(walk)) + " could not be kept (" +
                  systemErrorText(errno) + "): the new file has the mode new files get";
     const bool written = writeFully(io, fd, bytes.data(), bytes.size(), 0) && io.sync(fd) == 0;
     const int writeError = errno;
@@ -146,10 +308,13 @@ FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t>
         io.remove(temporaryName);
         return {systemErrorText(reason)};
     }
-    // So that the new name outlives a power loss. A file system that cannot flush directories
-    // keeps the name in all but that, which is no reason to call the file unwritten.
-    io.syncDirectoryOf(targetName);
-    return {{}, notice};
+    // So that the new name outlives a power loss. The file is whole under its name either way;
+    // when the flush fails, the caller says that it may not last.
+    FileResult result{{}, notice};
+    if (io.syncDirectoryOf(targetName) != 0 && !cannotFlushFolders(errno))
+        result.notDurable = "its folder could not be flushed to the disk (" +
+                            systemErrorText(errno) + ")";
+    return result;
 }
 
 ByteRead readByteAt(const std::string& path, std::int64_t offset)

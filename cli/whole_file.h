@@ -3,9 +3,11 @@
 // target's name in one rename, after which the directory is flushed too. A failure at any
 // step removes the temporary file, and a file already under the target's name stays as it
 // was. The ROM image itself and anything that is not a plain file are never written over; a
-// symbolic link is followed and the file it names replaced, keeping that file's mode, but
-// only where the system would follow it for this user (not another user's link in a sticky
-// folder such as /tmp).
+// symbolic link is followed and the file it names replaced, but only where the system would
+// follow it for this user, at every name of the path (not another user's link in a sticky
+// folder such as /tmp: shared_folder_links.h). The new file keeps the mode of the user's file
+// it replaces; otherwise it gets the mode new files get (0666 less the umask), never more.
+// Temporary files a crash left behind for the same output are removed by its next write.
 // Reading the few bytes of an existing file, for the ROM image that ips may need one byte
 // of, sits here too.
 #pragma once
@@ -23,6 +25,9 @@ namespace VornicEditor::Cli
 struct FileResult {
     std::string error;    // the system's reason, such as "Permission denied"; empty on success
     std::string notice{}; // what the user should hear of a file that was written, or empty
+    // Why the file, whole under its name, may not outlive a power loss (its folder could not
+    // be flushed to the disk); empty when it is as safe as the system makes it.
+    std::string notDurable{};
 
     bool ok() const { return error.empty(); }
 };

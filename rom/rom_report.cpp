@@ -1,8 +1,10 @@
 // The writer's reports in words: the one message of a failure, and the notices that go with
 // a change whether it failed or not.
 #include "rom/rom_writer.h"
+#include "rom/shared_folder_links.h"
 #include "text/display_text.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace VornicEditor
@@ -117,6 +119,13 @@ std::string refusalText(RomError error, std::string_view action, const std::stri
     case RomError::NegativeOffset:
         return "A " + verb + " cannot start before the beginning of the file.";
     case RomError::CannotOpen:
+        // The writer's open refuses another user's link in a shared folder as the system
+        // would, with EACCES; the link is worth naming.
+        if (systemError == EACCES) {
+            if (const std::string link = foreignLinkOn(path); !link.empty())
+                return link + ".";
+        }
+        [[fallthrough]];
     case RomError::StatusFailed:
         return (systemError != 0 ? systemErrorText(systemError) : std::string()) + ".";
     case RomError::NotRegularFile:

@@ -1,4 +1,5 @@
 #include "rom/rom_io.h"
+#include "rom/shared_folder_links.h"
 
 #include <cerrno>
 #include <cstring>
@@ -334,12 +335,17 @@ int syncDescriptor(int fd)
 class SystemRomIo final : public RomIo
 {
 public:
-    int openExisting(const std::string& path) override { return openPath(path, O_RDWR); }
+    // The ROM's path is followed only through links the system would follow for this user,
+    // even where it does not keep that rule itself (shared_folder_links.h).
+    int openExisting(const std::string& path) override
+    {
+        return openWithoutForeignLinks(path, O_RDWR);
+    }
     // O_NONBLOCK: a FIFO under the name must not hang the open; it is then refused as no
     // regular file. Reads of a regular file never block on it.
     int openForReading(const std::string& path) override
     {
-        return openPath(path, O_RDONLY | O_NONBLOCK);
+        return openWithoutForeignLinks(path, O_RDONLY | O_NONBLOCK);
     }
     int openForReadingNoFollow(const std::string& path) override
     {

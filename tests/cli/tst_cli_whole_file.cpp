@@ -139,7 +139,7 @@ void TestWholeFile::failingCallLeavesTheOldFile_data()
     QTest::newRow("the rename") << c(Call::Replace) << EACCES << false;
     // The file keeps the user's usual bits, and the directory's flush only makes the new name
     // outlive a power loss.
-    QTest::newRow("carrying the old file's bits over") << c(Call::CopyPermissions) << EPERM << true;
+    QTest::newRow("carrying the old file's bits over") << c(Call::SetPermissions) << EPERM << true;
     QTest::newRow("flushing the directory") << c(Call::SyncDirectory) << EIO << true;
 }
 
@@ -163,7 +163,7 @@ void TestWholeFile::failingCallLeavesTheOldFile()
     QCOMPARE(io.closes, io.opens);
     // A mode that could not be kept is told, not passed over.
     QCOMPARE(result.notice.find("The mode of") != std::string::npos,
-             call == static_cast<int>(FaultyRomIo::Call::CopyPermissions));
+             call == static_cast<int>(FaultyRomIo::Call::SetPermissions));
 }
 
 void TestWholeFile::outputTargets_data()
