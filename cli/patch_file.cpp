@@ -7,9 +7,9 @@ namespace VornicEditor::Cli
 {
 
 CommandOutcome writePatchFile(const std::string& outputPath, std::span<const std::uint8_t> patch,
-                              const std::string& romPath)
+                              const std::string& romPath, RomIo& io)
 {
-    const FileResult written = writeWholeFile(outputPath, patch, romPath);
+    const FileResult written = writeWholeFile(outputPath, patch, romPath, io);
     if (!written.ok())
         return {kExitFileError, "cannot write " + printableName(outputPath) + ": " + written.error +
                                     ". Nothing was written."};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cli/command_outcome.h"
+#include "rom/rom_io.h"
 
 #include <cstdint>
 #include <span>
@@ -14,8 +15,9 @@ namespace VornicEditor::Cli
 {
 
 // romPath: the ROM the patch must never take the place of. On success the outcome names the
-// patch file as written, so that a lost report is told as such.
+// patch file as written, so that a lost report is told as such. io: the system calls, which
+// tests replace with ones that fail.
 CommandOutcome writePatchFile(const std::string& outputPath, std::span<const std::uint8_t> patch,
-                              const std::string& romPath);
+                              const std::string& romPath, RomIo& io = systemRomIo());
 
 } // namespace VornicEditor::Cli

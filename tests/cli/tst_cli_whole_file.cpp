@@ -1,5 +1,7 @@
+#include "cli/patch_file.h"
 #include "cli/whole_file.h"
 #include "tests/support/rom_fixture.h"
+#include "tests/support/second_user.h"
 #include "tests/support/unprivileged.h"
 
 #include <QtTest>
@@ -7,7 +9,10 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -30,6 +35,84 @@ QStringList entriesOf(const QString& directory)
     return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// Temporary files anywhere under the folder.
+QStringList temporariesUnder(const QString& directory)
+{
+    QStringList found;
+    QDirIterator it(directory, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        if (name.endsWith(".tmp"))
+            found << name;
+    }
+    return found;
+}
+
+// Runs the steps of a row, each "me: COMMAND" or "other: COMMAND" (the second user's), with sh
+// in the working directory. Empty when all of them succeeded.
+QString runSteps(const QStringList& steps)
+{
+    for (const QString& step : steps) {
+        const bool other = step.startsWith("other: ");
+        const QString command = step.mid(step.indexOf(": ") + 2);
+        if (const QString failure = VornicTest::shellFailure(command, other); !failure.isEmpty())
+            return failure;
+    }
+    return {};
+}
+
+#ifdef Q_OS_UNIX
+mode_t modeOf(const QString& path)
+{
+    struct stat st {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+// The index of the first call of the given kind that writeWholeFile makes for path: a run
+// with that call failing logs every call up to it, and writes nothing.
+int indexOfFirstCall(FaultyRomIo::Call call, const QString& what, const std::string& path)
+{
+    FaultyRomIo probe(call, 0, EACCES);
+    writeWholeFile(path, bytes("PATCHEOF"), "file.bin", probe);
+    for (int i = 0; i < probe.log.size(); ++i) {
+        if (probe.log[i].startsWith(what + " "))
+            return i;
+    }
+    return -1;
+}
+
+// A write of path that dies, as a crash would, just before its first byte: what it leaves.
+bool crashWhileWriting(const std::string& path)
+{
+    const int at = indexOfFirstCall(FaultyRomIo::Call::Write, "write", path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        FaultyRomIo io;
+        io.exitAtCall = at;
+        writeWholeFile(path, bytes("PATCHEOF"), "file.bin", io);
+        _exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return at >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == FaultyRomIo::kCrashStatus;
+}
+
+// Sets the umask for a test and puts the old one back.
+class Umask final
+{
+public:
+    explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+    ~Umask() { ::umask(previous_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t previous_;
+};
+#endif
+
 } // namespace
 
 class TestWholeFile final : public QObject
@@ -48,6 +131,14 @@ private slots:
     void readsOneByteOfTheRom();
     void readingRefusesAFifoWithoutWaiting();
     void anotherUsersLinkInAStickyFolderIsRefused();
+    void linksOnTheWayAreFollowedOnlyWhereTheSystemWould_data();
+    void linksOnTheWayAreFollowedOnlyWhereTheSystemWould();
+    void modeComesFromTheFileReplaced_data();
+    void modeComesFromTheFileReplaced();
+    void temporaryFilesOfACrashGoWithTheNextWrite_data();
+    void temporaryFilesOfACrashGoWithTheNextWrite();
+    void folderThatCannotBeFlushedIsTold_data();
+    void folderThatCannotBeFlushedIsTold();
 };
 
 // The system follows a link in a sticky folder that anyone may write (such as /tmp) only for
@@ -336,6 +427,252 @@ void TestWholeFile::readingRefusesAFifoWithoutWaiting()
     QVERIFY(!read.byte);
     QCOMPARE(QString::fromStdString(read.error), QString("It is not a regular file"));
 #endif
+}
+
+// Every name on the way to an output, not only the last one, is followed as the system follows
+// it where it keeps the shared-folder rule: another user's link in a sticky folder that anyone
+// may write is refused, naming it; the user's own, the folder owner's and any link elsewhere
+// are followed, a relative one from the folder that holds it.
+void TestWholeFile::linksOnTheWayAreFollowedOnlyWhereTheSystemWould_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("refusal"); // part of it; empty when the file is written
+    QTest::addColumn<QString>("landsIn");
+
+    QTest::newRow("another user's link to a folder on the way")
+        << QStringList{"other: ln -s ../private shared/sub"} << "shared/sub/notes.txt"
+        << "shared/sub is a symbolic link of the user 1001 in the shared folder shared"
+        << "";
+    QTest::newRow("another user's link behind one of the user's")
+        << QStringList{"me: ln -s shared/sub way", "other: ln -s ../private shared/sub"}
+        << "way/notes.txt" << "shared/sub is a symbolic link of the user 1001" << "";
+    QTest::newRow("another user's link as the last name")
+        << QStringList{"other: ln -s ../private/notes.txt shared/out.ips"} << "shared/out.ips"
+        << "shared/out.ips is a symbolic link of the user 1001" << "";
+    QTest::newRow("a link of the shared folder's owner")
+        << QStringList{"other: mkdir -m 1777 shared/theirs && ln -s ../../private shared/theirs/sub"}
+        << "shared/theirs/sub/notes.txt" << "" << "private/notes.txt";
+    QTest::newRow("the user's own link in the shared folder")
+        << QStringList{"me: ln -s ../private shared/sub"} << "shared/sub/notes.txt" << ""
+        << "private/notes.txt";
+    QTest::newRow("another user's link in a folder that is not sticky")
+        << QStringList{"other: mkdir -m 0777 shared/open && ln -s ../../private shared/open/sub"}
+        << "shared/open/sub/notes.txt" << "" << "private/notes.txt";
+    QTest::newRow("a relative link, from its own folder")
+        << QStringList{"me: mkdir sub && printf old > notes.txt && printf old > sub/notes.txt",
+                       "me: ln -s notes.txt sub/link"}
+        << "sub/link" << "" << "sub/notes.txt";
+    QTest::newRow("a relative link to a folder, from its own folder")
+        << QStringList{"me: mkdir -p sub/inner inner && ln -s inner sub/way"} << "sub/way/out.ips"
+        << "" << "sub/inner/out.ips";
+    QTest::newRow("a link that climbs out of its folder")
+        << QStringList{"me: mkdir -p sub/deep && ln -s ../../private sub/deep/up"}
+        << "sub/deep/up/notes.txt" << "" << "private/notes.txt";
+}
+
+void TestWholeFile::linksOnTheWayAreFollowedOnlyWhereTheSystemWould()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links and owners are made here with POSIX calls");
+#else
+    QFETCH(QStringList, steps);
+    QFETCH(QString, target);
+    QFETCH(QString, refusal);
+    QFETCH(QString, landsIn);
+    WorkingDirectory dir;
+    QCOMPARE(VornicTest::letTheSecondUserIn(), QString());
+    const QString setup = runSteps(QStringList{"me: mkdir private shared && chmod 1777 shared",
+                                               "me: printf 'private notes' > private/notes.txt"} +
+                                   steps);
+    QVERIFY2(setup.isEmpty(), qPrintable(setup));
+
+    const FileResult result = writeWholeFile(target.toStdString(), bytes("PATCHEOF"));
+
+    QVERIFY2(result.ok() == refusal.isEmpty() &&
+                 QString::fromStdString(result.error).contains(refusal),
+             result.error.c_str());
+    if (!landsIn.isEmpty())
+        QCOMPARE(*readFile(landsIn), QByteArray("PATCHEOF"));
+    if (landsIn != "private/notes.txt")
+        QCOMPARE(*readFile("private/notes.txt"), QByteArray("private notes"));
+    if (target == "sub/link")
+        QCOMPARE(*readFile("notes.txt"), QByteArray("old"));
+    if (target == "sub/way/out.ips")
+        QVERIFY(!QFileInfo::exists("inner/out.ips"));
+    QCOMPARE(temporariesUnder(dir.path()), QStringList());
+#endif
+}
+
+// The new file takes the mode of the file its rename replaces, looked at under the name itself
+// in its folder: a file of the user's keeps its bits, another user's gives no more than a new
+// file gets (0666 less the umask), and a link or file that another user puts under the name
+// after the look gives nothing at all.
+void TestWholeFile::modeComesFromTheFileReplaced_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("late"); // a step run just as the temporary file is made
+    QTest::addColumn<int>("mode");
+
+    // The umask is 027 here: a new file gets 0640.
+    QTest::newRow("no file yet") << QStringList{} << "" << 0640;
+    QTest::newRow("the user's file of mode 0600")
+        << QStringList{"me: printf old > shared/out.ips && chmod 600 shared/out.ips"} << ""
+        << 0600;
+    QTest::newRow("the user's file of mode 0664")
+        << QStringList{"me: printf old > shared/out.ips && chmod 664 shared/out.ips"} << ""
+        << 0664;
+    QTest::newRow("another user's file of mode 0666")
+        << QStringList{"other: printf old > shared/out.ips && chmod 666 shared/out.ips"} << ""
+        << 0640;
+    QTest::newRow("another user's file of mode 0600")
+        << QStringList{"other: printf old > shared/out.ips && chmod 600 shared/out.ips"} << ""
+        << 0600;
+    QTest::newRow("another user's link to their 0666 file, made after the look")
+        << QStringList{} << "other: ln -s theirs shared/out.ips" << 0640;
+    QTest::newRow("another user's 0666 file, made after the look")
+        << QStringList{} << "other: printf planted > shared/out.ips && chmod 666 shared/out.ips"
+        << 0640;
+}
+
+void TestWholeFile::modeComesFromTheFileReplaced()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("modes and owners are made here with POSIX calls");
+#else
+    QFETCH(QStringList, steps);
+    QFETCH(QString, late);
+    QFETCH(int, mode);
+    WorkingDirectory dir;
+    const Umask umask(027);
+    QCOMPARE(VornicTest::letTheSecondUserIn(), QString());
+    const QString setup =
+        runSteps(QStringList{"me: mkdir shared && chmod 1777 shared",
+                             "other: printf theirs > shared/theirs && chmod 666 shared/theirs"} +
+                 steps);
+    QVERIFY2(setup.isEmpty(), qPrintable(setup));
+
+    FaultyRomIo io;
+    QString lateFailure;
+    if (!late.isEmpty()) {
+        io.hookAtCall = indexOfFirstCall(FaultyRomIo::Call::Create, "create", "shared/out.ips");
+        QVERIFY(io.hookAtCall >= 0);
+        // The write looks names up from the output's folder: the step goes back to the top.
+        const qsizetype split = late.indexOf(": ") + 2;
+        const QString step = late.left(split) + "cd '" + dir.path() + "' && " + late.mid(split);
+        io.hook = [&lateFailure, step] { lateFailure = runSteps({step}); };
+    }
+    const FileResult result = writeWholeFile("shared/out.ips", bytes("PATCHEOF"), "file.bin", io);
+
+    QVERIFY2(lateFailure.isEmpty(), qPrintable(lateFailure));
+    QVERIFY2(result.ok(), result.error.c_str());
+    QCOMPARE(*readFile("shared/out.ips"), QByteArray("PATCHEOF"));
+    QVERIFY(S_ISREG(modeOf("shared/out.ips")));
+    QCOMPARE(int(modeOf("shared/out.ips") & 07777), mode);
+    QCOMPARE(*readFile("shared/theirs"), QByteArray("theirs"));
+    QCOMPARE(int(modeOf("shared/theirs") & 07777), 0666);
+#endif
+}
+
+// A write that died leaves its temporary file; the next write of the same output removes it,
+// but only a file of ours for that output, the user's, no link, and none a writer still holds.
+void TestWholeFile::temporaryFilesOfACrashGoWithTheNextWrite_data()
+{
+    QTest::addColumn<QString>("crashed"); // the output whose write died
+    QTest::addColumn<QString>("then");    // what happens to its temporary file (%1) after
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("left as the crash left it") << "shared/out.ips" << "" << true;
+    QTest::newRow("another output's") << "shared/other.ips" << "" << false;
+    QTest::newRow("another user's, under the name of ours")
+        << "shared/out.ips" << "me: mv %1 copy && other: cp copy %1" << false;
+    QTest::newRow("a link under the name of ours")
+        << "shared/out.ips" << "me: mv %1 copy && ln -s ../copy %1" << false;
+    QTest::newRow("one a writer still holds") << "shared/out.ips"
+                                              << "held" << false;
+}
+
+void TestWholeFile::temporaryFilesOfACrashGoWithTheNextWrite()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("crashes are made here with fork");
+#else
+    QFETCH(QString, crashed);
+    QFETCH(QString, then);
+    QFETCH(bool, removed);
+    WorkingDirectory dir;
+    QCOMPARE(VornicTest::letTheSecondUserIn(), QString());
+    QCOMPARE(runSteps({"me: mkdir shared && chmod 1777 shared"}), QString());
+    QVERIFY(crashWhileWriting(crashed.toStdString()));
+    const QStringList left = temporariesUnder("shared");
+    QCOMPARE(left.size(), 1);
+    const QString leftover = QDir(dir.path()).relativeFilePath(left.first());
+    QVERIFY(leftover.startsWith("shared/.vp"));
+    QFile held(leftover);
+    if (then == "held") {
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    } else if (!then.isEmpty()) {
+        const QStringList steps = then.arg(leftover).split(" && ");
+        QString failure;
+        QString who = "me: ";
+        for (QString step : steps) {
+            if (step.startsWith("me: ") || step.startsWith("other: ")) {
+                who = step.left(step.indexOf(": ") + 2);
+                step = step.mid(who.size());
+            }
+            failure += runSteps({who + step});
+        }
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    const FileResult result = writeWholeFile("shared/out.ips", bytes("PATCHEOF"));
+
+    QVERIFY2(result.ok(), result.error.c_str());
+    QCOMPARE(*readFile("shared/out.ips"), QByteArray("PATCHEOF"));
+    QCOMPARE(QFileInfo(leftover).isSymLink() || QFileInfo::exists(leftover), !removed);
+    if (then.contains("copy"))
+        QVERIFY(QFileInfo::exists("copy"));
+#endif
+}
+
+// A folder flush that fails after the rename leaves the file whole under its name, and says
+// that it may not survive a power loss, with status 1; a file system that cannot flush folders
+// at all is no failure.
+void TestWholeFile::folderThatCannotBeFlushedIsTold_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("a disk that fails") << EIO << 1;
+    QTest::newRow("a full disk") << ENOSPC << 1;
+    QTest::newRow("a file system that cannot flush folders") << EINVAL << 0;
+}
+
+void TestWholeFile::folderThatCannotBeFlushedIsTold()
+{
+    QFETCH(int, error);
+    QFETCH(int, status);
+    WorkingDirectory dir;
+    writeFile("out.ips", "an older patch");
+
+    FaultyRomIo io(FaultyRomIo::Call::SyncDirectory, 0, error);
+    const VornicEditor::Cli::CommandOutcome outcome =
+        writePatchFile("out.ips", bytes("PATCHEOF"), "file.bin", io);
+
+    QCOMPARE(outcome.status, status);
+    QCOMPARE(*readFile("out.ips"), QByteArray("PATCHEOF"));
+    if (status == 0) {
+        QCOMPARE(QString::fromStdString(outcome.error), QString());
+        QCOMPARE(QString::fromStdString(outcome.wroteFile), QString("out.ips"));
+    } else {
+        const QString expected = "out.ips was written, but its folder could not be flushed to "
+                                 "the disk (" +
+                                 QString::fromStdString(VornicEditor::systemErrorText(error)) +
+                                 "): it may not survive a power loss.";
+        QCOMPARE(QString::fromStdString(outcome.error), expected);
+    }
+    QCOMPARE(entriesOf(dir.path()), QStringList{"out.ips"});
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)
