@@ -78,6 +78,8 @@ private slots:
     void undoPatchGivesTheRomBack_data();
     void undoPatchGivesTheRomBack();
     void undoPatchOnlyWhenTheChangeLanded();
+    void undoPatchThatCannotBeWrittenKeepsTheChangesNotices_data();
+    void undoPatchThatCannotBeWrittenKeepsTheChangesNotices();
     void appliesOrRefusesPatches_data();
     void unreadablePatchIsRefused_data();
     void unreadablePatchIsRefused();
@@ -154,6 +156,38 @@ void TestCliApplyIps::undoPatchOnlyWhenTheChangeLanded()
     QCOMPARE(withDryRun.status, 2);
     QVERIFY(*readFile("file.bin") == shortRom);
     QCOMPARE(everythingUnder(dir.path()), (QStringList{"file.bin", "kept.ips"}));
+}
+
+// The change landed and told what it met (here a torn journal it deleted); an undo patch that
+// then fails must not take those notices with it.
+void TestCliApplyIps::undoPatchThatCannotBeWrittenKeepsTheChangesNotices_data()
+{
+    QTest::addColumn<QStringList>("command");
+
+    QTest::newRow("apply") << QStringList{"apply", "--undo-ips", "missing/u.ips", "characters:0",
+                                          "5"};
+    QTest::newRow("apply-ips") << QStringList{"apply-ips", "p.ips", "--undo-ips", "missing/u.ips"};
+}
+
+void TestCliApplyIps::undoPatchThatCannotBeWrittenKeepsTheChangesNotices()
+{
+    QFETCH(QStringList, command);
+    WorkingDirectory dir;
+    writeFile("file.bin", originalRom());
+    writeFile("file.bin-journal", QByteArray()); // as a crash before its first byte leaves it
+    writeFile("p.ips", QByteArray("PATCH\x00\x10\x00\x00\x01"
+                                  "AEOF",
+                                  14));
+
+    const ToolOutcome outcome = runTool(command);
+
+    QCOMPARE(outcome.status, 1);
+    const QStringList lines = outcome.err.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].contains("file.bin-journal"), qPrintable(outcome.err));
+    QVERIFY2(lines[1].contains("the undo patch missing/u.ips was not written"),
+             qPrintable(outcome.err));
+    QVERIFY(*readFile("file.bin") != originalRom());
 }
 
 void TestCliApplyIps::appliesOrRefusesPatches_data()
