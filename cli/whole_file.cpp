@@ -116,9 +116,18 @@ public:
     InFolder(const InFolder&) = delete;
     InFolder& operator=(const InFolder&) = delete;
 
-    int error() const { return error_; }
-    std::string folder(const PathWalk&) const { return "."; }
-    std::string name(const PathWalk&, const std::string& name) const { return name; }
+    int error() const
+    {
+        return error_;
+    }
+    std::string folder(const PathWalk&) const
+    {
+        return ".";
+    }
+    std::string name(const PathWalk&, const std::string& name) const
+    {
+        return name;
+    }
 
 private:
     int previous_ = -1;
@@ -233,8 +242,8 @@ std::string refusalOf(const std::optional<RomFileStatus>& existing,
         return {}; // nothing there yet, or nothing the rename would not also meet
     if (!existing->regularFile)
         return "it is not a regular file";
-    if (rom && (existing->device != 0 || existing->inode != 0) &&
-        existing->device == rom->device && existing->inode == rom->inode)
+    if (rom && (existing->device != 0 || existing->inode != 0) && existing->device == rom->device &&
+        existing->inode == rom->inode)
         return "it is the ROM image " + printableName(absoluteName(romPath));
     return {};
 }
@@ -242,7 +251,8 @@ std::string refusalOf(const std::optional<RomFileStatus>& existing,
 // The bits the new file takes: those of the file it replaces when that file is the user's, so
 // that a file the user made private stays private; never more than a new file gets when it is
 // another user's, who could have set any bits on it. Empty when there is no file to replace.
-std::optional<int> permissionsToKeep(RomIo& io, int fd, const std::optional<RomFileStatus>& existing)
+std::optional<int> permissionsToKeep(RomIo& io, int fd,
+                                     const std::optional<RomFileStatus>& existing)
 {
     if (!existing || !existing->ownerKnown)
         return std::nullopt;
@@ -312,8 +322,8 @@ FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t>
     // when the flush fails, the caller says that it may not last.
     FileResult result{{}, notice};
     if (io.syncDirectoryOf(targetName) != 0 && !cannotFlushFolders(errno))
-        result.notDurable = "its folder could not be flushed to the disk (" +
-                            systemErrorText(errno) + ")";
+        result.notDurable =
+            "its folder could not be flushed to the disk (" + systemErrorText(errno) + ")";
     return result;
 }
 

@@ -14,17 +14,6 @@ using VornicTest::ToolOutcome;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
 
-namespace
-{
-
-const QByteArray& blankRom()
-{
-    static const QByteArray rom(VornicTest::kImageSize, '\0');
-    return rom;
-}
-
-} // namespace
-
 class TestCliSharedFolders final : public QObject
 {
     Q_OBJECT
@@ -36,7 +25,7 @@ private slots:
 
 void TestCliSharedFolders::romThroughLinks_data()
 {
-    QTest::addColumn<QString>("step");      // what the second user, or the user, does first
+    QTest::addColumn<QString>("step");        // what the second user, or the user, does first
     QTest::addColumn<QStringList>("command"); // %1: the path to the ROM
     QTest::addColumn<QString>("rom");
     QTest::addColumn<QString>("refusal"); // part of the message; empty when the command works
@@ -54,21 +43,26 @@ void TestCliSharedFolders::romThroughLinks_data()
     QTest::newRow("a dry run through it")
         << ownLink << QStringList{"apply", "--dry-run", "--rom", "%1", "characters:0", "5"}
         << "shared/file.bin" << isTheirLink;
-    QTest::newRow("show through it") << ownLink << QStringList{"show", "--rom", "%1", "characters:0"}
-                                     << "shared/file.bin" << isTheirLink;
-    QTest::newRow("bps from it")
-        << folderLink << QStringList{"bps", "-o", "out.bps", "--rom", "%1", "characters:0", "5"}
-        << "shared/dir/file.bin" << "/shared/dir is a symbolic link of the user 1001";
+    QTest::newRow("show through it")
+        << ownLink << QStringList{"show", "--rom", "%1", "characters:0"} << "shared/file.bin"
+        << isTheirLink;
+    QTest::newRow("bps from it") << folderLink
+                                 << QStringList{"bps", "-o",           "out.bps", "--rom",
+                                                "%1",  "characters:0", "5"}
+                                 << "shared/dir/file.bin"
+                                 << "/shared/dir is a symbolic link of the user 1001";
     QTest::newRow("apply-ips through it")
         << ownLink << QStringList{"apply-ips", "--rom", "%1", "p.ips"} << "shared/file.bin"
         << isTheirLink;
-    QTest::newRow("recover through it") << ownLink << QStringList{"recover", "--rom", "%1"}
-                                        << "shared/file.bin" << isTheirLink;
+    QTest::newRow("recover through it")
+        << ownLink << QStringList{"recover", "--rom", "%1"} << "shared/file.bin" << isTheirLink;
     QTest::newRow("the user's own link")
-        << "me: ln -s ../private shared/dir" << apply << "shared/dir/file.bin" << "";
+        << "me: ln -s ../private shared/dir" << apply << "shared/dir/file.bin"
+        << "";
     QTest::newRow("a link of the shared folder's owner")
         << "other: mkdir -m 1777 shared/theirs && ln -s ../../private shared/theirs/dir" << apply
-        << "shared/theirs/dir/file.bin" << "";
+        << "shared/theirs/dir/file.bin"
+        << "";
 }
 
 void TestCliSharedFolders::romThroughLinks()
@@ -81,10 +75,11 @@ void TestCliSharedFolders::romThroughLinks()
     QFETCH(QString, rom);
     QFETCH(QString, refusal);
     WorkingDirectory dir;
+    const QByteArray blankRom(VornicTest::kImageSize, '\0');
     QCOMPARE(VornicTest::letTheSecondUserIn(), QString());
     QVERIFY(QDir().mkpath("private") && QDir().mkpath("shared"));
     QCOMPARE(VornicTest::shellFailure("chmod 1777 shared", false), QString());
-    writeFile("private/file.bin", blankRom());
+    writeFile("private/file.bin", blankRom);
     writeFile("p.ips", QByteArray("PATCH\x00\x00\x10\x00\x01"
                                   "AEOF",
                                   14));
@@ -95,7 +90,7 @@ void TestCliSharedFolders::romThroughLinks()
 
     QVERIFY2(outcome.status == (refusal.isEmpty() ? 0 : 1), qPrintable(outcome.err));
     QVERIFY2(outcome.err.contains(refusal), qPrintable(outcome.err));
-    QCOMPARE(*readFile("private/file.bin") == blankRom(), !refusal.isEmpty());
+    QCOMPARE(*readFile("private/file.bin") == blankRom, !refusal.isEmpty());
     QVERIFY(!QFileInfo::exists("out.bps"));
     QVERIFY(!QFileInfo::exists("private/file.bin-journal"));
 #endif

@@ -446,29 +446,43 @@ void TestWholeFile::linksOnTheWayAreFollowedOnlyWhereTheSystemWould_data()
         << "";
     QTest::newRow("another user's link behind one of the user's")
         << QStringList{"me: ln -s shared/sub way", "other: ln -s ../private shared/sub"}
-        << "way/notes.txt" << "shared/sub is a symbolic link of the user 1001" << "";
+        << "way/notes.txt"
+        << "shared/sub is a symbolic link of the user 1001"
+        << "";
     QTest::newRow("another user's link as the last name")
         << QStringList{"other: ln -s ../private/notes.txt shared/out.ips"} << "shared/out.ips"
-        << "shared/out.ips is a symbolic link of the user 1001" << "";
+        << "shared/out.ips is a symbolic link of the user 1001"
+        << "";
     QTest::newRow("a link of the shared folder's owner")
-        << QStringList{"other: mkdir -m 1777 shared/theirs && ln -s ../../private shared/theirs/sub"}
-        << "shared/theirs/sub/notes.txt" << "" << "private/notes.txt";
+        << QStringList{"other: mkdir -m 1777 shared/theirs && ln -s ../../private "
+                       "shared/theirs/sub"}
+        << "shared/theirs/sub/notes.txt"
+        << ""
+        << "private/notes.txt";
     QTest::newRow("the user's own link in the shared folder")
-        << QStringList{"me: ln -s ../private shared/sub"} << "shared/sub/notes.txt" << ""
+        << QStringList{"me: ln -s ../private shared/sub"} << "shared/sub/notes.txt"
+        << ""
         << "private/notes.txt";
     QTest::newRow("another user's link in a folder that is not sticky")
         << QStringList{"other: mkdir -m 0777 shared/open && ln -s ../../private shared/open/sub"}
-        << "shared/open/sub/notes.txt" << "" << "private/notes.txt";
+        << "shared/open/sub/notes.txt"
+        << ""
+        << "private/notes.txt";
     QTest::newRow("a relative link, from its own folder")
         << QStringList{"me: mkdir sub && printf old > notes.txt && printf old > sub/notes.txt",
                        "me: ln -s notes.txt sub/link"}
-        << "sub/link" << "" << "sub/notes.txt";
+        << "sub/link"
+        << ""
+        << "sub/notes.txt";
     QTest::newRow("a relative link to a folder, from its own folder")
         << QStringList{"me: mkdir -p sub/inner inner && ln -s inner sub/way"} << "sub/way/out.ips"
-        << "" << "sub/inner/out.ips";
+        << ""
+        << "sub/inner/out.ips";
     QTest::newRow("a link that climbs out of its folder")
         << QStringList{"me: mkdir -p sub/deep && ln -s ../../private sub/deep/up"}
-        << "sub/deep/up/notes.txt" << "" << "private/notes.txt";
+        << "sub/deep/up/notes.txt"
+        << ""
+        << "private/notes.txt";
 }
 
 void TestWholeFile::linksOnTheWayAreFollowedOnlyWhereTheSystemWould()
@@ -517,11 +531,9 @@ void TestWholeFile::modeComesFromTheFileReplaced_data()
     // The umask is 027 here: a new file gets 0640.
     QTest::newRow("no file yet") << QStringList{} << "" << 0640;
     QTest::newRow("the user's file of mode 0600")
-        << QStringList{"me: printf old > shared/out.ips && chmod 600 shared/out.ips"} << ""
-        << 0600;
+        << QStringList{"me: printf old > shared/out.ips && chmod 600 shared/out.ips"} << "" << 0600;
     QTest::newRow("the user's file of mode 0664")
-        << QStringList{"me: printf old > shared/out.ips && chmod 664 shared/out.ips"} << ""
-        << 0664;
+        << QStringList{"me: printf old > shared/out.ips && chmod 664 shared/out.ips"} << "" << 0664;
     QTest::newRow("another user's file of mode 0666")
         << QStringList{"other: printf old > shared/out.ips && chmod 666 shared/out.ips"} << ""
         << 0640;
@@ -582,12 +594,15 @@ void TestWholeFile::temporaryFilesOfACrashGoWithTheNextWrite_data()
     QTest::addColumn<QString>("then");    // what happens to its temporary file (%1) after
     QTest::addColumn<bool>("removed");
 
-    QTest::newRow("left as the crash left it") << "shared/out.ips" << "" << true;
-    QTest::newRow("another output's") << "shared/other.ips" << "" << false;
+    QTest::newRow("left as the crash left it") << "shared/out.ips"
+                                               << "" << true;
+    QTest::newRow("another output's") << "shared/other.ips"
+                                      << "" << false;
     QTest::newRow("another user's, under the name of ours")
-        << "shared/out.ips" << "me: mv %1 copy && other: cp copy %1" << false;
-    QTest::newRow("a link under the name of ours")
-        << "shared/out.ips" << "me: mv %1 copy && ln -s ../copy %1" << false;
+        << "shared/out.ips"
+        << "me: mv %1 copy && other: cp copy %1" << false;
+    QTest::newRow("a link under the name of ours") << "shared/out.ips"
+                                                   << "me: mv %1 copy && ln -s ../copy %1" << false;
     QTest::newRow("one a writer still holds") << "shared/out.ips"
                                               << "held" << false;
 }
