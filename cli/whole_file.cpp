@@ -135,6 +135,18 @@ private:
 };
 #endif
 
+// The file the rename will replace, looked at by its own name in its folder: a link that has
+// appeared there since the walk is not followed. Windows tells which file a name is only of an
+// opened file, and every link there was followed by name anyway.
+int statusOfReplaced(RomIo& io, const std::string& name, RomFileStatus& out)
+{
+#ifdef _WIN32
+    return io.statusOfPath(name, out);
+#else
+    return io.linkStatus(name, out);
+#endif
+}
+
 std::string shownName(const PathWalk& walk)
 {
     return utf8FromPath(pathFromUtf8(walk.folderShown) / pathFromUtf8(walk.lastName));
@@ -283,10 +295,8 @@ FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t>
     if (here.error() != 0)
         return {systemErrorText(here.error())};
     const std::string targetName = here.name(walk, walk.lastName);
-    // The file the rename will replace, looked at by its own name in its folder: a link that
-    // has appeared there since the walk is not followed.
     std::optional<RomFileStatus> existing;
-    if (RomFileStatus status; io.linkStatus(targetName, status) == 0)
+    if (RomFileStatus status; statusOfReplaced(io, targetName, status) == 0)
         existing = status;
     if (const std::string refusal = refusalOf(existing, rom, romPath); !refusal.empty())
         return {refusal};
