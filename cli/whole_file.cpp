@@ -252,6 +252,9 @@ std::string refusalOf(const std::optional<RomFileStatus>& existing,
 {
     if (!existing)
         return {}; // nothing there yet, or nothing the rename would not also meet
+    // The walk followed every link on the way: one under the name now came since.
+    if (existing->symbolicLink)
+        return "a symbolic link took its name while it was being written";
     if (!existing->regularFile)
         return "it is not a regular file";
     if (rom && (existing->device != 0 || existing->inode != 0) && existing->device == rom->device &&
