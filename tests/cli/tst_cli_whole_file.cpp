@@ -83,6 +83,21 @@ int indexOfFirstCall(FaultyRomIo::Call call, const QString& what, const std::str
     return -1;
 }
 
+// Makes io run step (as runSteps takes it) just before the first call of the given kind that
+// writeWholeFile makes for path, as another program might act at that moment; what went
+// wrong with the step lands in failure.
+bool runStepAt(FaultyRomIo& io, FaultyRomIo::Call call, const QString& what,
+               const std::string& path, const QString& step, QString& failure)
+{
+    io.hookAtCall = indexOfFirstCall(call, what, path);
+    // The write looks names up from the output's folder: the step goes back to the top.
+    const qsizetype split = step.indexOf(": ") + 2;
+    const QString fromTheTop =
+        step.left(split) + "cd '" + QDir::currentPath() + "' && " + step.mid(split);
+    io.hook = [&failure, fromTheTop] { failure = runSteps({fromTheTop}); };
+    return io.hookAtCall >= 0;
+}
+
 // A write of path that dies, as a crash would, just before its first byte: what it leaves.
 bool crashWhileWriting(const std::string& path)
 {
@@ -133,6 +148,8 @@ private slots:
     void anotherUsersLinkInAStickyFolderIsRefused();
     void linksOnTheWayAreFollowedOnlyWhereTheSystemWould_data();
     void linksOnTheWayAreFollowedOnlyWhereTheSystemWould();
+    void folderSwappedForALinkAfterTheLookIsNotFollowed_data();
+    void folderSwappedForALinkAfterTheLookIsNotFollowed();
     void modeComesFromTheFileReplaced_data();
     void modeComesFromTheFileReplaced();
     void temporaryFilesOfACrashGoWithTheNextWrite_data();
@@ -518,6 +535,51 @@ void TestWholeFile::linksOnTheWayAreFollowedOnlyWhereTheSystemWould()
 #endif
 }
 
+// A folder on the way that another user swaps for their link once the walk has passed it
+// (their own folder in the shared one, which they may rename) does not send the file through
+// the link: the write goes on in the folder the walk opened, wherever that now is.
+void TestWholeFile::folderSwappedForALinkAfterTheLookIsNotFollowed_data()
+{
+    QTest::addColumn<int>("call"); // the swap comes just before the first call of this kind
+    QTest::addColumn<QString>("what");
+
+    QTest::newRow("as the temporary file is made")
+        << static_cast<int>(FaultyRomIo::Call::Create) << "create";
+    QTest::newRow("as it takes the name")
+        << static_cast<int>(FaultyRomIo::Call::Replace) << "replace";
+}
+
+void TestWholeFile::folderSwappedForALinkAfterTheLookIsNotFollowed()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links and owners are made here with POSIX calls");
+#else
+    QFETCH(int, call);
+    QFETCH(QString, what);
+    WorkingDirectory dir;
+    QCOMPARE(VornicTest::letTheSecondUserIn(), QString());
+    const QString setup = runSteps({"me: mkdir private shared && chmod 1777 shared",
+                                    "me: printf 'private notes' > private/notes.txt",
+                                    "other: mkdir -m 0777 shared/sub"});
+    QVERIFY2(setup.isEmpty(), qPrintable(setup));
+
+    FaultyRomIo io;
+    QString swapFailure;
+    QVERIFY(runStepAt(io, static_cast<FaultyRomIo::Call>(call), what, "shared/sub/notes.txt",
+                      "other: mv shared/sub shared/gone && ln -s ../private shared/sub",
+                      swapFailure));
+    const FileResult result =
+        writeWholeFile("shared/sub/notes.txt", bytes("PATCHEOF"), "file.bin", io);
+
+    QVERIFY2(swapFailure.isEmpty(), qPrintable(swapFailure));
+    QVERIFY2(result.ok(), result.error.c_str());
+    QVERIFY(QFileInfo("shared/sub").isSymLink());
+    QCOMPARE(*readFile("private/notes.txt"), QByteArray("private notes"));
+    QCOMPARE(*readFile("shared/gone/notes.txt"), QByteArray("PATCHEOF"));
+    QCOMPARE(temporariesUnder(dir.path()), QStringList());
+#endif
+}
+
 // The new file takes the mode of the file its rename replaces, looked at under the name itself
 // in its folder: a file of the user's keeps its bits, another user's gives no more than a new
 // file gets (0666 less the umask), and a link or file that another user puts under the name
@@ -566,14 +628,9 @@ void TestWholeFile::modeComesFromTheFileReplaced()
 
     FaultyRomIo io;
     QString lateFailure;
-    if (!late.isEmpty()) {
-        io.hookAtCall = indexOfFirstCall(FaultyRomIo::Call::Create, "create", "shared/out.ips");
-        QVERIFY(io.hookAtCall >= 0);
-        // The write looks names up from the output's folder: the step goes back to the top.
-        const qsizetype split = late.indexOf(": ") + 2;
-        const QString step = late.left(split) + "cd '" + dir.path() + "' && " + late.mid(split);
-        io.hook = [&lateFailure, step] { lateFailure = runSteps({step}); };
-    }
+    if (!late.isEmpty())
+        QVERIFY(runStepAt(io, FaultyRomIo::Call::Create, "create", "shared/out.ips", late,
+                          lateFailure));
     const FileResult result = writeWholeFile("shared/out.ips", bytes("PATCHEOF"), "file.bin", io);
 
     QVERIFY2(lateFailure.isEmpty(), qPrintable(lateFailure));
