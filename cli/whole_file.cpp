@@ -58,7 +58,7 @@ PathWalk walkOutput(RomIo& io, const std::string& given)
         std::error_code error;
         const fs::path next = fs::read_symlink(path, error);
         if (error) {
-            walk.error = error.value();
+            walk.refusal = error.message(); // the library's own words: its codes are no errno
             return walk;
         }
         path = next.is_absolute() ? next : path.parent_path() / next;
