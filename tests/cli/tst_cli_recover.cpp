@@ -38,7 +38,9 @@ void leave(const QString& kind)
         journal.resize(journal.size() - 1);
     else if (kind == "foreign")
         journal = "notes\n\n";
-    if (kind != "none")
+    if (kind == "folder")
+        QDir().mkdir("file.bin-journal");
+    else if (kind != "none")
         writeFile("file.bin-journal", QByteArray::fromStdString(journal));
 }
 
@@ -86,8 +88,11 @@ void TestCliRecover::recover_data()
     QTest::newRow("--discard keeps the ROM as it is")
         << "restored backup" << discard << 0 << "held an interrupted change"
         << "as left" << false;
-    QTest::newRow("--discard leaves what is not ours")
-        << "foreign" << discard << 1 << "is no journal of this program"
+    QTest::newRow("--discard deletes a file of the user's, saying what it was")
+        << "foreign" << discard << 0 << "file.bin-journal (7 bytes) is no journal of this program"
+        << "as left" << false;
+    QTest::newRow("--discard leaves what is not a file of the user's")
+        << "folder" << discard << 1 << "is not a regular file"
         << "as left" << true;
 }
 

@@ -299,10 +299,18 @@ void TestJournalTrust::dryRunAndRecoverSayWhatTheChangeWould()
     QCOMPARE(*readFile("file.bin"), romBefore());
     QVERIFY(!QFileInfo::exists("file.bin-journal"));
 
-    // A file that is not ours is not deleted, even on request.
+    // Any regular file of the user's goes on request, after saying what it held; anything
+    // else under the name stays.
     leave("seven bytes of the user's");
+    const RomReport notes = discardJournal();
+    QVERIFY2(notes.ok(), notes.message().c_str());
+    QCOMPARE(notes.journal, JournalFound::Discarded);
+    QCOMPARE(notes.journalTrouble, JournalTrouble::NotOurFormat);
+    QCOMPARE(notes.journalFileSize, 7);
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+    QVERIFY(QDir().mkdir("file.bin-journal"));
     QCOMPARE(discardJournal().error, RomError::ForeignJournal);
-    QCOMPARE(*readFile("file.bin-journal"), QByteArray("notes\n\n"));
+    QVERIFY(QFileInfo("file.bin-journal").isDir());
 }
 
 void TestJournalTrust::bytesBeforeAreReadAfterTheRecovery()
@@ -439,7 +447,8 @@ void TestJournalTrust::largeChangesAreJournaledAndRead()
     std::vector<RomBytes> writes;
     for (int i = 0; i < ranges; ++i)
         writes.push_back({i * length * 2, data[static_cast<std::size_t>(i)]});
-    FaultyRomIo io(Call::Write, 1 + ranges / 2, EIO, true);
+    FaultyRomIo io(Call::Write, ranges / 2, EIO, true);
+    io.failOnlyOn = "file.bin";
     const RomReport failed = writeRomBytes(writes, {.sync = false, .io = &io});
     QCOMPARE(failed.error, RomError::WriteFailed);
     QVERIFY(failed.journalKept);

@@ -71,18 +71,28 @@ int indexOf(const QStringList& log, const QString& entry, int from = 0)
     return at < 0 ? 1 << 30 : at;
 }
 
-// What an interrupted change left: the two bytes at 8 changed to FF FF, and under
-// file.bin-journal what the kind says ("whole", "torn", "empty", "other size", "foreign", or
-// "fifo"). Gives the journal's bytes.
+// What an interrupted change of two writes left: the byte at 8 changed to FF, the one at 9
+// not yet, and under file.bin-journal what the kind says. "whole": today's journal of it;
+// "earlier": the same journal in the format before today's; "landed": both bytes FF, the
+// change whole; "restored copy": the journal's ranges as the change can leave them, but a
+// byte elsewhere differs from the ROM the change began on; "torn" and "empty": cut short;
+// "sector lost": a journal whose first 512 bytes were lost to zeros; "too large": zeros past
+// the largest journal; "other size"; "foreign"; "fifo". Gives the journal's bytes.
 QByteArray leaveInterruptedChange(const QString& kind)
 {
     const QByteArray rom = romBefore();
-    writeFile("file.bin", QByteArray(rom).replace(8, 2, "\xFF\xFF"));
+    writeFile("file.bin", rom);
     RomFileStatus status;
     if (systemRomIo().statusOfPath("file.bin", status) != 0)
         return {};
     Journal left = VornicTest::journalOf(identityOf(status), {{8, {std::uint8_t(rom[8])}, {0xFF}},
                                                               {9, {std::uint8_t(rom[9])}, {0xFF}}});
+    if (kind != "earlier")
+        left = VornicTest::withRomChecksum(left, "file.bin");
+    writeFile("file.bin", QByteArray(rom).replace(8, kind == "landed" ? 2 : 1,
+                                                  kind == "landed" ? "\xFF\xFF" : "\xFF"));
+    if (kind == "restored copy")
+        writeFile("file.bin", QByteArray(*VornicTest::readFile("file.bin")).replace(50, 1, "\x01"));
     if (kind == "other size")
         left.rom.size += 1;
     std::vector<std::uint8_t> bytes = encodeJournal(left);
@@ -92,6 +102,10 @@ QByteArray leaveInterruptedChange(const QString& kind)
         bytes.clear();
     else if (kind == "foreign")
         bytes.assign({'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'});
+    else if (kind == "sector lost")
+        bytes.insert(bytes.begin(), 512, 0);
+    else if (kind == "too large")
+        bytes.assign(std::size_t(largestJournalFor(rom.size()) + 1), 0);
     const QByteArray journalBytes(reinterpret_cast<const char*>(bytes.data()),
                                   static_cast<qsizetype>(bytes.size()));
 #ifdef Q_OS_UNIX
@@ -305,6 +319,25 @@ void TestRomJournal::journalLeftBehind_data()
     const auto e = [](RomError error) { return static_cast<int>(error); };
     QTest::newRow("whole journal of this ROM")
         << "whole" << false << e(RomError::None) << "its old bytes were put back" << false << true;
+    QTest::newRow("journal of the format before today's")
+        << "earlier" << false << e(RomError::None) << "its old bytes were put back" << false
+        << true;
+    QTest::newRow("a change that landed whole is kept")
+        << "landed" << false << e(RomError::None)
+        << "was interrupted after all its bytes were written: it was found complete and kept, "
+           "and file.bin-journal was deleted."
+        << false << false;
+    QTest::newRow("a copy whose bytes elsewhere differ is refused")
+        << "restored copy" << false << e(RomError::RomChangedSince)
+        << "file.bin is not the file that change began on: with those old bytes back, its "
+           "CRC-32 is not the one the journal holds"
+        << true << false;
+    QTest::newRow("a journal whose first sector was lost is torn")
+        << "sector lost" << false << e(RomError::None)
+        << "its unfinished file.bin-journal was deleted" << false << false;
+    QTest::newRow("a file larger than any journal is foreign")
+        << "too large" << false << e(RomError::ForeignJournal)
+        << "is larger than any journal of file.bin can be" << true << false;
     QTest::newRow("torn journal") << "torn" << false << e(RomError::None)
                                   << "its unfinished file.bin-journal was deleted" << false
                                   << false;
@@ -325,6 +358,11 @@ void TestRomJournal::journalLeftBehind_data()
         << "whole" << true << e(RomError::None)
         << "file.bin-journal is waiting: an earlier change to file.bin was interrupted, and the "
            "next change first puts back the old bytes of its 2 writes."
+        << true << false;
+    QTest::newRow("dry run: a landed change waits to be kept")
+        << "landed" << true << e(RomError::None)
+        << "was interrupted after all its bytes were written, and the next change keeps it and "
+           "deletes the journal."
         << true << false;
     QTest::newRow("dry run: torn journal waits")
         << "torn" << true << e(RomError::None) << "and the next change deletes it" << true << false;
@@ -393,12 +431,14 @@ void TestRomJournal::journalThatCannotBeDeletedStays_data()
                           "more to put back, but deleting it failed: " +
                           QString::fromStdString(systemErrorText(EIO)) +
                           ". The file is as it was before that change; file.bin-journal stays "
-                          "for the next try (the next change, or vornic-patch recover).\n"
-                          "Nothing was written.";
+                          "for the next try (the next change, or vornic-patch recover).\n";
+    // Putting the old bytes back wrote to the file: only nothing else was.
     QTest::newRow("a whole journal found")
-        << "whole" << e(RomError::FoundJournalStays) << stays << "before";
+        << "whole" << e(RomError::FoundJournalStays) << stays + "Nothing else was written."
+        << "before";
     QTest::newRow("a torn journal found")
-        << "torn" << e(RomError::FoundJournalStays) << stays << "as left";
+        << "torn" << e(RomError::FoundJournalStays) << stays + "Nothing was written."
+        << "as left";
 }
 
 void TestRomJournal::journalThatCannotBeDeletedStays()
@@ -430,7 +470,7 @@ void TestRomJournal::journalThatCannotBeDeletedStays()
     // A torn journal was never put back: its two bytes stay as the interruption left them.
     QByteArray expected = romAfter();
     if (journal == "torn")
-        expected.replace(8, 2, "\xFF\xFF");
+        expected.replace(8, 1, "\xFF");
     QCOMPARE(*readFile("file.bin"), expected);
 }
 

@@ -117,6 +117,8 @@ public:
     Partial partial = Partial::None;
     std::size_t partialBytes = 0;
     int exitAtCall = -1; // ends the process with _exit before the call with this index
+    // When set, only calls on the file of this name count towards the one that fails.
+    QString failOnlyOn;
     // Runs before the call with index hookAtCall, as another program might act at that moment.
     int hookAtCall = -1;
     std::function<void()> hook;
@@ -247,7 +249,10 @@ private:
         if (calls == hookAtCall && hook)
             hook();
         ++calls;
-        log << QString("%1 %2").arg(what, QString::fromStdString(file).section('/', -1));
+        const QString name = QString::fromStdString(file).section('/', -1);
+        log << QString("%1 %2").arg(what, name);
+        if (!failOnlyOn.isEmpty() && name != failOnlyOn)
+            return false;
         const int seen = seen_[static_cast<int>(call)]++;
         if (call != call_ || (seen != nth_ && !(failAllAfter_ && seen > nth_)))
             return false;
