@@ -83,6 +83,8 @@ private slots:
     void unreadablePatchIsRefused();
     void appliesOrRefusesPatches();
     void dryRunAndUndoOfApplyIps();
+    void patchTooLargeForAnyJournalIsRefusedUnread_data();
+    void patchTooLargeForAnyJournalIsRefusedUnread();
 };
 
 void TestCliApplyIps::undoPatchGivesTheRomBack_data()
@@ -303,6 +305,38 @@ void TestCliApplyIps::dryRunAndUndoOfApplyIps()
              qPrintable(applied.out));
     QVERIFY(runTool({"apply-ips", "u.ips"}).status == 0);
     QVERIFY(*readFile("file.bin") == originalRom());
+}
+
+void TestCliApplyIps::patchTooLargeForAnyJournalIsRefusedUnread_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("a real run") << QStringList{"apply-ips", "p.ips"};
+    // A dry run makes the checks a real run makes, and fails as it would.
+    QTest::newRow("a dry run") << QStringList{"apply-ips", "--dry-run", "p.ips"};
+}
+
+// 1,200 run-length records of 8 bytes each declare 78,642,000 bytes over one stretch of the
+// ROM: more than any journal of a 4 MiB ROM holds. Refused from the headers, before the
+// records are made (the writer would refuse the change too, after making them).
+void TestCliApplyIps::patchTooLargeForAnyJournalIsRefusedUnread()
+{
+    QFETCH(QStringList, arguments);
+    WorkingDirectory dir;
+    writeFile("file.bin", originalRom());
+    QByteArray patch = "PATCH";
+    for (int i = 0; i < 1200; ++i)
+        patch += run(0x10, 65535, '\x01');
+    writeFile("p.ips", patch + "EOF");
+
+    const ToolOutcome outcome = runTool(arguments);
+
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains("p.ips declares 78642000 bytes in 1200 records, more than any "
+                                  "change to") &&
+                 outcome.err.endsWith("Nothing was written.\n"),
+             qPrintable(outcome.err));
+    QVERIFY(*readFile("file.bin") == originalRom());
+    QCOMPARE(everythingUnder(dir.path()), (QStringList{"file.bin", "p.ips"}));
 }
 
 QTEST_GUILESS_MAIN(TestCliApplyIps)

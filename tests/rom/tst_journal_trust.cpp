@@ -70,6 +70,24 @@ Journal journalOfTheHalfDoneChange(const RomIdentity& rom)
                      {{8, {at(old, 8), at(old, 9)}, {0xFF, 0xFF}}, {20, {at(old, 20)}, {0x77}}});
 }
 
+// A journal's bytes, edited, with its declared length and its checksum made right again, as
+// a forger would: only its structure can then tell.
+std::string resealed(std::string journal)
+{
+    const auto put = [&journal](std::size_t at, std::uint64_t value) {
+        for (int i = 0; i < 8; ++i)
+            journal[at + std::size_t(i)] = static_cast<char>(value >> (8 * i));
+    };
+    put(8, journal.size());
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (std::size_t i = 0; i + 8 < journal.size(); ++i) {
+        hash ^= static_cast<std::uint8_t>(journal[i]);
+        hash *= 0x100000001B3u;
+    }
+    put(journal.size() - 8, hash);
+    return journal;
+}
+
 // What a later change finds; the ROM and the journal's name as the kind says. Gives the
 // file's bytes under the name, where it is a file.
 QByteArray leave(const QString& kind)
@@ -82,6 +100,23 @@ QByteArray leave(const QString& kind)
         QByteArray backup = romBefore();
         backup[8] = '\x42';
         writeFile("file.bin", backup);
+    } else if (kind == "backup differing in a later range") {
+        // J2 over every cluster: the first range as the crash may leave it, the second not.
+        QByteArray backup = halfDoneRom();
+        backup[20] = '\x42';
+        writeFile("file.bin", backup);
+    } else if (kind == "first sector lost") {
+        journal.insert(0, 512, '\0');
+    } else if (kind == "longer than declared") {
+        journal += '\0';
+    } else if (kind == "a range of length 0") {
+        journal = resealed(journal.replace(48 + 8, 1, 1, '\0'));
+    } else if (kind == "bytes between the last range and the checksum") {
+        journal = resealed(journal.insert(journal.size() - 8, 1, '\x01'));
+    } else if (kind == "earlier format, checksum fails") {
+        const QByteArray old = romBefore();
+        journal = VornicTest::earlierFormatJournal(rom, {{8, {at(old, 8)}, {}}});
+        journal[8 + 24 + 4 + 4] ^= 0x01;
     } else if (kind == "checksum fails") {
         journal[48 + 16] ^= 0x01; // the first range's first old byte
     } else if (kind == "zero-filled") {
@@ -118,6 +153,8 @@ QByteArray leave(const QString& kind)
     writeFile("file.bin-journal", bytesOfFile(journal));
 #ifdef Q_OS_UNIX
     ::chmod("file.bin-journal", kind == "writable by its group" ? 0664 : 0600);
+    if (kind == "hard link beside it")
+        ::link("file.bin-journal", "kept-link");
 #endif
     return bytesOfFile(journal);
 }
@@ -164,6 +201,25 @@ void TestJournalTrust::journalFound_data()
     QTest::newRow("a backup copied over the ROM since")
         << "restored backup" << e(RomError::RomChangedSince) << "backup" << true
         << "changed after the interrupted change";
+    QTest::newRow("a backup that differs in a later range only")
+        << "backup differing in a later range" << e(RomError::RomChangedSince) << "as left" << true
+        << "changed after the interrupted change";
+    QTest::newRow("first sector lost to zeros: torn")
+        << "first sector lost" << none << "half done" << false << "was deleted";
+    QTest::newRow("longer than its declared length: foreign")
+        << "longer than declared" << foreign << "half done" << true
+        << "is no journal of this program";
+    QTest::newRow("a range of length 0: foreign") << "a range of length 0" << foreign << "half done"
+                                                  << true << "is no journal of this program";
+    QTest::newRow("bytes between the last range and the checksum: foreign")
+        << "bytes between the last range and the checksum" << foreign << "half done" << true
+        << "is no journal of this program";
+    QTest::newRow("the earliest format with a failing checksum: torn")
+        << "earlier format, checksum fails" << none << "half done" << false << "was deleted";
+#ifdef Q_OS_UNIX
+    QTest::newRow("a hard link beside it: foreign")
+        << "hard link beside it" << foreign << "half done" << true << "has another name as well";
+#endif
     QTest::newRow("checksum fails: torn")
         << "checksum fails" << none << "half done" << false << "was deleted";
     QTest::newRow("zero bytes only: torn")
