@@ -6,6 +6,7 @@
 #include "rom/rom_writer.h"
 #include "tests/support/journal_builder.h"
 #include "tests/support/rom_fixture.h"
+#include "tests/support/unprivileged.h"
 
 #include <QtTest>
 
@@ -181,6 +182,7 @@ private slots:
     void killedChangeOf200000WritesIsRecovered();
     void refusedBeforeTheFirstByte_data();
     void refusedBeforeTheFirstByte();
+    void unreadableJournalOfTheUsersIsToldUnread();
 };
 
 void TestJournalTrust::journalFound_data()
@@ -201,6 +203,10 @@ void TestJournalTrust::journalFound_data()
     QTest::newRow("a backup copied over the ROM since")
         << "restored backup" << e(RomError::RomChangedSince) << "backup" << true
         << "changed after the interrupted change";
+    QTest::newRow("a read error while the ranges are checked: told as such")
+        << "read error during the check" << e(RomError::RecoveryFailed) << "half done" << true
+        << "Reading file.bin to check file.bin-journal, left by an interrupted change, failed: " +
+               QString::fromStdString(systemErrorText(EIO));
     QTest::newRow("a backup that differs in a later range only")
         << "backup differing in a later range" << e(RomError::RomChangedSince) << "as left" << true
         << "changed after the interrupted change";
@@ -251,6 +257,12 @@ void TestJournalTrust::journalFound_data()
         << "can be written by other users than its owner";
     QTest::newRow("another user's: foreign")
         << "another user's" << foreign << "half done" << true << "belongs to the user";
+    // The ROM is another user's, shared with this one: the journal of either is trusted.
+    QTest::newRow("the user's own, beside another user's ROM: trusted")
+        << "own, beside another user's ROM" << none << "before" << false
+        << "its old bytes were put back";
+    QTest::newRow("the ROM owner's, beside the ROM: trusted")
+        << "the ROM owner's" << none << "before" << false << "its old bytes were put back";
     // Planted with mode 0600, so that this user cannot even open it: still theirs, not ours.
     QTest::newRow("another user's that cannot be read: foreign")
         << "another user's, unreadable" << foreign << "half done" << true << "belongs to the user";
@@ -269,11 +281,23 @@ void TestJournalTrust::journalFound()
     const QByteArray romFound = *readFile("file.bin");
 
     const bool unreadable = kind == "another user's, unreadable";
-    FaultyRomIo io(unreadable ? Call::OpenNoFollow : Call::None, 0, EACCES);
+    const bool readError = kind == "read error during the check";
+    FaultyRomIo io(unreadable  ? Call::OpenNoFollow
+                   : readError ? Call::Read
+                               : Call::None,
+                   0, unreadable ? EACCES : EIO);
+    if (readError)
+        io.failOnlyOn = "file.bin"; // the ROM's first read: its ranges, for rule J2
     // Another local user, neither the one who runs this nor the ROM's owner.
     if (kind.startsWith("another user's"))
         io.adjustStatus = [](const std::string& name, RomFileStatus& status) {
             if (name.ends_with("-journal"))
+                status.owner = kAnotherUser;
+        };
+    // The ROM another user's; the journal this user's, or the ROM owner's.
+    if (kind == "own, beside another user's ROM" || kind == "the ROM owner's")
+        io.adjustStatus = [kind](const std::string& name, RomFileStatus& status) {
+            if (!name.ends_with("-journal") || kind == "the ROM owner's")
                 status.owner = kAnotherUser;
         };
     const RomWrite write{0x11, 1, 40};
@@ -567,6 +591,9 @@ void TestJournalTrust::refusedBeforeTheFirstByte_data()
     // it (the reader would call it foreign): refused, never run unprotected.
     QTest::newRow("overlaps beyond the largest journal")
         << "overlapping" << static_cast<int>(RomError::ChangeTooLarge);
+    // A dry run makes every check a real change makes, this one too.
+    QTest::newRow("overlaps beyond the largest journal, dry run")
+        << "overlapping, dry run" << static_cast<int>(RomError::ChangeTooLarge);
     // Another program takes the journal's name between the look and the creation.
     QTest::newRow("the name taken meanwhile")
         << "name taken" << static_cast<int>(RomError::ForeignJournal);
@@ -578,7 +605,7 @@ void TestJournalTrust::refusedBeforeTheFirstByte()
     QFETCH(int, error);
     WorkingDirectory dir;
     writeFile("file.bin", QByteArray(4, '\x01'));
-    std::vector<RomWrite> writes(setup == "overlapping" ? 10 : 1, RomWrite{0x22, 1, 0});
+    std::vector<RomWrite> writes(setup.startsWith("overlapping") ? 10 : 1, RomWrite{0x22, 1, 0});
     FaultyRomIo io;
     io.hookAtCall = 0;
     io.hook = [&] {
@@ -587,12 +614,52 @@ void TestJournalTrust::refusedBeforeTheFirstByte()
         else
             ++io.hookAtCall;
     };
-    const RomReport report = writeRom(writes, {.io = &io});
+    const RomReport report = writeRom(writes, {.dryRun = setup.endsWith("dry run"), .io = &io});
 
     QCOMPARE(static_cast<int>(report.error), error);
     QVERIFY(QString::fromStdString(report.message()).contains("Nothing was written"));
     QCOMPARE(report.unprotectedError, 0);
     QCOMPARE(*readFile("file.bin"), QByteArray(4, '\x01'));
+}
+
+// A journal of the user's own that the user cannot read (mode 0000) was never judged: not a
+// failed put-back. recover --discard deletes it all the same, as any file of the user's.
+void TestJournalTrust::unreadableJournalOfTheUsersIsToldUnread()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("modes are a POSIX matter");
+#else
+    // Root reads any file: as root, this runs as an unprivileged user.
+    if (VornicTest::runningAsRoot()) {
+        const QString failure =
+            VornicTest::failureAsUnprivilegedUser("unreadableJournalOfTheUsersIsToldUnread");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    WorkingDirectory dir;
+    leave("whole");
+    QCOMPARE(::chmod("file.bin-journal", 0), 0);
+    const RomWrite write{0x11, 1, 40};
+
+    const RomReport report = writeRom(std::span(&write, 1));
+
+    QCOMPARE(report.error, RomError::RecoveryFailed);
+    const QString message = QString::fromStdString(report.message());
+    QVERIFY2(message.contains("file.bin-journal, beside it, cannot be read: " +
+                              QString::fromStdString(systemErrorText(EACCES)) +
+                              ". Whether an earlier change was interrupted cannot be told") &&
+                 !message.contains("putting its old bytes back") &&
+                 message.contains("Nothing was written"),
+             qPrintable(message));
+    QCOMPARE(*readFile("file.bin"), halfDoneRom());
+
+    const RomReport discarded = discardJournal();
+    QVERIFY2(discarded.ok(), discarded.message().c_str());
+    QCOMPARE(discarded.journal, JournalFound::Discarded);
+    QCOMPARE(discarded.journalUnread, JournalUnread::Journal);
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+    QCOMPARE(*readFile("file.bin"), halfDoneRom());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestJournalTrust)

@@ -166,6 +166,12 @@ private slots:
     void journalThatCannotBeDeletedStays_data();
     void journalThatCannotBeDeletedStays();
     void fileShrunkDuringTheChangeIsReported();
+    void changeGoesOnWithoutWhatCannotBeHad_data();
+    void changeGoesOnWithoutWhatCannotBeHad();
+    void retiredJournalCannotComeBackWhole();
+    void largestJournalIsWrittenAndReadBack();
+    void recoverNoticesARomRenamedOverIt();
+    void earliestFormatThatCannotGoBackNamesRecover();
 };
 
 void TestRomJournal::journalIsOnTheDiskBeforeTheRomChanges()
@@ -498,6 +504,7 @@ void TestRomJournal::fileShrunkDuringTheChangeIsReported()
                  message.contains("kept in file.bin-journal"),
              qPrintable(message));
     QVERIFY(QFileInfo::exists("file.bin-journal"));
+    QCOMPARE(QFileInfo("file.bin").size(), 32); // never grown back by the writes after
 
     // The journal no longer fits the file: the next change leaves both alone and says so.
     const RomReport next = nextChange();
@@ -507,6 +514,182 @@ void TestRomJournal::fileShrunkDuringTheChangeIsReported()
                  nextMessage.contains("Cannot write file.bin"),
              qPrintable(nextMessage));
     QVERIFY(QFileInfo::exists("file.bin-journal"));
+}
+
+void TestRomJournal::changeGoesOnWithoutWhatCannotBeHad_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("notice");
+
+    const QString off = "Crash protection was off for this change: ";
+    QTest::newRow("the folder cannot be synced (EIO): no journal is left")
+        << "folder sync fails"
+        << off + "file.bin-journal cannot be created (" +
+               QString::fromStdString(systemErrorText(EIO)) + ").";
+    // A ROM name or path so long that the journal's name is longer than the system takes:
+    // no journal can exist under it, and none is said to wait.
+    const QString tooLong = QString::fromStdString(systemErrorText(ENAMETOOLONG));
+    QTest::newRow("a ROM name of 250 bytes")
+        << "long name" << "-journal cannot be created (" + tooLong + ").";
+    QTest::newRow("a ROM path of 4,090 bytes")
+        << "long path" << "-journal cannot be created (" + tooLong + ").";
+    QTest::newRow("a file system without locks (ENOLCK)")
+        << "no locks"
+        << "Other programs were not kept out during this change: file.bin cannot "
+           "be locked (" +
+               QString::fromStdString(systemErrorText(ENOLCK)) + ").";
+}
+
+void TestRomJournal::changeGoesOnWithoutWhatCannotBeHad()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, notice);
+    WorkingDirectory dir;
+    std::string path = "file.bin";
+    if (setup == "long name") {
+        path = std::string(250, 'r');
+    } else if (setup == "long path") {
+        // Folders of 200 bytes each, then a name that brings the path to 4,090 bytes.
+        std::string folder = dir.path().toStdString();
+        while (folder.size() + 201 < 4090 - 10) {
+            folder += '/' + std::string(200, 'd');
+            QVERIFY(QDir().mkdir(QString::fromStdString(folder)));
+        }
+        path = folder + '/' + std::string(4090 - folder.size() - 1, 'r');
+    }
+    writeFile(QString::fromStdString(path), romBefore());
+    FaultyRomIo io(setup == "folder sync fails" ? Call::SyncDirectory
+                   : setup == "no locks"        ? Call::Lock
+                                                : Call::None,
+                   0, setup == "no locks" ? ENOLCK : EIO);
+    const RomWrite write{0x11, 1, 30};
+
+    const RomReport report = writeRom(std::span(&write, 1), {.path = path, .io = &io});
+
+    QVERIFY2(report.ok(), report.message().c_str());
+    const QString notices = joined(report.notices());
+    QVERIFY2(notices.contains(notice) && !notices.contains("interrupted"), qPrintable(notices));
+    QByteArray expected = romBefore();
+    expected[30] = '\x11';
+    QCOMPARE(*readFile(QString::fromStdString(path)), expected);
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(journalPathFor(path))));
+    QCOMPARE(io.closes, io.opens);
+    // Nothing waits: the next change, a look and recover find no journal.
+    QCOMPARE(lookAtJournal(path).journal, JournalFound::None);
+    QCOMPARE(lookAtJournal(path).wouldFail, RomError::None);
+    const RomReport recovered = recoverRom({.path = path});
+    QVERIFY2(recovered.ok() && recovered.journal == JournalFound::None,
+             recovered.message().c_str());
+    const RomWrite again{0x12, 1, 31};
+    const RomReport next = writeRom(std::span(&again, 1), {.path = path});
+    QVERIFY2(next.ok() && next.journal == JournalFound::None, next.message().c_str());
+    expected[31] = '\x12';
+    QCOMPARE(*readFile(QString::fromStdString(path)), expected);
+}
+
+// A name the journal was given besides its own, as a backup with hard links keeps one: once
+// the change lands, that name holds a torn journal, never one that could take it back.
+void TestRomJournal::retiredJournalCannotComeBackWhole()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("hard links are made here with POSIX calls");
+#else
+    WorkingDirectory dir;
+    writeFile("file.bin", romBefore());
+    FaultyRomIo io;
+    io.hookAtCall = 0;
+    io.hook = [&io] {
+        if (io.log.count("write file.bin") == 1)
+            QCOMPARE(::link("file.bin-journal", "kept-link"), 0);
+        else
+            ++io.hookAtCall;
+    };
+    const RomReport report = writeRom(kSixWrites, {.io = &io});
+    QVERIFY2(report.ok(), report.message().c_str());
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+    const QByteArray kept = *readFile("kept-link");
+    QVERIFY(!kept.isEmpty() && kept.size() < 512);
+    QCOMPARE(kept, QByteArray(kept.size(), '\0'));
+
+    // Put back under the journal's name, it is torn, and the change stays.
+    QVERIFY(QFile::rename("kept-link", "file.bin-journal"));
+    const RomReport next = nextChange();
+    QVERIFY2(next.ok(), next.message().c_str());
+    QCOMPARE(next.journal, JournalFound::TornDeleted);
+    QCOMPARE(*readFile("file.bin"), romAfter());
+#endif
+}
+
+// One-byte writes over every byte of a small ROM make the largest journal it may have: it is
+// written, and read back whole by the recovery.
+void TestRomJournal::largestJournalIsWrittenAndReadBack()
+{
+    WorkingDirectory dir;
+    const QByteArray before = romBefore();
+    writeFile("file.bin", before);
+    std::vector<RomWrite> writes;
+    for (int i = 0; i < before.size(); ++i)
+        writes.push_back({0x5A, 1, i});
+    FaultyRomIo io(Call::Write, before.size() / 2, EIO, true);
+    io.failOnlyOn = "file.bin";
+    const RomReport failed = writeRom(writes, {.io = &io});
+    QCOMPARE(failed.error, RomError::WriteFailed);
+    QVERIFY(failed.journalKept);
+    QCOMPARE(QFileInfo("file.bin-journal").size(), largestJournalFor(before.size()));
+
+    const RomReport recovered = recoverRom();
+    QVERIFY2(recovered.ok(), recovered.message().c_str());
+    QCOMPARE(recovered.journal, JournalFound::Recovered);
+    QCOMPARE(recovered.journalWrites, writes.size());
+    QCOMPARE(*readFile("file.bin"), before);
+}
+
+void TestRomJournal::recoverNoticesARomRenamedOverIt()
+{
+    WorkingDirectory dir;
+    leaveInterruptedChange("whole");
+    writeFile("other.bin", romBefore());
+    // Another program renames a file over the ROM while its old bytes go back.
+    FaultyRomIo io;
+    io.hookAtCall = 0;
+    io.hook = [&io] {
+        if (io.log.count("write file.bin") == 1)
+            QVERIFY(std::rename("other.bin", "file.bin") == 0);
+        else
+            ++io.hookAtCall;
+    };
+    const RomReport report = recoverRom({.io = &io});
+
+    QCOMPARE(report.error, RomError::RecoveryFailed);
+    QVERIFY(report.journalKept);
+    QVERIFY(QFileInfo::exists("file.bin-journal"));
+    QVERIFY2(QString::fromStdString(report.message()).contains("could not all be put back"),
+             report.message().c_str());
+}
+
+// Only recover puts a journal of the earliest format back; when that fails, the message says
+// so, not that the next change will.
+void TestRomJournal::earliestFormatThatCannotGoBackNamesRecover()
+{
+    WorkingDirectory dir;
+    const QByteArray rom = romBefore();
+    writeFile("file.bin", QByteArray(rom).replace(8, 1, "\xFF"));
+    RomFileStatus status;
+    QCOMPARE(systemRomIo().statusOfPath("file.bin", status), 0);
+    writeFile("file.bin-journal", QByteArray::fromStdString(VornicTest::earlierFormatJournal(
+                                      identityOf(status), {{8, {std::uint8_t(rom[8])}, {}}})));
+    FaultyRomIo io(Call::Write, 0, EIO, true);
+
+    const RomReport report = recoverRom({.io = &io});
+
+    QCOMPARE(report.error, RomError::RecoveryFailed);
+    const QString message = QString::fromStdString(report.message());
+    QVERIFY2(
+        message.contains("stays for the next try (vornic-patch recover)") &&
+            message.contains("kept in file.bin-journal: vornic-patch recover puts them back") &&
+            !message.contains("next change"),
+        qPrintable(message));
+    QCOMPARE(writeRom(kSixWrites).error, RomError::EarlierJournal);
 }
 
 QTEST_GUILESS_MAIN(TestRomJournal)
