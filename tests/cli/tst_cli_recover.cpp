@@ -54,6 +54,8 @@ private slots:
     void recover_data();
     void recover();
     void showAndDryRunSayAJournalWaits();
+    void dryRunFailsWhereTheRealChangeWould_data();
+    void dryRunFailsWhereTheRealChangeWould();
 };
 
 void TestCliRecover::recover_data()
@@ -151,6 +153,35 @@ void TestCliRecover::showAndDryRunSayAJournalWaits()
     QVERIFY2(refused.err.contains("A real change would be refused") &&
                  refused.err.contains("vornic-patch recover"),
              qPrintable(refused.err));
+}
+
+void TestCliRecover::dryRunFailsWhereTheRealChangeWould_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("apply") << QStringList{"apply", "--dry-run", "physics:2", "7"};
+    QTest::newRow("apply-ips") << QStringList{"apply-ips", "--dry-run", "p.ips"};
+}
+
+// A journal that refuses every change fails a dry run too, with the reason: a script can ask
+// first.
+void TestCliRecover::dryRunFailsWhereTheRealChangeWould()
+{
+    QFETCH(QStringList, arguments);
+    WorkingDirectory dir;
+    leave("restored backup");
+    writeFile("p.ips", QByteArray("PATCH\x00\x00\x10\x00\x01\x07"
+                                  "EOF",
+                                  14));
+    const QByteArray found = *readFile("file.bin");
+
+    const ToolOutcome dry = runTool(arguments);
+
+    QVERIFY2(dry.status == 1, qPrintable(dry.err));
+    QVERIFY2(dry.err.contains("A real change would be refused") &&
+                 dry.err.contains("changed after the interrupted change"),
+             qPrintable(dry.err));
+    QVERIFY(*readFile("file.bin") == found);
+    QVERIFY(QFileInfo::exists("file.bin-journal"));
 }
 
 QTEST_GUILESS_MAIN(TestCliRecover)
