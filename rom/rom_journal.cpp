@@ -483,6 +483,9 @@ JournalFile readJournal(RomIo& io, const std::string& path, const RomFileStatus&
         const bool named = io.linkStatus(path, name) == 0;
         if (reason == ELOOP || (named && name.symbolicLink))
             return foreign(JournalTrouble::SymbolicLink);
+        // A folder does not open as a file on Windows: it is no journal, not an unread one.
+        if (named && !name.regularFile)
+            return foreign(JournalTrouble::NotRegularFile);
         // Rule J4 before the reason: another user's file that this user may not read is
         // theirs, not a journal of ours that failed to open.
         if (named && name.ownerKnown && name.owner != io.currentUser() && name.owner != rom.owner)
@@ -562,9 +565,15 @@ int writeJournal(RomIo& io, const std::string& path, const Journal& journal, boo
 
 bool retireJournal(RomIo& io, const std::string& path, int fd, bool syncFolder)
 {
-    const ClosedOnExit file(io, fd);
-    if (io.remove(path) != 0)
-        return false;
+    if (io.remove(path) != 0) {
+        // Windows removes no file that is open: there the name goes once it is closed.
+        if (fd < 0)
+            return false;
+        io.close(fd);
+        fd = -1;
+        if (io.remove(path) != 0)
+            return false;
+    }
     // The name is gone; any other name of the file now holds a torn journal. Not synced: a
     // power loss that undoes it brings back a whole journal, which rule J2 deals with.
     if (fd >= 0) {
@@ -574,6 +583,7 @@ bool retireJournal(RomIo& io, const std::string& path, int fd, bool syncFolder)
                 static_cast<std::size_t>(std::min<std::int64_t>(status.size, kFirstSector)));
             writeFully(io, fd, zeros.data(), zeros.size(), 0);
         }
+        io.close(fd);
     }
     if (syncFolder)
         io.syncDirectoryOf(path);

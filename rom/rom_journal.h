@@ -160,7 +160,9 @@ int writeJournal(RomIo& io, const std::string& path, const Journal& journal, boo
 
 // Rule J1's end: removes the name, then overwrites the first bytes of the file open in fd
 // with zeros, so that another name of it holds only a torn journal. fd may be -1 (nothing to
-// overwrite) and is closed. False, with errno set, when the name is still there.
+// overwrite) and is closed. Where the system removes no open file (Windows), the name goes
+// once fd is closed, and nothing is overwritten. False, with errno set, when the name is
+// still there.
 bool retireJournal(RomIo& io, const std::string& path, int fd, bool syncFolder);
 
 // Opens the journal found under path for writing, for retireJournal, when it is still the
