@@ -111,7 +111,11 @@ QByteArray leave(const QString& kind)
     } else if (kind == "longer than declared") {
         journal += '\0';
     } else if (kind == "a range of length 0") {
-        journal = resealed(journal.replace(48 + 8, 1, 1, '\0'));
+        const QByteArray old = romBefore();
+        journal = VornicTest::journalFileBytes(
+            journalOf(rom, {{8, {at(old, 8), at(old, 9)}, {0xFF, 0xFF}},
+                            {20, {at(old, 20)}, {0x77}},
+                            {30, {}, {}}}));
     } else if (kind == "bytes between the last range and the checksum") {
         journal = resealed(journal.insert(journal.size() - 8, 1, '\x01'));
     } else if (kind == "earlier format, checksum fails") {
@@ -469,13 +473,7 @@ void TestJournalTrust::romReplacedUnderItsNameIsNoticed()
     writeFile("other.bin", romBefore());
     // Another program renames a file of the same size over the ROM after the first write.
     FaultyRomIo io;
-    io.hookAtCall = 0;
-    io.hook = [&io] {
-        if (io.log.count("write file.bin") == 1)
-            QVERIFY(std::rename("other.bin", "file.bin") == 0);
-        else
-            ++io.hookAtCall;
-    };
+    io.onceAfterWrites(1, "file.bin", [] { QVERIFY(std::rename("other.bin", "file.bin") == 0); });
     const std::vector<RomWrite> writes{{0x1234, 2, 8}, {0x77, 1, 20}};
     const RomReport report = writeRom(writes, {.io = &io});
 

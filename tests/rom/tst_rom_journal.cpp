@@ -529,10 +529,10 @@ void TestRomJournal::changeGoesOnWithoutWhatCannotBeHad_data()
     // A ROM name or path so long that the journal's name is longer than the system takes:
     // no journal can exist under it, and none is said to wait.
     const QString tooLong = QString::fromStdString(systemErrorText(ENAMETOOLONG));
-    QTest::newRow("a ROM name of 250 bytes")
-        << "long name" << "-journal cannot be created (" + tooLong + ").";
-    QTest::newRow("a ROM path of 4,090 bytes")
-        << "long path" << "-journal cannot be created (" + tooLong + ").";
+    QTest::newRow("a ROM name of 250 bytes") << "long name"
+                                             << "-journal cannot be created (" + tooLong + ").";
+    QTest::newRow("a ROM path of 4,090 bytes") << "long path"
+                                               << "-journal cannot be created (" + tooLong + ").";
     QTest::newRow("a file system without locks (ENOLCK)")
         << "no locks"
         << "Other programs were not kept out during this change: file.bin cannot "
@@ -597,13 +597,7 @@ void TestRomJournal::retiredJournalCannotComeBackWhole()
     WorkingDirectory dir;
     writeFile("file.bin", romBefore());
     FaultyRomIo io;
-    io.hookAtCall = 0;
-    io.hook = [&io] {
-        if (io.log.count("write file.bin") == 1)
-            QCOMPARE(::link("file.bin-journal", "kept-link"), 0);
-        else
-            ++io.hookAtCall;
-    };
+    io.onceAfterWrites(1, "file.bin", [] { QCOMPARE(::link("file.bin-journal", "kept-link"), 0); });
     const RomReport report = writeRom(kSixWrites, {.io = &io});
     QVERIFY2(report.ok(), report.message().c_str());
     QVERIFY(!QFileInfo::exists("file.bin-journal"));
@@ -651,13 +645,7 @@ void TestRomJournal::recoverNoticesARomRenamedOverIt()
     writeFile("other.bin", romBefore());
     // Another program renames a file over the ROM while its old bytes go back.
     FaultyRomIo io;
-    io.hookAtCall = 0;
-    io.hook = [&io] {
-        if (io.log.count("write file.bin") == 1)
-            QVERIFY(std::rename("other.bin", "file.bin") == 0);
-        else
-            ++io.hookAtCall;
-    };
+    io.onceAfterWrites(1, "file.bin", [] { QVERIFY(std::rename("other.bin", "file.bin") == 0); });
     const RomReport report = recoverRom({.io = &io});
 
     QCOMPARE(report.error, RomError::RecoveryFailed);

@@ -122,6 +122,18 @@ public:
     // Runs before the call with index hookAtCall, as another program might act at that moment.
     int hookAtCall = -1;
     std::function<void()> hook;
+    // Sets hook to act once, before the first call after the count-th write to file, as
+    // another program acting between two steps of a change.
+    void onceAfterWrites(int count, const QString& file, std::function<void()> act)
+    {
+        hookAtCall = 0;
+        hook = [this, count, entry = "write " + file, act = std::move(act)] {
+            if (log.count(entry) == count)
+                act();
+            else
+                ++hookAtCall;
+        };
+    }
     // Changes what status calls say of a file, by its name: another owner, other bits.
     std::function<void(const std::string&, VornicEditor::RomFileStatus&)> adjustStatus;
 
