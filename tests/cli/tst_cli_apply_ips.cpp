@@ -85,6 +85,7 @@ private slots:
     void dryRunAndUndoOfApplyIps();
     void patchTooLargeForAnyJournalIsRefusedUnread_data();
     void patchTooLargeForAnyJournalIsRefusedUnread();
+    void outOfMemoryIsToldNotACrash();
 };
 
 void TestCliApplyIps::undoPatchGivesTheRomBack_data()
@@ -337,6 +338,36 @@ void TestCliApplyIps::patchTooLargeForAnyJournalIsRefusedUnread()
              qPrintable(outcome.err));
     QVERIFY(*readFile("file.bin") == originalRom());
     QCOMPARE(everythingUnder(dir.path()), (QStringList{"file.bin", "p.ips"}));
+}
+
+// A change that fits every rule but not the memory the program may have: the usual message
+// and status 1, not an abort, and nothing written.
+void TestCliApplyIps::outOfMemoryIsToldNotACrash()
+{
+    if (VornicTest::testsWindowsProgram())
+        QSKIP("the address space is limited here with the shell's ulimit");
+    WorkingDirectory dir;
+    QByteArray rom(64 * 1024 * 1024, '\x10');
+    writeFile("big.bin", rom);
+    // 900 runs of 65,535 bytes side by side: 59 MB to write, about 350 MB to hold.
+    QByteArray patch = "PATCH";
+    for (int i = 0; i < 900; ++i)
+        patch += run(i * 65535, 65535, '\x01');
+    writeFile("p.ips", patch + "EOF");
+
+    QProcess process;
+    process.start("sh", QStringList{"-c", "ulimit -v 250000; exec \"$0\" \"$@\""} +
+                            VornicTest::toolCommand() +
+                            QStringList{"apply-ips", "--rom", "big.bin", "p.ips"});
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    if (err.contains("AddressSanitizer"))
+        QSKIP("the sanitizers need more address space than the limit leaves");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(err, QString("vornic-patch: There is not enough memory for this command.\n"));
+    QVERIFY(*readFile("big.bin") == rom);
+    QCOMPARE(everythingUnder(dir.path()), (QStringList{"big.bin", "p.ips"}));
 }
 
 QTEST_GUILESS_MAIN(TestCliApplyIps)
