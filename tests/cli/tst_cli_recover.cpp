@@ -56,6 +56,8 @@ private slots:
     void showAndDryRunSayAJournalWaits();
     void dryRunFailsWhereTheRealChangeWould_data();
     void dryRunFailsWhereTheRealChangeWould();
+    void undoPatchThatCannotBeWrittenKeepsTheNotices_data();
+    void undoPatchThatCannotBeWrittenKeepsTheNotices();
 };
 
 void TestCliRecover::recover_data()
@@ -182,6 +184,33 @@ void TestCliRecover::dryRunFailsWhereTheRealChangeWould()
              qPrintable(dry.err));
     QVERIFY(*readFile("file.bin") == found);
     QVERIFY(QFileInfo::exists("file.bin-journal"));
+}
+
+void TestCliRecover::undoPatchThatCannotBeWrittenKeepsTheNotices_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("apply") << QStringList{"apply", "--undo-ips", "missing/u.ips", "physics:2", "7"};
+    QTest::newRow("apply-ips") << QStringList{"apply-ips", "--undo-ips", "missing/u.ips", "p.ips"};
+}
+
+// The change landed after dealing with a journal; its undo patch then cannot be written (no
+// such folder): the failure still tells what became of the journal.
+void TestCliRecover::undoPatchThatCannotBeWrittenKeepsTheNotices()
+{
+    QFETCH(QStringList, arguments);
+    WorkingDirectory dir;
+    leave("torn");
+    writeFile("p.ips", QByteArray("PATCH\x00\x00\x10\x00\x01\x07"
+                                  "EOF",
+                                  14));
+
+    const ToolOutcome outcome = runTool(arguments);
+
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains("was interrupted before it wrote to the file; its unfinished") &&
+                 outcome.err.contains("the undo patch missing/u.ips was not written"),
+             qPrintable(outcome.err));
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
 }
 
 QTEST_GUILESS_MAIN(TestCliRecover)
