@@ -309,6 +309,9 @@ std::vector<std::string> RomReport::notices() const
     if (unprotectedError != 0)
         lines.push_back("Crash protection was off for this change: " + journalFile +
                         " cannot be created" + reasonIn(unprotectedError) + ".");
+    if (wouldBeUnprotectedError != 0)
+        lines.push_back("A real change would run without crash protection: " + journalFile +
+                        " cannot be created" + reasonIn(wouldBeUnprotectedError) + ".");
     switch (wouldFail) {
     case RomError::None:
         break;

@@ -278,6 +278,10 @@ RomReport lookWithoutWriting(RomIo& io, std::span<const RomBytes> writes,
         return failed(std::move(report), RomError::TooSmall, writes, i, 0);
 
     reportWaitingJournal(io, fd, status, report);
+    // A journal name longer than the system takes: a real change goes on without one.
+    if (RomFileStatus name;
+        options.journal && io.linkStatus(report.journalPath, name) != 0 && errno == ENAMETOOLONG)
+        report.wouldBeUnprotectedError = ENAMETOOLONG;
     if (report.wouldFail == RomError::None && io.checkWritable(options.path) != 0) {
         report.wouldFail = RomError::CannotOpen;
         report.wouldFailSystemError = errno;

@@ -142,6 +142,7 @@ struct RomReport {
     // Dry run: why a real change would be refused, with the errno where there is one.
     RomError wouldFail = RomError::None;
     int wouldFailSystemError = 0;
+    int wouldBeUnprotectedError = 0; // dry run: why a real change could make no journal
 
     bool ok() const { return error == RomError::None; }
     // A message for the user: the file, what went wrong, and what became of the file,

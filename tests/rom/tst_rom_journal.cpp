@@ -563,6 +563,12 @@ void TestRomJournal::changeGoesOnWithoutWhatCannotBeHad()
                                                 : Call::None,
                    0, setup == "no locks" ? ENOLCK : EIO);
     const RomWrite write{0x11, 1, 30};
+    if (setup.startsWith("long")) {
+        const RomReport dry = writeRom(std::span(&write, 1), {.path = path, .dryRun = true});
+        QVERIFY2(dry.ok() && joined(dry.notices())
+                                 .contains("A real change would run without crash protection: "),
+                 dry.message().c_str());
+    }
 
     const RomReport report = writeRom(std::span(&write, 1), {.path = path, .io = &io});
 
