@@ -31,7 +31,8 @@ BUILD_PACKAGES += libxcb1-dev
 # The install test checks the menu entry and the AppStream metadata with their validators.
 BUILD_PACKAGES += desktop-file-utils appstream
 
-.PHONY: all deps configure build test windows-build test-windows install deb run bench clean
+.PHONY: all deps configure build test windows-qt windows-build test-windows windows-zip \
+    install deb run bench clean
 
 all: build
 
@@ -71,13 +72,21 @@ test: build windows-build
 WINDOWS_PACKAGES = cmake ninja-build make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 \
     qt6-base-dev dpkg-dev xvfb openbox xdotool imagemagick zip unzip
 
-windows-build:
+# Qt for Windows alone, built when the cache has none (scripts/build-qt-windows).
+windows-qt:
 	@./scripts/install-deps $(WINDOWS_PACKAGES)
 	@./scripts/build-qt-windows
+
+windows-build: windows-qt
 	@$(call forget_makefile_generator,$(WINDOWS_BUILD))
 	@$(call forget_toolchain_without_qt,$(WINDOWS_BUILD))
 	cmake --preset $(WINDOWS_PRESET)
 	cmake --build --preset $(WINDOWS_PRESET) -j $(JOBS)
+
+# The zip a Windows user downloads, which the Windows build makes (windows/CMakeLists.txt):
+# $(WINDOWS_BUILD)/vornic-editor-VERSION-windows-x86_64.zip.
+windows-zip: windows-build
+	@ls -l $(WINDOWS_BUILD)/vornic-editor-*-windows-x86_64.zip
 
 test-windows: build windows-build
 	./scripts/test-windows $(WINDOWS_BUILD) $(BUILD)
