@@ -132,7 +132,8 @@ click 780 215            # listBox2, its first item
 xdotool key End          # its last item, "Animal Jump Height"
 sleep 0.3
 click 770 313            # numericUpDown1
-xdotool key ctrl+a type 200
+xdotool key ctrl+a
+xdotool type 200
 click 709 481            # button13, "Apply"
 if wait_for 20 confirmation_open; then
     sleep 1
