@@ -11,11 +11,16 @@ get_filename_component(compiler_runtime "${libstdcxx}" DIRECTORY)
 set(VORNIC_WINDOWS_DLL_DIRS "${VORNIC_QT_WINDOWS_BIN}" "${compiler_runtime}"
     "/usr/x86_64-w64-mingw32/lib")
 
-# The same folders as Wine reads them (its drive Z: is the root of this machine), for a test's
-# environment: WINEPATH=... and QT_PLUGIN_PATH=...
-set(VORNIC_WINE_DLL_PATH "")
-foreach(dir IN LISTS VORNIC_WINDOWS_DLL_DIRS)
-    string(REPLACE "/" "\\" dir "Z:${dir}")
-    string(APPEND VORNIC_WINE_DLL_PATH "${dir}\;")
+# For the tests that run under Wine from the build folder: the DLLs linked into one folder of
+# the build, as Wine's DLL path (WINEPATH) is a list that a test's environment cannot hold, and
+# that folder and Qt's plugins as Wine names them (its drive Z: is the root of this machine).
+set(wine_dlls "${CMAKE_BINARY_DIR}/wine-dlls")
+file(MAKE_DIRECTORY "${wine_dlls}")
+file(GLOB qt_dlls "${VORNIC_QT_WINDOWS_BIN}/*.dll")
+foreach(dll IN LISTS qt_dlls ITEMS "${compiler_runtime}/libstdc++-6.dll"
+        "${compiler_runtime}/libgcc_s_seh-1.dll" "/usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll")
+    get_filename_component(name "${dll}" NAME)
+    file(CREATE_LINK "${dll}" "${wine_dlls}/${name}" SYMBOLIC)
 endforeach()
+string(REPLACE "/" "\\" VORNIC_WINE_DLL_PATH "Z:${wine_dlls}")
 string(REPLACE "/" "\\" VORNIC_WINE_PLUGIN_PATH "Z:${VORNIC_QT_WINDOWS_PLUGINS}")
