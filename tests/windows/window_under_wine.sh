@@ -72,6 +72,19 @@ wait_for() {
 editor_windows() { xdotool search --onlyvisible --name '^Vornic Editor$' 2>/dev/null | wc -l; }
 has_windows() { [ "$(editor_windows)" -ge "$1" ]; }
 has_no_more_than() { [ "$(editor_windows)" -le "$1" ]; }
+# A message box: a window of that title other than the main window.
+message_box() {
+    xdotool search --onlyvisible --name '^Vornic Editor$' 2>/dev/null | grep -vx "$window" | head -n 1
+}
+# Answers the message box with Return, as a user would, and waits for it to go.
+dismiss_message() {
+    box=$(message_box)
+    [ -n "$box" ] || return 0
+    xdotool windowactivate --sync "$box" 2>/dev/null || true
+    sleep 0.3
+    xdotool key Return
+    wait_for 10 has_no_more_than 1 || fail "the message box did not close on Return"
+}
 confirmation_open() { xdotool search --onlyvisible --name '^ $' >/dev/null 2>&1; }
 byte_at() { od -An -tx1 -j "$1" -N1 "$rom" | tr -d ' '; }
 
@@ -97,11 +110,13 @@ chmod +x "$work/bin/xdg-open"
 PATH="$work/bin:$PATH"
 
 started=$(date +%s)
-"$wineserver" -p
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p # up until the end, so that each program does not bring up a new one
 "$wine" wineboot --init >/dev/null 2>&1
 # What a Windows user's machine does with an HTML document: the default browser opens it.
-# Wine's stands in for it, and hands it on to the desktop's opener.
-"$wine" reg add 'HKCR\htmlfile\shell\open\command' /ve /d 'winebrowser.exe "%1"' /f >/dev/null 2>&1
+# A fresh prefix has the kind (htmlfile, opened by Wine's browser, which hands it on to the
+# desktop's opener), but ties no extension to it.
+"$wine" reg add 'HKCR\.html' /ve /d htmlfile /f >/dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d xdg-open /f >/dev/null 2>&1
 echo "A fresh Wine prefix in $(($(date +%s) - started)) s; the zip unpacked into $unpacked"
 
@@ -112,15 +127,25 @@ cd "$unpacked"
 editor_pid=$!
 
 echo "The window under Wine:"
+# The main window is the one of the window's size; none else is that large.
+main_window() {
+    for id in $(xdotool search --onlyvisible --name '^Vornic Editor$' 2>/dev/null); do
+        width=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+        [ "${width:-0}" -lt 900 ] || { echo "$id"; return 0; }
+    done
+    return 1
+}
+window=
 if wait_for 60 has_windows 2; then
+    window=$(main_window) || true
+    sleep 1
     shot journal-notice
     pass "start: the notice of the waiting journal is shown as the window opens"
-    xdotool key Return
-    wait_for 10 has_no_more_than 1 || true
+    dismiss_message
 else
     fail "start: no notice of the waiting journal"
 fi
-window=$(xdotool search --onlyvisible --name '^Vornic Editor$' | head -n 1)
+[ -n "$window" ] || window=$(main_window) || { fail "no main window"; exit 1; }
 
 size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 if [ "$size" = "989x535" ]; then pass "size: the window is 989 x 535"; else fail "size: the window is $size, not 989x535"; fi
@@ -152,16 +177,25 @@ fi
 [ ! -e "$rom-journal" ] || fail "apply: the torn journal is still there"
 confirmation=$(xdotool search --onlyvisible --name '^ $' 2>/dev/null | head -n 1)
 [ -z "$confirmation" ] || xdotool windowclose "$confirmation" 2>/dev/null || true
+# The Apply also told that it deleted the torn journal.
+if wait_for 10 has_windows 2; then
+    pass "apply: the deleted torn journal is told"
+    dismiss_message
+else
+    fail "apply: the deleted torn journal is not told"
+fi
+wait_for 10 sh -c '! xdotool search --onlyvisible --name "^ \$" >/dev/null 2>&1' ||
+    fail "apply: the confirmation window did not close"
 shot window
 
 # A file.bin too small for the patch: refused, told, and left as it was.
 head -c 1048576 /dev/zero >"$rom"
 click 709 481
 if wait_for 20 has_windows 2; then
+    sleep 1
     shot error-message
     pass "failing: the error message is shown"
-    xdotool key Return
-    wait_for 10 has_no_more_than 1 || true
+    dismiss_message
 else
     fail "failing: no error message"
 fi
@@ -172,12 +206,16 @@ else
 fi
 
 click 158 486            # button10, "ROM MAP"
-if wait_for 30 grep -qs 'Rom Map.html' "$work/opened"; then
+# Wine's browser hands a file on as a file: address, its spaces written %20.
+if wait_for 30 grep -qsE 'Images/Rom( |%20)Map\.html$' "$work/opened"; then
     pass "rom-map: the Windows shell opened $(head -n 1 "$work/opened")"
 else
-    fail "rom-map: the Windows shell was not asked to open Images\\Rom Map.html"
+    fail "rom-map: the Windows shell was not asked to open Images\\Rom Map.html (opened: $(cat "$work/opened" 2>/dev/null))"
 fi
-has_no_more_than 1 || fail "rom-map: a message was shown"
+if ! has_no_more_than 1; then
+    shot rom-map-message
+    fail "rom-map: a message was shown"
+fi
 
 if ! kill -0 "$editor_pid" 2>/dev/null; then
     fail "the editor ended on its own"
