@@ -32,7 +32,7 @@ BUILD_PACKAGES += libxcb1-dev
 BUILD_PACKAGES += desktop-file-utils appstream
 
 .PHONY: all deps configure build test windows-qt windows-build test-windows windows-zip \
-    install deb run bench clean
+    windows-installer install deb run bench clean
 
 all: build
 
@@ -87,6 +87,13 @@ windows-build: windows-qt
 # $(WINDOWS_BUILD)/vornic-editor-VERSION-windows-x86_64.zip.
 windows-zip: windows-build
 	@ls -l $(WINDOWS_BUILD)/vornic-editor-*-windows-x86_64.zip
+
+# An installer of the same files, made with NSIS: Program Files, a Start-menu entry and an
+# uninstaller, $(WINDOWS_BUILD)/vornic-editor-VERSION-windows-x86_64-setup.exe.
+windows-installer: WINDOWS_PACKAGES += nsis
+windows-installer: windows-build
+	cmake --build --preset $(WINDOWS_PRESET) --target windows-installer
+	@ls -l $(WINDOWS_BUILD)/vornic-editor-*-windows-x86_64-setup.exe
 
 test-windows: build windows-build
 	./scripts/test-windows $(WINDOWS_BUILD) $(BUILD)
