@@ -31,7 +31,8 @@ BUILD_PACKAGES += libxcb1-dev
 # The install test checks the menu entry and the AppStream metadata with their validators.
 BUILD_PACKAGES += desktop-file-utils appstream
 
-.PHONY: all deps configure build test windows-build test-windows install deb run bench clean
+.PHONY: all deps configure build test windows-qt windows-build test-windows windows-zip \
+    windows-installer install deb run bench clean
 
 all: build
 
@@ -48,6 +49,11 @@ configure: deps
 forget_makefile_generator = if grep -qs '^CMAKE_GENERATOR:INTERNAL=Unix Makefiles$$' \
 	$(1)/CMakeCache.txt; then rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; fi
 
+# A Windows build folder configured before it could have Qt (its toolchain was MinGW's alone):
+# its cache goes, so that the next configure finds Qt for Windows.
+forget_toolchain_without_qt = if grep -qs '^CMAKE_TOOLCHAIN_FILE:.*mingw-w64-x86_64.cmake$$' \
+	$(1)/CMakeCache.txt; then rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; fi
+
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
@@ -57,16 +63,37 @@ test: build windows-build
 	ctest --preset $(PRESET) -j $(JOBS)
 	./scripts/test-windows $(WINDOWS_BUILD) $(BUILD)
 
-# The Windows step of `make test`: rom/, patch/ and cli/ cross-built for 64-bit Windows with
-# MinGW-w64 (WINDOWS_PRESET), their Windows tests and the command-line test's cases run
-# under Wine.
-WINDOWS_PACKAGES = cmake ninja-build make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64
+# The Windows step of `make test`: everything cross-built for 64-bit Windows with MinGW-w64
+# (WINDOWS_PRESET), the window with Qt for Windows, which scripts/build-qt-windows builds once
+# from Debian's qt6-base source package into a cache outside the tree (about 6 minutes on 15
+# cores, 35 on 2); the Windows tests, the window's end-to-end check and the command-line test's
+# cases run under Wine. dpkg-dev fetches and unpacks Qt's source; the window's check runs on a
+# virtual display with a window manager.
+WINDOWS_PACKAGES = cmake ninja-build make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 \
+    qt6-base-dev dpkg-dev xvfb openbox xdotool imagemagick zip unzip
 
-windows-build:
+# Qt for Windows alone, built when the cache has none (scripts/build-qt-windows).
+windows-qt:
 	@./scripts/install-deps $(WINDOWS_PACKAGES)
+	@./scripts/build-qt-windows
+
+windows-build: windows-qt
 	@$(call forget_makefile_generator,$(WINDOWS_BUILD))
+	@$(call forget_toolchain_without_qt,$(WINDOWS_BUILD))
 	cmake --preset $(WINDOWS_PRESET)
 	cmake --build --preset $(WINDOWS_PRESET) -j $(JOBS)
+
+# The zip a Windows user downloads, which the Windows build makes (windows/CMakeLists.txt):
+# $(WINDOWS_BUILD)/vornic-editor-VERSION-windows-x86_64.zip.
+windows-zip: windows-build
+	@ls -l $(WINDOWS_BUILD)/vornic-editor-*-windows-x86_64.zip
+
+# An installer of the same files, made with NSIS: Program Files, a Start-menu entry and an
+# uninstaller, $(WINDOWS_BUILD)/vornic-editor-VERSION-windows-x86_64-setup.exe.
+windows-installer: WINDOWS_PACKAGES += nsis
+windows-installer: windows-build
+	cmake --build --preset $(WINDOWS_PRESET) --target windows-installer
+	@ls -l $(WINDOWS_BUILD)/vornic-editor-*-windows-x86_64-setup.exe
 
 test-windows: build windows-build
 	./scripts/test-windows $(WINDOWS_BUILD) $(BUILD)

@@ -1,7 +1,7 @@
-# Cross build for 64-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-x86-64-posix), which
-# the windows preset uses: cmake --preset windows && cmake --build --preset windows
-# Only the parts without Qt are built (rom/, patch/, cli/ and their tests): there is no Qt for
-# MinGW among Debian's packages. CTest runs the test programs through Wine.
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-x86-64-posix). The
+# windows presets reach it through windows.cmake, which puts Qt for Windows in front of it when
+# there is one: cmake --preset windows && cmake --build --preset windows
+# CTest runs the test programs through Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -18,9 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Every program runs alone, from any folder: the compiler's runtime (libgcc, libstdc++,
-# winpthread) and zlib are linked in, leaving only DLLs that come with Windows itself.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# zlib is linked in; so is the compiler's runtime of every program without Qt (vornic_build_flags
+# in CMakeLists.txt), leaving those programs only DLLs that come with Windows itself.
 set(ZLIB_USE_STATIC_LIBS ON)
 
 # CTest starts the Windows test programs through Wine. Debian's wine64 keeps its loader out of

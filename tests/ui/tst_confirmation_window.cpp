@@ -371,7 +371,11 @@ void TestConfirmationWindow::windowIsASmallFixedBlueWindow()
 
     QVERIFY(window.isWindow());
     QCOMPARE(window.parentWidget(), nullptr);
+#ifdef Q_OS_WIN
+    QCOMPARE(window.windowType(), Qt::Tool); // the tool-window frame of Windows itself
+#else
     QCOMPARE(window.windowType(), Qt::Window);
+#endif
     const Qt::WindowFlags flags = window.windowFlags();
     // Without the customize hint the window system would add its usual buttons.
     QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
