@@ -14,6 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace VornicEditor;
 using VornicTest::FaultyRomIo;
@@ -528,11 +531,14 @@ void TestRomJournal::changeGoesOnWithoutWhatCannotBeHad_data()
                QString::fromStdString(systemErrorText(EIO)) + ").";
     // A ROM name or path so long that the journal's name is longer than the system takes:
     // no journal can exist under it, and none is said to wait.
+    // Windows has limits of its own (MAX_PATH), under which the ROM itself cannot be named.
+#ifndef Q_OS_WIN
     const QString tooLong = QString::fromStdString(systemErrorText(ENAMETOOLONG));
     QTest::newRow("a ROM name of 250 bytes") << "long name"
                                              << "-journal cannot be created (" + tooLong + ").";
     QTest::newRow("a ROM path of 4,090 bytes") << "long path"
                                                << "-journal cannot be created (" + tooLong + ").";
+#endif
     QTest::newRow("a file system without locks (ENOLCK)")
         << "no locks"
         << "Other programs were not kept out during this change: file.bin cannot "
@@ -644,6 +650,16 @@ void TestRomJournal::largestJournalIsWrittenAndReadBack()
     QCOMPARE(*readFile("file.bin"), before);
 }
 
+// Renames FROM over TO as another program would: Windows' C library renames over no file.
+static bool renameOver(const char *from, const char *to)
+{
+#ifdef Q_OS_WIN
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(from, to) == 0;
+#endif
+}
+
 void TestRomJournal::recoverNoticesARomRenamedOverIt()
 {
     WorkingDirectory dir;
@@ -651,7 +667,7 @@ void TestRomJournal::recoverNoticesARomRenamedOverIt()
     writeFile("other.bin", romBefore());
     // Another program renames a file over the ROM while its old bytes go back.
     FaultyRomIo io;
-    io.onceAfterWrites(1, "file.bin", [] { QVERIFY(std::rename("other.bin", "file.bin") == 0); });
+    io.onceAfterWrites(1, "file.bin", [] { QVERIFY(renameOver("other.bin", "file.bin")); });
     const RomReport report = recoverRom({.io = &io});
 
     QCOMPARE(report.error, RomError::RecoveryFailed);
