@@ -1,5 +1,6 @@
 #include "cli/utf8_command_line.h"
 #include "ui/command_line.h"
+#include "ui/asset_path.h"
 #include "ui/display_check.h"
 #include "ui/editor.h"
 
@@ -22,8 +23,9 @@ int main(int argc, char** argv)
     char* programOnly[] = {argv[0], nullptr};
     // Qt takes the first thread that touches it for its main thread: nothing may come first.
     QApplication app(qtArgc, programOnly);
-    const VornicEditor::Workspace workspace =
+    VornicEditor::Workspace workspace =
         commandLine.romPath.empty() ? VornicEditor::Workspace{}
                                     : VornicEditor::Workspace::forRom(commandLine.romPath);
+    workspace.dataFolder = VornicEditor::installedDataFolder();
     return VornicEditor::runEditor(VornicEditor::desktopShell(), workspace);
 }

@@ -83,6 +83,7 @@ constexpr auto kControls = [] {
 
 MyForm::MyForm(Shell& shell, const Workspace& workspace, QWidget* parent)
     : QWidget(parent), shell_(shell), assetFolder_(workspace.folder),
+      dataFolder_(workspace.dataFolder),
       panel_(RomWriteOptions{.path = workspace.romPath})
 {
     InitializeComponent();
@@ -258,15 +259,19 @@ void MyForm::showPanelState()
 void MyForm::showPreviewPicture(const std::string& picturePath)
 {
     shownPicturePath_ = picturePath;
-    if (!pictureBox2->load(resolveAssetPath(picturePath, assetFolder_)))
+    if (!pictureBox2->load(findAssetPath(picturePath, assetFolder_, dataFolder_)))
         pictureBox2->load(kErrorPicture, "png");
 }
 
 void MyForm::openDocument(std::string_view relativePath)
 {
-    const QString path = resolveAssetPath(relativePath, assetFolder_);
+    const QString path = findAssetPath(relativePath, assetFolder_, dataFolder_);
     if (!QFileInfo(path).isFile()) {
-        showError(this, tr("Cannot open %1:\nThere is no such document.").arg(path));
+        QString text = tr("Cannot open %1:\nThere is no such document.").arg(path);
+        if (!dataFolder_.isEmpty())
+            text += '\n' + tr("The editor's own copy, %1, is missing too.")
+                                .arg(resolveAssetPath(relativePath, QDir(dataFolder_)));
+        showError(this, text);
         return;
     }
     // The answer may come after this window is gone.

@@ -66,6 +66,7 @@ private:
 
     Shell& shell_;
     QDir assetFolder_;
+    QString dataFolder_; // where pictures and documents missing from assetFolder_ come from
     PatchPanel panel_;
     ApplyHistory* applyHistory_ = nullptr; // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y
     std::string shownPicturePath_;

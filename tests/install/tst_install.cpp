@@ -64,6 +64,18 @@ QSize pngSize(const QString& path)
     return {bigEndian(16), bigEndian(20)};
 }
 
+// The pictures and map documents of sample/, as paths relative to it: the editor's data folder
+// holds each of them.
+QStringList sampleAssets()
+{
+    const QDir sample(QStringLiteral(VORNIC_SAMPLE_SOURCE));
+    QStringList assets;
+    QDirIterator it(sample.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        assets << sample.relativeFilePath(it.next());
+    return assets;
+}
+
 } // namespace
 
 class TestInstall final : public QObject
@@ -84,6 +96,7 @@ private slots:
     void editorAnswersWithoutADisplay_data();
     void editorAnswersWithoutADisplay();
     void menuEntryIconsAndMetadata();
+    void dataFolderHoldsThePicturesAndMaps();
 
 private:
     QString installed(const QString& path) const { return root_ + "/usr/" + path; }
@@ -127,6 +140,8 @@ void TestInstall::installsTheProgramsPagesAndCompletion()
                          "usr/share/metainfo/org.vornic.VornicEditor.metainfo.xml"};
     for (const QString& size : kIconSizes)
         expected << "usr/share/icons/hicolor/" + size + "/apps/vornic-editor.png";
+    for (const QString& asset : sampleAssets())
+        expected << "usr/share/vornic-editor/" + asset;
     expected.sort();
     if (root_ == stage_.path()) {
         QStringList files;
@@ -382,6 +397,20 @@ void TestInstall::menuEntryIconsAndMetadata()
     QVERIFY(metadata.open(QIODevice::ReadOnly));
     QVERIFY(metadata.readAll().contains(
         "<launchable type=\"desktop-id\">vornic-editor.desktop</launchable>"));
+}
+
+// The editor finds them there when the ROM's folder has none: byte for byte the sample's.
+void TestInstall::dataFolderHoldsThePicturesAndMaps()
+{
+    const QStringList assets = sampleAssets();
+    QVERIFY(assets.contains("Images/Rom Map.html") && assets.contains("Debug/Images/Ram Map.html"));
+    for (const QString& asset : assets) {
+        QFile installedCopy(installed("share/vornic-editor/" + asset));
+        QFile source(QStringLiteral(VORNIC_SAMPLE_SOURCE) + '/' + asset);
+        QVERIFY2(installedCopy.open(QIODevice::ReadOnly), qPrintable(installedCopy.fileName()));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QVERIFY2(installedCopy.readAll() == source.readAll(), qPrintable(asset));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
