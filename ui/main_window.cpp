@@ -83,8 +83,7 @@ constexpr auto kControls = [] {
 
 MyForm::MyForm(Shell& shell, const Workspace& workspace, QWidget* parent)
     : QWidget(parent), shell_(shell), assetFolder_(workspace.folder),
-      dataFolder_(workspace.dataFolder),
-      panel_(RomWriteOptions{.path = workspace.romPath})
+      dataFolder_(workspace.dataFolder), panel_(RomWriteOptions{.path = workspace.romPath})
 {
     InitializeComponent();
 }
@@ -270,7 +269,7 @@ void MyForm::openDocument(std::string_view relativePath)
         QString text = tr("Cannot open %1:\nThere is no such document.").arg(path);
         if (!dataFolder_.isEmpty())
             text += '\n' + tr("The editor's own copy, %1, is missing too.")
-                                .arg(resolveAssetPath(relativePath, QDir(dataFolder_)));
+                               .arg(resolveAssetPath(relativePath, QDir(dataFolder_)));
         showError(this, text);
         return;
     }

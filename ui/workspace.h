@@ -1,6 +1,7 @@
 // Where the editor works: the ROM image it reads and writes, and the folder its pictures and
-// map documents are looked up in first (the program's data folder serves those it lacks). Started without a ROM, it works as it always has, on
-// file.bin in the working directory; started on a ROM, that file's folder stands for it.
+// map documents are looked up in first (the program's data folder serves those it lacks). Started
+// without a ROM, it works as it always has, on file.bin in the working directory; started on a ROM,
+// that file's folder stands for it.
 #pragma once
 
 #include "rom/rom_writer.h"

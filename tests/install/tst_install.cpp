@@ -195,7 +195,8 @@ void TestInstall::programsCarryNoRunpath()
 void TestInstall::manualPagesRenderWithoutWarnings_data()
 {
     QTest::addColumn<QString>("page");
-    QTest::addColumn<QStringList>("parts"); // what the rendered page must tell
+    QTest::addColumn<QStringList>("parts");  // what the rendered page must tell
+    QTest::addColumn<QStringList>("absent"); // what it must not
 
     QTest::newRow("vornic-patch(1)") << "share/man/man1/vornic-patch.1"
                                      << QStringList{"vornic-patch list [--names]",
@@ -203,9 +204,13 @@ void TestInstall::manualPagesRenderWithoutWarnings_data()
                                                     "CRC32",
                                                     "characters:N",
                                                     "EXIT STATUS",
-                                                    "vornic-editor(1)"};
+                                                    "vornic-editor(1)"}
+                                     << QStringList{};
     QTest::newRow("vornic-editor(1)") << "share/man/man1/vornic-editor.1"
-                                      << QStringList{"vornic-editor [ROM]",
+                                      << QStringList{"vornic-editor [QT-OPTION...] [ROM]",
+                                                     "-platform",
+                                                     "-style",
+                                                     "share/vornic-editor",
                                                      "file.bin",
                                                      "ROM-journal",
                                                      "Success. Changes to ROM have been made",
@@ -217,12 +222,14 @@ void TestInstall::manualPagesRenderWithoutWarnings_data()
                                                      "xdg-open(1)",
                                                      "--version",
                                                      "EXIT STATUS",
-                                                     "Images\\",
-                                                     "Images\\Rom Map.html",
-                                                     "Debug\\Images\\",
-                                                     "Debug\\Images\\Ram Map.html",
+                                                     "Images/",
+                                                     "Images/Rom Map.html",
+                                                     "Debug/Images/",
+                                                     "Debug/Images/Ram Map.html",
                                                      "working directory",
-                                                     "vornic-patch(1)"};
+                                                     "vornic-patch(1)"}
+                                      // Paths as this system writes them.
+                                      << QStringList{"Images\\", "backslash"};
 }
 
 void TestInstall::manualPagesRenderWithoutWarnings()
@@ -240,6 +247,9 @@ void TestInstall::manualPagesRenderWithoutWarnings()
     const QString text = rendered.out.simplified();
     for (const QString& part : parts)
         QVERIFY2(text.contains(part), qPrintable(part));
+    QFETCH(QStringList, absent);
+    for (const QString& part : absent)
+        QVERIFY2(!text.contains(part), qPrintable(part));
 }
 
 // A command added to the program and not to its page shows here.
@@ -346,7 +356,8 @@ void TestInstall::editorAnswersWithoutADisplay_data()
 
     QTest::newRow("--version") << QStringList{"--version"} << 0
                                << QString("vornic-editor " VORNIC_VERSION "\n") << QString();
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: vornic-editor [ROM]\n"
+    QTest::newRow("--help") << QStringList{"--help"} << 0
+                            << "Usage: vornic-editor [QT-OPTION...] [ROM]\n"
                             << QString();
     QTest::newRow("an unknown option")
         << QStringList{"--rom", "game.bin"} << 2 << QString()

@@ -187,8 +187,8 @@ void TestNamedRom::dataFolderServesWhatItsFolderLacks()
     const QString dataFolder = QDir("share/vornic-editor").absolutePath();
     const QStringList assets{"Images/UI/Life_Baloon_Red.gif", "Images/Rom Map.html",
                              "Debug/Images/Ram Map.html"};
-    for (const auto& [folder, holds] : {std::pair{romFolder, besideTheRom},
-                                        std::pair{dataFolder, inDataFolder}}) {
+    for (const auto& [folder, holds] :
+         {std::pair{romFolder, besideTheRom}, std::pair{dataFolder, inDataFolder}}) {
         if (!holds)
             continue;
         QVERIFY(QDir().mkpath(folder + "/Images/UI") && QDir().mkpath(folder + "/Debug/Images"));
