@@ -453,6 +453,9 @@ void TestMainWindow::valueBoxKeepsItsBounds_data()
     // Neither a comma nor a letter is refused on its own, which would join the digits.
     QTest::newRow("1,5 is 1, not 15") << "C" << -1 << "1,5" << 1;
     QTest::newRow("2,000 is 2: never grouped") << "C" << -1 << "2,000" << 2;
+    // Read as a number, not kept as the digits before it: a decimal comma in any locale.
+    QTest::newRow(",5 is 0") << "C" << -1 << ",5" << 0;
+    QTest::newRow("250,7 beyond a maximum of 100") << "C" << 1 << "250,7" << 100;
     QTest::newRow("1e2 keeps 1, not 12") << "C" << -1 << "1e2" << 1;
     QTest::newRow("1 2 keeps 1, not 12") << "C" << -1 << "1 2" << 1;
     // Under a decimal comma, the comma and the point are both a decimal point.
