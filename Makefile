@@ -26,8 +26,9 @@ DESTDIR ?=
 # Ninja builds for the presets; it reports no folders it enters, as make's recursion does.
 BUILD_PACKAGES = cmake ninja-build make g++ qt6-base-dev libgl-dev zlib1g-dev man-db \
     bash-completion
-# The window frames on X11 are set through xcb.
-BUILD_PACKAGES += libxcb1-dev
+# The window frames on X11 are set through xcb. Qt's CMake files look for xkbcommon, and say
+# so on every configure where it is missing.
+BUILD_PACKAGES += libxcb1-dev libxkbcommon-dev
 # The install test checks the menu entry and the AppStream metadata with their validators.
 BUILD_PACKAGES += desktop-file-utils appstream
 

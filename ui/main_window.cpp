@@ -11,6 +11,7 @@
 #include "ui/value_box.h"
 #include "ui/wait_cursor.h"
 #include "ui/window_frame.h"
+#include "ui/window_icon.h"
 #include "ui/zoom_picture.h"
 
 #include <QFileInfo>
@@ -94,6 +95,7 @@ void MyForm::InitializeComponent()
 {
     setObjectName(QStringLiteral("MyForm"));
     setWindowTitle(QStringLiteral("Vornic Editor"));
+    setWindowIcon(editorIcon());
     setFont(formFont());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kBackColor);

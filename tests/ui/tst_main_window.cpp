@@ -4,6 +4,7 @@
 #include "tests/support/rom_fixture.h"
 #include "tests/support/window_driver.h"
 #include "ui/colour_contrast.h"
+#include "ui/confirmation_window.h"
 #include "ui/editor.h"
 #include "ui/main_window.h"
 #include "ui/value_box.h"
@@ -74,6 +75,7 @@ private slots:
     void controlsStandAsLaidOut_data();
     void controlsStandAsLaidOut();
     void windowAndStartState();
+    void bothWindowsShowTheEditorsIcon();
     void selectionEffectsThroughClicks();
     void missingPictureShowsErrorImage();
     void applyWritesTypedValues_data();
@@ -427,6 +429,25 @@ void TestMainWindow::interruptedChangeIsPutBackAndToldAtApply()
     const QWidgetList windows = QApplication::topLevelWidgets();
     QVERIFY(std::any_of(windows.cbegin(), windows.cend(),
                         [](QWidget* w) { return w->objectName() == "MyForm1"; }));
+}
+
+// The menu entry's icon in the frame of either window, at the sizes a frame and a task bar use.
+void TestMainWindow::bothWindowsShowTheEditorsIcon()
+{
+    MyForm1 confirmation(*shell_);
+    for (QWidget* window :
+         {static_cast<QWidget*>(window_.get()), static_cast<QWidget*>(&confirmation)}) {
+        const QIcon icon = window->windowIcon();
+        for (const int side : {16, 32, 48, 64}) {
+            const QImage shown = icon.pixmap(QSize(side, side)).toImage();
+            const QImage drawn(QString(":/icons/%1x%1/apps/vornic-editor.png").arg(side));
+            QVERIFY2(!drawn.isNull(), qPrintable(window->objectName()));
+            QCOMPARE(shown.size(), drawn.size());
+            // Premultiplied, as a pixmap holds it: a clear pixel has no colour of its own.
+            QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                     drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
+    }
 }
 
 void TestMainWindow::valueBoxKeepsItsBounds_data()
