@@ -406,8 +406,10 @@ void TestInstall::menuEntryIconsAndMetadata()
     QVERIFY2(appstream.status == 0, qPrintable(appstream.out + appstream.err));
     QFile metadata(metainfo);
     QVERIFY(metadata.open(QIODevice::ReadOnly));
-    QVERIFY(metadata.readAll().contains(
+    const QByteArray described = metadata.readAll();
+    QVERIFY(described.contains(
         "<launchable type=\"desktop-id\">vornic-editor.desktop</launchable>"));
+    QVERIFY(described.contains("<project_license>MIT</project_license>"));
 }
 
 // The editor finds them there when the ROM's folder has none: byte for byte the sample's.
