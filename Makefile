@@ -52,8 +52,9 @@ forget_makefile_generator = if grep -qs '^CMAKE_GENERATOR:INTERNAL=Unix Makefile
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-# The window tests start their own virtual displays with these window managers on them.
-test: BUILD_PACKAGES += xvfb openbox metacity xdotool
+# The window tests start their own virtual displays with these window managers on them, and
+# read the window under a dark style (adwaita-qt6) and dark colour schemes (qt6ct).
+test: BUILD_PACKAGES += xvfb openbox metacity xdotool adwaita-qt6 qt6ct
 test: build windows-build
 	ctest --preset $(PRESET) -j $(JOBS)
 	./scripts/test-windows $(WINDOWS_BUILD) $(BUILD)
