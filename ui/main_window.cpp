@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -304,6 +305,18 @@ void MyForm::resizeEvent(QResizeEvent* event)
     update();
 }
 
+void MyForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // A move that comes with a resize (a drag of the left edge) arrives after the resize, at
+    // the new size, while the size check waits: only a move at the window's own size counts.
+    const bool ownSize =
+        size() == kClientSize && !sizeCheck_.isActive() &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    if (ownSize && isVisible())
+        ownPlace_ = positionOnScreen(*this);
+}
+
 void MyForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -328,11 +341,15 @@ void MyForm::restoreSizeUnlessMaximised()
 {
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
         return;
-    if (sizeOnScreen(*this) == kClientSize) {
+    const bool placeKept = !ownPlace_ || positionOnScreen(*this) == *ownPlace_;
+    if (sizeOnScreen(*this) == kClientSize && placeKept) {
         sizeChecksLeft_ = 0;
         return;
     }
-    requestSize(*this, kClientSize);
+    if (ownPlace_)
+        requestGeometry(*this, *ownPlace_, kClientSize);
+    else
+        requestSize(*this, kClientSize);
     // A window manager in the middle of the user's drag ignores the request until the mouse
     // button goes up: ask again a while longer, then leave a window manager that insists on
     // another size (a tiling one) alone.
