@@ -26,8 +26,9 @@ DESTDIR ?=
 # Ninja builds for the presets; it reports no folders it enters, as make's recursion does.
 BUILD_PACKAGES = cmake ninja-build make g++ qt6-base-dev libgl-dev zlib1g-dev man-db \
     bash-completion
-# The window frames on X11 are set through xcb.
-BUILD_PACKAGES += libxcb1-dev
+# The window frames on X11 are set through xcb. Qt's CMake files look for xkbcommon, and say
+# so on every configure where it is missing.
+BUILD_PACKAGES += libxcb1-dev libxkbcommon-dev
 # The install test checks the menu entry and the AppStream metadata with their validators.
 BUILD_PACKAGES += desktop-file-utils appstream
 
@@ -57,8 +58,9 @@ forget_toolchain_without_qt = if grep -qs '^CMAKE_TOOLCHAIN_FILE:.*mingw-w64-x86
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-# The window tests start their own virtual displays with these window managers on them.
-test: BUILD_PACKAGES += xvfb openbox metacity xdotool
+# The window tests start their own virtual displays with these window managers on them, and
+# read the window under a dark style (adwaita-qt6) and dark colour schemes (qt6ct).
+test: BUILD_PACKAGES += xvfb openbox metacity xdotool adwaita-qt6 qt6ct
 test: build windows-build
 	ctest --preset $(PRESET) -j $(JOBS)
 	./scripts/test-windows $(WINDOWS_BUILD) $(BUILD)

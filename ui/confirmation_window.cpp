@@ -4,6 +4,7 @@
 #include "ui/error_message.h"
 #include "ui/form_font.h"
 #include "ui/window_frame.h"
+#include "ui/window_icon.h"
 #include "ui/zoom_picture.h"
 
 #include <QKeyEvent>
@@ -59,6 +60,7 @@ void MyForm1::InitializeComponent()
     setFixedToolFrame(*this);
     // Qt shows the program's name in place of an empty title; a lone space shows nothing.
     setWindowTitle(QStringLiteral(" "));
+    setWindowIcon(editorIcon());
     setFont(formFont());
     setAutoFillBackground(true);
     QPalette palette = this->palette();

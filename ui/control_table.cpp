@@ -9,8 +9,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleFactory>
 
 #include <algorithm>
 #include <utility>
@@ -37,17 +39,36 @@ QColor textColour(ControlColour colour)
     return {};
 }
 
+// The face of a button under Qt's own light palette, the desktop's default theme.
+constexpr QColor kLightThemeFace(0xEF, 0xEF, 0xEF);
+
 // The face of a button whose text has a colour of its own: the desktop's, unless the text reads
-// worse on it than on the style's standard face, the one of its light palette, and too badly to
-// read: under a dark desktop palette the blue Highlight on a dark grey face. Such a button gets
-// the standard face, as under a light palette. A text that reads as well as it does there (the
-// green of "Apply" on dark grey) keeps the desktop's face.
+// worse on it than on a light theme's face, and too badly to read (under a dark desktop palette
+// the blue Highlight on a dark grey face). Then the style's own standard face, when the text
+// reads there; and when that is dark too, as a dark style's is, the light theme's face. A text
+// that reads as well as it does on a light face (the green of "Apply" on dark grey) keeps the
+// desktop's face.
 QColor readableFace(const QColor& text, const QColor& desktopFace)
 {
-    const QColor standardFace = QApplication::style()->standardPalette().color(QPalette::Button);
-    const double asUnderALightPalette =
-        std::min(kReadableContrast, contrastRatio(text, standardFace));
-    return contrastRatio(text, desktopFace) >= asUnderALightPalette ? desktopFace : standardFace;
+    const double asOnALightFace = std::min(kReadableContrast, contrastRatio(text, kLightThemeFace));
+    for (const QColor& face :
+         {desktopFace, QApplication::style()->standardPalette().color(QPalette::Button)})
+        if (contrastRatio(text, face) >= asOnALightFace)
+            return face;
+    return kLightThemeFace;
+}
+
+// A dark style may paint a button's face in colours of its own, whatever the palette says: a
+// button whose face had to change is painted as the light theme paints one, by Qt's own
+// style, which takes the face from the palette. One instance serves every such button.
+QStyle* lightThemeStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = QStyleFactory::create(QStringLiteral("Fusion"));
+        style->setParent(qApp);
+    }
+    return style;
 }
 
 // A control that sets one of its colours sets the colour it is read against too, so that no
@@ -64,9 +85,13 @@ void setColour(QWidget* control, ControlColour colour)
     } else {
         palette.setColor(QPalette::ButtonText, textColour(colour));
         palette.setColor(QPalette::WindowText, textColour(colour));
-        if (qobject_cast<QPushButton*>(control))
-            palette.setColor(QPalette::Button,
-                             readableFace(textColour(colour), palette.color(QPalette::Button)));
+        if (qobject_cast<QPushButton*>(control)) {
+            const QColor desktopFace = palette.color(QPalette::Button);
+            const QColor face = readableFace(textColour(colour), desktopFace);
+            palette.setColor(QPalette::Button, face);
+            if (face != desktopFace)
+                control->setStyle(lightThemeStyle());
+        }
     }
     control->setPalette(palette);
 }

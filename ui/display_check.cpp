@@ -29,9 +29,10 @@ std::string environment(const char* name)
 }
 
 // A connection opened and closed again: the X server answers, or the display is missing.
-bool x11Reachable()
+bool x11Reachable(const std::string& display)
 {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_connection_t* connection =
+        xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
     const bool reachable = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     return reachable;
@@ -67,9 +68,8 @@ bool waylandReachable()
 }
 
 // Why the X display could not be opened.
-std::string x11Reason()
+std::string x11Reason(const std::string& display)
 {
-    const std::string display = environment("DISPLAY");
     return display.empty() ? "DISPLAY is not set" : "the X display " + display + " does not answer";
 }
 
@@ -77,12 +77,14 @@ std::string x11Reason()
 
 } // namespace
 
-std::string missingDisplay()
+std::string missingDisplay(const DisplayChoice& choice)
 {
 #ifdef VORNIC_X11
-    // QT_QPA_PLATFORM names the platform, or a list of them tried in turn ("wayland;xcb");
-    // options follow a colon. Without it Qt starts on X11 or on Wayland, as the session is.
-    const std::string platforms = environment("QT_QPA_PLATFORM");
+    // QT_QPA_PLATFORM or -platform names the platform, or a list of them tried in turn
+    // ("wayland;xcb"); options follow a colon. Without either Qt starts on X11 or on Wayland,
+    // as the session is.
+    const std::string platforms = choice.platform.value_or(environment("QT_QPA_PLATFORM"));
+    const std::string display = choice.x11Display.value_or(environment("DISPLAY"));
     bool x11 = platforms.empty(), wayland = platforms.empty();
     for (std::size_t start = 0; start < platforms.size();) {
         const std::size_t end = std::min(platforms.find(';', start), platforms.size());
@@ -96,20 +98,21 @@ std::string missingDisplay()
             return {}; // offscreen, a frame buffer, VNC...: Qt checks those itself
         start = end + 1;
     }
-    if ((x11 && x11Reachable()) || (wayland && waylandReachable()))
+    if ((x11 && x11Reachable(display)) || (wayland && waylandReachable()))
         return {};
     const std::string noWayland = "no Wayland compositor answers";
     if (x11 && wayland)
-        return "no display could be opened (" + x11Reason() + ", and " + noWayland + ")";
-    return "no display could be opened (" + (x11 ? x11Reason() : noWayland) + ")";
+        return "no display could be opened (" + x11Reason(display) + ", and " + noWayland + ")";
+    return "no display could be opened (" + (x11 ? x11Reason(display) : noWayland) + ")";
 #else
+    (void)choice;
     return {};
 #endif
 }
 
-bool ensureDisplay()
+bool ensureDisplay(const DisplayChoice& choice)
 {
-    const std::string missing = missingDisplay();
+    const std::string missing = missingDisplay(choice);
     if (missing.empty())
         return true;
     const QString line =

@@ -1,15 +1,24 @@
 #pragma once
 
 #include <QFont>
+#include <QFontInfo>
 
 namespace VornicEditor
 {
 
-// The windows' fonts. The system's font matching picks the nearest installed face where this
-// one is missing.
+// The face the system's font matching picks for the layout's font, the nearest installed one
+// where it is missing: looked up once, so that each size of it is not matched anew. Needs a
+// QGuiApplication.
+inline QString formFontFamily()
+{
+    static const QString family = QFontInfo(QFont(QStringLiteral("Microsoft Sans Serif"))).family();
+    return family;
+}
+
+// The windows' fonts.
 inline QFont controlFont(qreal points)
 {
-    QFont font(QStringLiteral("Microsoft Sans Serif"));
+    QFont font(formFontFamily());
     font.setPointSizeF(points);
     return font;
 }

@@ -1,7 +1,16 @@
-// The notice the editor shows as it starts when a journal waits beside the ROM: what an
-// interrupted change left, and what the next Apply does about it (puts its old bytes back
-// first, deletes a torn one, or is refused and why). Nothing is shown when none waits.
+// The notice the editor shows as it starts when a journal waits beside the ROM.
+//
+// A journal of ours left by an interrupted change is told with what that change was (its
+// writes, as `vornic-patch recover --discard` lists them), that it did not land, and a choice:
+// put the old bytes back now, as `vornic-patch recover` does, or leave the journal for the next
+// Apply, which puts them back first. A torn one is told as what the next Apply deletes. A
+// journal that stops every change (another user's, a symbolic link, one of a ROM changed since,
+// one that cannot be read...) is told as refused: why, whose it is, and the one way out that
+// works for this user. While it stays, the tooltips say that Apply will be refused. Nothing is
+// shown when no journal waits.
 #pragma once
+
+#include <QString>
 
 #include <string>
 
@@ -10,6 +19,28 @@ class QWidget;
 namespace VornicEditor
 {
 
+class RomIo;
+
+enum class WaitingJournal {
+    None,    // nothing to tell
+    PutBack, // ours, whole: the next Apply puts its old bytes back first
+    Torn,    // ours, cut short before the ROM changed: the next Apply deletes it
+    Refused, // every change is refused while it stays
+};
+
+struct JournalNotice {
+    WaitingJournal kind = WaitingJournal::None;
+    QString text;
+    // Refused: why, in one sentence, for the tooltips.
+    QString refusal;
+};
+
+// What the notice says about the journal beside the ROM at romPath, read now without writing.
+JournalNotice lookAtWaitingJournal(const std::string& romPath, RomIo* io = nullptr);
+
+// Shows the notice over window, without blocking; for a journal to put back it offers "Put
+// back now" (object name "putBackNow") and "Leave it for the next Apply" ("leaveForApply").
+// Its object name is "noticeMessage", or "journalRefusedMessage" for a refused journal.
 void noticeWaitingJournal(QWidget* window, const std::string& romPath);
 
 } // namespace VornicEditor

@@ -1,4 +1,5 @@
 #include "cli/utf8_command_line.h"
+#include "ui/asset_path.h"
 #include "ui/command_line.h"
 #include "ui/display_check.h"
 #include "ui/editor.h"
@@ -6,6 +7,8 @@
 #include <QApplication>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -14,16 +17,23 @@ int main(int argc, char** argv)
         VornicEditor::Cli::utf8Arguments(argc, argv), std::cout, std::cerr);
     if (commandLine.exitStatus)
         return *commandLine.exitStatus;
-    if (!VornicEditor::ensureDisplay())
+    if (!VornicEditor::ensureDisplay(
+            {commandLine.qtOption("platform"), commandLine.qtOption("display")}))
         return 1;
 
-    // Only the program's name reaches Qt, so no argument can change how it starts.
-    int qtArgc = 1;
-    char* programOnly[] = {argv[0], nullptr};
+    // Only the program's name and Qt's own options reach Qt: a ROM named like one of them
+    // ("-style") was read as the ROM, and Qt must not read it again.
+    std::vector<std::string> qtWords = commandLine.qtArguments;
+    std::vector<char*> qtArgv{argv[0]};
+    for (std::string& word : qtWords)
+        qtArgv.push_back(word.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArgv.size()) - 1;
     // Qt takes the first thread that touches it for its main thread: nothing may come first.
-    QApplication app(qtArgc, programOnly);
-    const VornicEditor::Workspace workspace =
-        commandLine.romPath.empty() ? VornicEditor::Workspace{}
-                                    : VornicEditor::Workspace::forRom(commandLine.romPath);
+    QApplication app(qtArgc, qtArgv.data());
+    VornicEditor::Workspace workspace = commandLine.romPath.empty()
+                                            ? VornicEditor::Workspace{}
+                                            : VornicEditor::Workspace::forRom(commandLine.romPath);
+    workspace.dataFolder = VornicEditor::installedDataFolder();
     return VornicEditor::runEditor(VornicEditor::desktopShell(), workspace);
 }

@@ -11,11 +11,13 @@
 #include "ui/value_box.h"
 #include "ui/wait_cursor.h"
 #include "ui/window_frame.h"
+#include "ui/window_icon.h"
 #include "ui/zoom_picture.h"
 
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -83,7 +85,7 @@ constexpr auto kControls = [] {
 
 MyForm::MyForm(Shell& shell, const Workspace& workspace, QWidget* parent)
     : QWidget(parent), shell_(shell), assetFolder_(workspace.folder),
-      panel_(RomWriteOptions{.path = workspace.romPath})
+      dataFolder_(workspace.dataFolder), panel_(RomWriteOptions{.path = workspace.romPath})
 {
     InitializeComponent();
 }
@@ -94,6 +96,7 @@ void MyForm::InitializeComponent()
 {
     setObjectName(QStringLiteral("MyForm"));
     setWindowTitle(QStringLiteral("Vornic Editor"));
+    setWindowIcon(editorIcon());
     setFont(formFont());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kBackColor);
@@ -258,15 +261,19 @@ void MyForm::showPanelState()
 void MyForm::showPreviewPicture(const std::string& picturePath)
 {
     shownPicturePath_ = picturePath;
-    if (!pictureBox2->load(resolveAssetPath(picturePath, assetFolder_)))
+    if (!pictureBox2->load(findAssetPath(picturePath, assetFolder_, dataFolder_)))
         pictureBox2->load(kErrorPicture, "png");
 }
 
 void MyForm::openDocument(std::string_view relativePath)
 {
-    const QString path = resolveAssetPath(relativePath, assetFolder_);
+    const QString path = findAssetPath(relativePath, assetFolder_, dataFolder_);
     if (!QFileInfo(path).isFile()) {
-        showError(this, tr("Cannot open %1:\nThere is no such document.").arg(path));
+        QString text = tr("Cannot open %1:\nThere is no such document.").arg(path);
+        if (!dataFolder_.isEmpty())
+            text += '\n' + tr("The editor's own copy, %1, is missing too.")
+                               .arg(resolveAssetPath(relativePath, QDir(dataFolder_)));
+        showError(this, text);
         return;
     }
     // The answer may come after this window is gone.
@@ -298,6 +305,18 @@ void MyForm::resizeEvent(QResizeEvent* event)
     update();
 }
 
+void MyForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // A move that comes with a resize (a drag of the left edge) arrives after the resize, at
+    // the new size, while the size check waits: only a move at the window's own size counts.
+    const bool ownSize =
+        size() == kClientSize && !sizeCheck_.isActive() &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    if (ownSize && isVisible())
+        ownPlace_ = positionOnScreen(*this);
+}
+
 void MyForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -322,11 +341,15 @@ void MyForm::restoreSizeUnlessMaximised()
 {
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
         return;
-    if (sizeOnScreen(*this) == kClientSize) {
+    const bool placeKept = !ownPlace_ || positionOnScreen(*this) == *ownPlace_;
+    if (sizeOnScreen(*this) == kClientSize && placeKept) {
         sizeChecksLeft_ = 0;
         return;
     }
-    requestSize(*this, kClientSize);
+    if (ownPlace_)
+        requestGeometry(*this, *ownPlace_, kClientSize);
+    else
+        requestSize(*this, kClientSize);
     // A window manager in the middle of the user's drag ignores the request until the mouse
     // button goes up: ask again a while longer, then leave a window manager that insists on
     // another size (a tiling one) alone.

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -60,18 +62,23 @@ private:
     void showPreviewPicture(const std::string& picturePath);
     void openDocument(std::string_view relativePath);
     void openConfirmation();
-    // Brings the window back to its own size unless it is maximised, full screen or minimised.
+    // Brings the window back to its own size, and to where it stood at that size, unless it is
+    // maximised, full screen or minimised.
     void restoreSizeUnlessMaximised();
     void checkSizeSoon();
 
     Shell& shell_;
     QDir assetFolder_;
+    QString dataFolder_; // where pictures and documents missing from assetFolder_ come from
     PatchPanel panel_;
     ApplyHistory* applyHistory_ = nullptr; // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y
     std::string shownPicturePath_;
     BackgroundPicture background_;
     QTimer sizeCheck_; // after a resize, once the window manager has said why
     int sizeChecksLeft_ = 0;
+    // Where the window's inside last stood at its own size, not maximised: a drag of the left
+    // or top edge moves the window as it resizes it, and taking the size back moves it back.
+    std::optional<QPoint> ownPlace_;
 
     QListWidget* listBox2 = nullptr;
     QLabel* label3 = nullptr;

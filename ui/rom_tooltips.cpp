@@ -3,6 +3,7 @@
 #include "patch/apply_preview.h"
 #include "patch/entry_state.h"
 #include "text/display_text.h"
+#include "ui/journal_notice.h"
 
 #include <QHelpEvent>
 #include <QListWidget>
@@ -29,6 +30,16 @@ QString RomTooltips::journalLine() const
              QString::fromStdString(printableName(journalPathFor(rom))));
 }
 
+QString RomTooltips::refusedLine() const
+{
+    const std::string& rom = panel_.romOptions().path;
+    if (lookAtWaitingJournal(rom, panel_.romOptions().io).kind != WaitingJournal::Refused)
+        return {};
+    return tr("Apply would be refused: every change to %1 is refused while %2 stays beside it.")
+        .arg(QString::fromStdString(printableName(rom)),
+             QString::fromStdString(printableName(journalPathFor(rom))));
+}
+
 QString RomTooltips::rowTooltip(PatchList list, int row) const
 {
     const PatchEntry* entry = findEntry(list, row);
@@ -44,6 +55,8 @@ QString RomTooltips::rowTooltip(PatchList list, int row) const
         lines << QString::fromStdString(line);
     if (state.read.journalApplied)
         lines << journalLine();
+    if (const QString refused = refusedLine(); !refused.isEmpty())
+        lines << refused;
     return lines.join('\n');
 }
 
@@ -52,7 +65,12 @@ QString RomTooltips::applyTooltip() const
     const ApplyPreview preview = previewApply(panel_);
     const QString rom = QString::fromStdString(panel_.romOptions().path);
     QStringList lines;
-    if (!preview.entry) {
+    const JournalNotice waiting =
+        lookAtWaitingJournal(panel_.romOptions().path, panel_.romOptions().io);
+    if (waiting.kind == WaitingJournal::Refused) {
+        // Whatever is selected, nothing would be written.
+        lines << refusedLine() << waiting.refusal;
+    } else if (!preview.entry) {
         lines << tr("Apply would do nothing: no entry is selected in the list shown.");
     } else if (!preview.read.ok()) {
         lines << tr("What Apply would change cannot be shown:")

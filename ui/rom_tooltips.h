@@ -1,7 +1,8 @@
 // Tooltips that say what the ROM image holds, read at the moment a tooltip opens so that they
 // are never stale and the file is never held open: on a list row, what that entry's offsets
 // hold now, in the words of `vornic-patch show`; on "Apply", every byte Apply would write now
-// with the byte that stands there, for the visible list's selection and the value box.
+// with the byte that stands there, for the visible list's selection and the value box. While
+// a journal beside the ROM refuses every change, both say so instead of promising a write.
 #pragma once
 
 #include "patch/patch_panel.h"
@@ -33,6 +34,8 @@ protected:
 private:
     // Said where a journal waiting beside the ROM is read as put back.
     QString journalLine() const;
+    // Said while a journal beside the ROM stops every change; empty otherwise.
+    QString refusedLine() const;
 
     const PatchPanel& panel_;
     QListWidget* charactersList_;

@@ -1,7 +1,11 @@
 #include "ui/window_frame.h"
 
+#include <QPoint>
 #include <QSize>
 #include <QWidget>
+
+#include <optional>
+#include <vector>
 
 #ifdef VORNIC_X11
 #include <QByteArray>
@@ -198,22 +202,106 @@ QSize sizeOnScreen(QWidget& window)
     return window.size();
 }
 
-void requestSize(QWidget& window, QSize size)
+QPoint positionOnScreen(QWidget& window)
 {
-    window.resize(size);
 #ifdef VORNIC_X11
-    // Qt asks only when its idea of the size differs, which after an ignored request it does
-    // not: the request goes to the X server directly.
+    const auto [connection, native] = x11Window(window);
+    if (connection) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, native, root, 0, 0), nullptr);
+        if (place) {
+            const qreal ratio = window.windowHandle()->devicePixelRatio();
+            const QPoint inside = (QPointF(place->dst_x, place->dst_y) / ratio).toPoint();
+            std::free(place);
+            return inside;
+        }
+    }
+#endif
+    return window.geometry().topLeft();
+}
+
+namespace
+{
+
+#ifdef VORNIC_X11
+// Where a request must place the window for its inside to stand at inside, in pixels. Qt
+// names the window's gravity in its size hints: with static gravity the request places the
+// inside itself; with the default north-west gravity it places the frame's corner, which lies
+// the frame's left and top widths (_NET_FRAME_EXTENTS) further out.
+QPoint requestedCorner(xcb_connection_t* connection, xcb_window_t window, QPoint inside)
+{
+    constexpr std::uint32_t kGravityGiven = 1u << 9;
+    constexpr std::uint32_t kStaticGravity = 10;
+    bool staticGravity = false;
+    auto cookie = xcb_get_property(connection, 0, window, XCB_ATOM_WM_NORMAL_HINTS,
+                                   XCB_ATOM_WM_SIZE_HINTS, 0, 18);
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+        if (reply->format == 32 && xcb_get_property_value_length(reply) >= 18 * 4) {
+            const auto* hints = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            staticGravity = (hints[0] & kGravityGiven) && hints[17] == kStaticGravity;
+        }
+        std::free(reply);
+    }
+    if (staticGravity)
+        return inside;
+    const xcb_atom_t extents = internAtom(connection, "_NET_FRAME_EXTENTS");
+    cookie = xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4);
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+        if (reply->format == 32 && xcb_get_property_value_length(reply) >= 16) {
+            const auto* widths = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            inside -= QPoint(int(widths[0]), int(widths[2])); // left, right, top, bottom
+        }
+        std::free(reply);
+    }
+    return inside;
+}
+#endif
+
+// Qt asks only when its idea of the window differs, which after an ignored request it does
+// not: the request goes to the X server directly, as Qt's own would. With inside, the window
+// is also placed so that its inside stands there.
+void configureOnServer(QWidget& window, std::optional<QPoint> inside, QSize size)
+{
+#ifdef VORNIC_X11
     const auto [connection, native] = x11Window(window);
     if (!connection)
         return;
-    const QSize pixels = (QSizeF(size) * window.windowHandle()->devicePixelRatio()).toSize();
-    const std::array<std::uint32_t, 2> values{std::uint32_t(pixels.width()),
-                                              std::uint32_t(pixels.height())};
-    xcb_configure_window(connection, native, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                         values.data());
+    const qreal ratio = window.windowHandle()->devicePixelRatio();
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    std::vector<std::uint32_t> values;
+    std::uint16_t mask = XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+    if (inside) {
+        const QPoint corner =
+            requestedCorner(connection, native, (QPointF(*inside) * ratio).toPoint());
+        mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+        values = {std::uint32_t(corner.x()), std::uint32_t(corner.y())};
+    }
+    values.push_back(std::uint32_t(pixels.width()));
+    values.push_back(std::uint32_t(pixels.height()));
+    xcb_configure_window(connection, native, mask, values.data());
     xcb_flush(connection);
+#else
+    (void)window;
+    (void)inside;
+    (void)size;
 #endif
+}
+
+} // namespace
+
+void requestSize(QWidget& window, QSize size)
+{
+    window.resize(size);
+    configureOnServer(window, std::nullopt, size);
+}
+
+void requestGeometry(QWidget& window, QPoint inside, QSize size)
+{
+    // Not through move(): Qt would then name the frame's corner as the window's place, and
+    // its idea of the frame may lag the window manager's. Qt learns the place from the answer.
+    window.resize(size);
+    configureOnServer(window, inside, size);
 }
 
 void applyFrameSettings(QWidget& window)

@@ -3,6 +3,7 @@
 // window's properties here.
 #pragma once
 
+class QPoint;
 class QSize;
 class QWidget;
 
@@ -25,8 +26,15 @@ void setFixedToolFrame(QWidget& window);
 // asked; elsewhere Qt's own idea is all there is.
 QSize sizeOnScreen(QWidget& window);
 
+// Where the window's inside stands on the screen, in Qt's units, as the window system has it
+// now: the X server is asked, for the same reason as above.
+QPoint positionOnScreen(QWidget& window);
+
 // Asks the window manager for the window's size even where Qt takes the window to have it.
 void requestSize(QWidget& window, QSize size);
+
+// The same for its size and the place of its inside on the screen together, in one request.
+void requestGeometry(QWidget& window, QPoint inside, QSize size);
 
 // The frame settings Qt's flags cannot carry. Call it each time the window is about to be shown
 // (from showEvent): the native window exists then and is not yet mapped, which is when window

@@ -9,7 +9,7 @@ Workspace Workspace::forRom(const std::string& romPath)
 {
     // The folder of the name as given, not of a link's target: the pictures stand beside
     // what the user opened.
-    return {romPath, QDir(QFileInfo(QString::fromStdString(romPath)).absolutePath())};
+    return {romPath, QDir(QFileInfo(QString::fromStdString(romPath)).absolutePath()), {}};
 }
 
 } // namespace VornicEditor

@@ -1,6 +1,7 @@
 // Where the editor works: the ROM image it reads and writes, and the folder its pictures and
-// map documents are looked up in. Started without a ROM, it works as it always has, on
-// file.bin in the working directory; started on a ROM, that file's folder stands for it.
+// map documents are looked up in first (the program's data folder serves those it lacks). Started
+// without a ROM, it works as it always has, on file.bin in the working directory; started on a ROM,
+// that file's folder stands for it.
 #pragma once
 
 #include "rom/rom_writer.h"
@@ -15,6 +16,8 @@ namespace VornicEditor
 struct Workspace {
     std::string romPath = kRomFileName; // as the user gave it, so that messages name it so
     QDir folder;                        // the default: the working directory, at each use
+    // Where pictures and documents missing from folder are taken from instead; none when empty.
+    QString dataFolder;
 
     // The ROM named on the command line, in UTF-8; its folder is taken once, now.
     static Workspace forRom(const std::string& romPath);

@@ -64,6 +64,18 @@ QSize pngSize(const QString& path)
     return {bigEndian(16), bigEndian(20)};
 }
 
+// The pictures and map documents of sample/, as paths relative to it: the editor's data folder
+// holds each of them.
+QStringList sampleAssets()
+{
+    const QDir sample(QStringLiteral(VORNIC_SAMPLE_SOURCE));
+    QStringList assets;
+    QDirIterator it(sample.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        assets << sample.relativeFilePath(it.next());
+    return assets;
+}
+
 } // namespace
 
 class TestInstall final : public QObject
@@ -84,6 +96,7 @@ private slots:
     void editorAnswersWithoutADisplay_data();
     void editorAnswersWithoutADisplay();
     void menuEntryIconsAndMetadata();
+    void dataFolderHoldsThePicturesAndMaps();
 
 private:
     QString installed(const QString& path) const { return root_ + "/usr/" + path; }
@@ -127,6 +140,8 @@ void TestInstall::installsTheProgramsPagesAndCompletion()
                          "usr/share/metainfo/org.vornic.VornicEditor.metainfo.xml"};
     for (const QString& size : kIconSizes)
         expected << "usr/share/icons/hicolor/" + size + "/apps/vornic-editor.png";
+    for (const QString& asset : sampleAssets())
+        expected << "usr/share/vornic-editor/" + asset;
     expected.sort();
     if (root_ == stage_.path()) {
         QStringList files;
@@ -180,7 +195,8 @@ void TestInstall::programsCarryNoRunpath()
 void TestInstall::manualPagesRenderWithoutWarnings_data()
 {
     QTest::addColumn<QString>("page");
-    QTest::addColumn<QStringList>("parts"); // what the rendered page must tell
+    QTest::addColumn<QStringList>("parts");  // what the rendered page must tell
+    QTest::addColumn<QStringList>("absent"); // what it must not
 
     QTest::newRow("vornic-patch(1)") << "share/man/man1/vornic-patch.1"
                                      << QStringList{"vornic-patch list [--names]",
@@ -188,9 +204,13 @@ void TestInstall::manualPagesRenderWithoutWarnings_data()
                                                     "CRC32",
                                                     "characters:N",
                                                     "EXIT STATUS",
-                                                    "vornic-editor(1)"};
+                                                    "vornic-editor(1)"}
+                                     << QStringList{};
     QTest::newRow("vornic-editor(1)") << "share/man/man1/vornic-editor.1"
-                                      << QStringList{"vornic-editor [ROM]",
+                                      << QStringList{"vornic-editor [QT-OPTION...] [ROM]",
+                                                     "-platform",
+                                                     "-style",
+                                                     "share/vornic-editor",
                                                      "file.bin",
                                                      "ROM-journal",
                                                      "Success. Changes to ROM have been made",
@@ -202,12 +222,14 @@ void TestInstall::manualPagesRenderWithoutWarnings_data()
                                                      "xdg-open(1)",
                                                      "--version",
                                                      "EXIT STATUS",
-                                                     "Images\\",
-                                                     "Images\\Rom Map.html",
-                                                     "Debug\\Images\\",
-                                                     "Debug\\Images\\Ram Map.html",
+                                                     "Images/",
+                                                     "Images/Rom Map.html",
+                                                     "Debug/Images/",
+                                                     "Debug/Images/Ram Map.html",
                                                      "working directory",
-                                                     "vornic-patch(1)"};
+                                                     "vornic-patch(1)"}
+                                      // Paths as this system writes them.
+                                      << QStringList{"Images\\", "backslash"};
 }
 
 void TestInstall::manualPagesRenderWithoutWarnings()
@@ -225,6 +247,9 @@ void TestInstall::manualPagesRenderWithoutWarnings()
     const QString text = rendered.out.simplified();
     for (const QString& part : parts)
         QVERIFY2(text.contains(part), qPrintable(part));
+    QFETCH(QStringList, absent);
+    for (const QString& part : absent)
+        QVERIFY2(!text.contains(part), qPrintable(part));
 }
 
 // A command added to the program and not to its page shows here.
@@ -331,7 +356,8 @@ void TestInstall::editorAnswersWithoutADisplay_data()
 
     QTest::newRow("--version") << QStringList{"--version"} << 0
                                << QString("vornic-editor " VORNIC_VERSION "\n") << QString();
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: vornic-editor [ROM]\n"
+    QTest::newRow("--help") << QStringList{"--help"} << 0
+                            << "Usage: vornic-editor [QT-OPTION...] [ROM]\n"
                             << QString();
     QTest::newRow("an unknown option")
         << QStringList{"--rom", "game.bin"} << 2 << QString()
@@ -380,8 +406,24 @@ void TestInstall::menuEntryIconsAndMetadata()
     QVERIFY2(appstream.status == 0, qPrintable(appstream.out + appstream.err));
     QFile metadata(metainfo);
     QVERIFY(metadata.open(QIODevice::ReadOnly));
-    QVERIFY(metadata.readAll().contains(
+    const QByteArray described = metadata.readAll();
+    QVERIFY(described.contains(
         "<launchable type=\"desktop-id\">vornic-editor.desktop</launchable>"));
+    QVERIFY(described.contains("<project_license>MIT</project_license>"));
+}
+
+// The editor finds them there when the ROM's folder has none: byte for byte the sample's.
+void TestInstall::dataFolderHoldsThePicturesAndMaps()
+{
+    const QStringList assets = sampleAssets();
+    QVERIFY(assets.contains("Images/Rom Map.html") && assets.contains("Debug/Images/Ram Map.html"));
+    for (const QString& asset : assets) {
+        QFile installedCopy(installed("share/vornic-editor/" + asset));
+        QFile source(QStringLiteral(VORNIC_SAMPLE_SOURCE) + '/' + asset);
+        QVERIFY2(installedCopy.open(QIODevice::ReadOnly), qPrintable(installedCopy.fileName()));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QVERIFY2(installedCopy.readAll() == source.readAll(), qPrintable(asset));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

@@ -154,6 +154,16 @@ inline QSize serverSize(QWidget& window)
     return size;
 }
 
+// Where the window's inside stands on the screen, as the X server has it.
+inline QPoint serverPosition(QWidget& window)
+{
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+        x11(), xcb_translate_coordinates(x11(), nativeWindow(window), rootWindow(), 0, 0), nullptr);
+    const QPoint position = place ? QPoint(place->dst_x, place->dst_y) : QPoint();
+    std::free(place);
+    return position;
+}
+
 // Real input through the X server, as the user gives it: xdotool with its arguments.
 inline void xdotool(const QStringList& arguments)
 {

@@ -4,6 +4,7 @@
 #include "tests/support/rom_fixture.h"
 #include "tests/support/window_driver.h"
 #include "ui/colour_contrast.h"
+#include "ui/confirmation_window.h"
 #include "ui/editor.h"
 #include "ui/main_window.h"
 #include "ui/value_box.h"
@@ -19,7 +20,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QStyle>
+#include <QStyleFactory>
 
 using namespace VornicEditor;
 using VornicTest::click;
@@ -74,6 +77,7 @@ private slots:
     void controlsStandAsLaidOut_data();
     void controlsStandAsLaidOut();
     void windowAndStartState();
+    void bothWindowsShowTheEditorsIcon();
     void selectionEffectsThroughClicks();
     void missingPictureShowsErrorImage();
     void applyWritesTypedValues_data();
@@ -429,6 +433,25 @@ void TestMainWindow::interruptedChangeIsPutBackAndToldAtApply()
                         [](QWidget* w) { return w->objectName() == "MyForm1"; }));
 }
 
+// The menu entry's icon in the frame of either window, at the sizes a frame and a task bar use.
+void TestMainWindow::bothWindowsShowTheEditorsIcon()
+{
+    MyForm1 confirmation(*shell_);
+    for (QWidget* window :
+         {static_cast<QWidget*>(window_.get()), static_cast<QWidget*>(&confirmation)}) {
+        const QIcon icon = window->windowIcon();
+        for (const int side : {16, 32, 48, 64}) {
+            const QImage shown = icon.pixmap(QSize(side, side)).toImage();
+            const QImage drawn(QString(":/icons/%1x%1/apps/vornic-editor.png").arg(side));
+            QVERIFY2(!drawn.isNull(), qPrintable(window->objectName()));
+            QCOMPARE(shown.size(), drawn.size());
+            // Premultiplied, as a pixmap holds it: a clear pixel has no colour of its own.
+            QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                     drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
+    }
+}
+
 void TestMainWindow::valueBoxKeepsItsBounds_data()
 {
     QTest::addColumn<QString>("locale");
@@ -453,6 +476,9 @@ void TestMainWindow::valueBoxKeepsItsBounds_data()
     // Neither a comma nor a letter is refused on its own, which would join the digits.
     QTest::newRow("1,5 is 1, not 15") << "C" << -1 << "1,5" << 1;
     QTest::newRow("2,000 is 2: never grouped") << "C" << -1 << "2,000" << 2;
+    // Read as a number, not kept as the digits before it: a decimal comma in any locale.
+    QTest::newRow(",5 is 0") << "C" << -1 << ",5" << 0;
+    QTest::newRow("250,7 beyond a maximum of 100") << "C" << 1 << "250,7" << 100;
     QTest::newRow("1e2 keeps 1, not 12") << "C" << -1 << "1e2" << 1;
     QTest::newRow("1 2 keeps 1, not 12") << "C" << -1 << "1 2" << 1;
     // Under a decimal comma, the comma and the point are both a decimal point.
@@ -569,21 +595,74 @@ void TestMainWindow::heldEnterClicksOnce()
 
 void TestMainWindow::textsReadUnderAnyPalette_data()
 {
-    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("style");
+    // The desktop's colours: "" the style's own, "dark" a dark desktop scheme's, or
+    // "qt6ct NAME" a colour scheme of the qt6ct configuration tool.
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("light"); // a light theme, under which nothing may change
 
-    QTest::newRow("light desktop palette") << false;
+    QTest::newRow("light desktop palette") << "Fusion"
+                                           << "" << true;
     // The colours of a dark desktop scheme, with the style such desktops pair it with.
-    QTest::newRow("dark desktop palette") << true;
+    QTest::newRow("dark desktop palette") << "Fusion"
+                                          << "dark" << false;
+    QTest::newRow("Adwaita") << "Adwaita"
+                             << "" << true;
+    // A style that paints its faces in its own dark colours, whatever the palette.
+    QTest::newRow("Adwaita-Dark") << "Adwaita-Dark"
+                                  << "" << false;
+    QTest::newRow("qt6ct darker") << "Fusion"
+                                  << "qt6ct darker" << false;
+    QTest::newRow("qt6ct waves") << "Fusion"
+                                 << "qt6ct waves" << false;
 }
+
+namespace
+{
+
+// A colour scheme as qt6ct keeps it: its active colours, one per colour role in their order.
+std::optional<QPalette> qt6ctScheme(const QString& name)
+{
+    QSettings scheme("/usr/share/qt6ct/colors/" + name + ".conf", QSettings::IniFormat);
+    const QStringList colours = scheme.value("ColorScheme/active_colors").toStringList();
+    if (colours.size() < QPalette::NColorRoles - 1)
+        return std::nullopt;
+    QPalette palette;
+    for (int role = 0; role < colours.size() && role < QPalette::NColorRoles; ++role)
+        palette.setColor(QPalette::ColorRole(role), QColor(colours[role].trimmed()));
+    return palette;
+}
+
+// The colour most of a button's inside is painted in: its face as the style drew it.
+QColor paintedFace(QWidget* button)
+{
+    const QImage shot = button->grab().toImage();
+    QHash<QRgb, int> counts;
+    const QRect inside = shot.rect().adjusted(6, 6, -6, -6);
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[shot.pixel(x, y)];
+    QRgb most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(most))
+            most = it.key();
+    return QColor(most);
+}
+
+} // namespace
 
 void TestMainWindow::textsReadUnderAnyPalette()
 {
-    QFETCH(bool, dark);
+    QFETCH(QString, style);
+    QFETCH(QString, scheme);
+    QFETCH(bool, light);
     const QPalette before = QApplication::palette();
     const QString styleBefore = QApplication::style()->name();
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QVERIFY2(QStyleFactory::keys().contains(style, Qt::CaseInsensitive),
+             qPrintable(style + " is not installed: `make test` installs adwaita-qt6"));
+    QApplication::setStyle(style);
     QPalette desktop = QApplication::style()->standardPalette();
-    if (dark) {
+    if (scheme == "dark") {
         for (const auto& [role, colour] :
              std::initializer_list<std::pair<QPalette::ColorRole, QColor>>{
                  {QPalette::Window, QColor(0x22, 0x20, 0x20)},
@@ -595,6 +674,10 @@ void TestMainWindow::textsReadUnderAnyPalette()
                  {QPalette::Highlight, QColor(0x12, 0x60, 0x8a)},
                  {QPalette::HighlightedText, QColor(0xf9, 0xf9, 0xf9)}})
             desktop.setColor(role, colour);
+    } else if (scheme.startsWith("qt6ct ")) {
+        const std::optional<QPalette> colours = qt6ctScheme(scheme.mid(6));
+        QVERIFY2(colours, qPrintable(scheme + " is not installed: `make test` installs qt6ct"));
+        desktop = *colours;
     }
     QApplication::setPalette(desktop);
     const auto restore = qScopeGuard([&] {
@@ -615,18 +698,30 @@ void TestMainWindow::textsReadUnderAnyPalette()
     QVERIFY2(textPixels > 20, qPrintable(QString::number(textPixels)));
     QCOMPARE(caption->palette().color(QPalette::Window), QColor(Qt::white));
 
-    // Each button's text reads at least as it does on the style's light face, or well enough.
-    const QColor lightFace = QApplication::style()->standardPalette().color(QPalette::Button);
+    // Each button's text reads at least as it does on a light theme's face, or well enough:
+    // against its face in the palette, and against the face as the style painted it.
+    const QColor lightFace(0xEF, 0xEF, 0xEF);
     for (QPushButton* button : window.findChildren<QPushButton*>()) {
         const QPalette colours = button->palette();
         const QColor text = colours.color(QPalette::ButtonText);
-        const QColor face = colours.color(QPalette::Button);
-        QVERIFY2(contrastRatio(text, face) >=
-                     std::min(kReadableContrast, contrastRatio(text, lightFace)),
-                 qPrintable(button->objectName() + ": " + text.name() + " on " + face.name()));
-        // Under a light palette every colour is the desktop's, as it always was.
-        if (!dark)
-            QCOMPARE(face, desktop.color(QPalette::Button));
+        const double needed = std::min(kReadableContrast, contrastRatio(text, lightFace));
+        for (const QColor& face : {colours.color(QPalette::Button), paintedFace(button)})
+            QVERIFY2(contrastRatio(text, face) >= needed,
+                     qPrintable(QString("%1: %2 on %3 reads at %4:1")
+                                    .arg(button->objectName(), text.name(), face.name())
+                                    .arg(contrastRatio(text, face), 0, 'f', 2)));
+        // Under a light theme every colour and the style are the desktop's, as they always were.
+        if (light) {
+            QCOMPARE(colours.color(QPalette::Button), desktop.color(QPalette::Button));
+            QCOMPARE(button->style(), QApplication::style());
+        }
+    }
+    // The lists' and the value box's text on their own backgrounds, in the desktop's colours.
+    for (const char* name : {"listBox1", "numericUpDown1"}) {
+        const QPalette colours = control(window, name)->palette();
+        QVERIFY2(contrastRatio(colours.color(QPalette::Text), colours.color(QPalette::Base)) >=
+                     kReadableContrast,
+                 name);
     }
     QCOMPARE(control<QPushButton>(window, "button1")->palette().color(QPalette::ButtonText),
              desktop.color(QPalette::Highlight));

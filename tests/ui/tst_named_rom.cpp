@@ -59,11 +59,13 @@ private slots:
     void cleanup();
     void readsAndWritesGoToTheNamedRom();
     void picturesAndDocumentsComeFromItsFolder();
+    void dataFolderServesWhatItsFolderLacks_data();
+    void dataFolderServesWhatItsFolderLacks();
     void romThatCannotBeUsedIsToldWhenUsed_data();
     void romThatCannotBeUsedIsToldWhenUsed();
 
 private:
-    void openOn(const QString& rom);
+    void openOn(const QString& rom, const QString& dataFolder = {});
 
     std::unique_ptr<WorkingDirectory> dir_;
     std::unique_ptr<RecordingShell> shell_;
@@ -95,9 +97,11 @@ void TestNamedRom::cleanup()
     dir_.reset();
 }
 
-void TestNamedRom::openOn(const QString& rom)
+void TestNamedRom::openOn(const QString& rom, const QString& dataFolder)
 {
-    window_ = std::make_unique<MyForm>(*shell_, Workspace::forRom(rom.toStdString()));
+    Workspace workspace = Workspace::forRom(rom.toStdString());
+    workspace.dataFolder = dataFolder;
+    window_ = std::make_unique<MyForm>(*shell_, workspace);
     window_->show();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
 }
@@ -158,6 +162,64 @@ void TestNamedRom::picturesAndDocumentsComeFromItsFolder()
     QVERIFY2(box->text().contains(QDir::toNativeSeparators(folder + "/Debug/Images/Ram Map.html")),
              qPrintable(box->text()));
     QCOMPARE(shell_->documents.size(), 2);
+}
+
+void TestNamedRom::dataFolderServesWhatItsFolderLacks_data()
+{
+    QTest::addColumn<bool>("besideTheRom");  // the ROM's folder holds its own copies
+    QTest::addColumn<bool>("inDataFolder");  // the program's data folder holds them
+    QTest::addColumn<QString>("servedFrom"); // "rom", "data", or "" for neither
+
+    QTest::newRow("the ROM's folder wins") << true << true << "rom";
+    QTest::newRow("the data folder serves") << false << true << "data";
+    QTest::newRow("the ROM's folder alone") << true << false << "rom";
+    QTest::newRow("neither") << false << false << "";
+}
+
+// As installed: the package's pictures and documents stand in wherever the ROM's folder has
+// none, and a folder that has them keeps its own.
+void TestNamedRom::dataFolderServesWhatItsFolderLacks()
+{
+    QFETCH(bool, besideTheRom);
+    QFETCH(bool, inDataFolder);
+    QFETCH(QString, servedFrom);
+    const QString romFolder = QDir(kRomFolder).absolutePath();
+    const QString dataFolder = QDir("share/vornic-editor").absolutePath();
+    const QStringList assets{"Images/UI/Life_Baloon_Red.gif", "Images/Rom Map.html",
+                             "Debug/Images/Ram Map.html"};
+    for (const auto& [folder, holds] :
+         {std::pair{romFolder, besideTheRom}, std::pair{dataFolder, inDataFolder}}) {
+        if (!holds)
+            continue;
+        QVERIFY(QDir().mkpath(folder + "/Images/UI") && QDir().mkpath(folder + "/Debug/Images"));
+        QVERIFY(QFile::copy(":/MyForm/pictureBox2.Image", folder + '/' + assets[0]));
+        writeFile(folder + '/' + assets[1], "<html></html>");
+        writeFile(folder + '/' + assets[2], "<html></html>");
+    }
+    openOn(kRom, dataFolder);
+    const QString from = servedFrom == "data" ? dataFolder : romFolder;
+    const auto path = [&from](const QString& asset) {
+        return QDir::toNativeSeparators(from + '/' + asset);
+    };
+
+    clickRow(control<QListWidget>(*window_, "listBox1"), 0); // "Lives (Start With)"
+    QCOMPARE(control<ZoomPicture>(*window_, "pictureBox2")->source(),
+             servedFrom.isEmpty() ? QString(":/MyForm/errorImage") : path(assets[0]));
+    click(*window_, "button10");
+    if (servedFrom.isEmpty()) {
+        QMessageBox* box = errorMessage(*window_);
+        QVERIFY(box);
+        // Both places it was looked for are named.
+        QCOMPARE(box->text(), "Cannot open " + path(assets[1]) +
+                                  ":\nThere is no such document.\nThe editor's own copy, " +
+                                  QDir::toNativeSeparators(dataFolder + '/' + assets[1]) +
+                                  ", is missing too.");
+        QVERIFY(shell_->documents.isEmpty());
+        return;
+    }
+    click(*window_, "button11");
+    QCOMPARE(shell_->documents, QStringList({path(assets[1]), path(assets[2])}));
+    QVERIFY(!errorMessage(*window_));
 }
 
 void TestNamedRom::romThatCannotBeUsedIsToldWhenUsed_data()

@@ -4,6 +4,7 @@
 #include "tests/support/journal_builder.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/rom_fixture.h"
+#include "tests/support/unprivileged.h"
 #include "tests/support/window_driver.h"
 #include "ui/journal_notice.h"
 #include "ui/main_window.h"
@@ -22,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace VornicEditor;
@@ -86,6 +88,37 @@ QString panelSnapshot(QWidget& window)
     return parts.join('\n');
 }
 
+// Puts beside file.bin what a crash, another user or an older program left there: "ours" (an
+// interrupted Animal Jump Height 200 → 7 whose 7 landed), "torn" (an empty file), "symbolic
+// link", "changed since" (ours, but the ROM holds neither its old nor its new byte), "not a
+// journal" (a file of the user's) or "earlier format".
+void plantJournal(const QString& kind)
+{
+    if (kind == "none")
+        return;
+    if (kind == "ours")
+        writeFile("file.bin", withByte(startRom(), 0x3FBA14, 7));
+    if (kind == "changed since")
+        writeFile("file.bin", withByte(startRom(), 0x3FBA14, 9));
+    VornicEditor::RomFileStatus status;
+    QCOMPARE(VornicEditor::systemRomIo().statusOfPath("file.bin", status), 0);
+    const VornicEditor::RomIdentity rom = VornicEditor::identityOf(status);
+    if (kind == "ours" || kind == "changed since")
+        writeFile("file.bin-journal", QByteArray::fromStdString(VornicTest::journalFileBytes(
+                                          VornicTest::journalOf(rom, {{0x3FBA14, {200}, {7}}}))));
+    else if (kind == "earlier format")
+        writeFile("file.bin-journal", QByteArray::fromStdString(VornicTest::earlierFormatJournal(
+                                          rom, {{0x3FBA14, {200}, {}}})));
+    else if (kind == "torn")
+        writeFile("file.bin-journal", QByteArray());
+    else if (kind == "symbolic link")
+        QVERIFY(QFile::link("elsewhere", "file.bin-journal"));
+    else if (kind == "not a journal")
+        writeFile("file.bin-journal", "notes of mine\n");
+    else
+        QFAIL(qPrintable("unknown journal " + kind));
+}
+
 int confirmationWindows()
 {
     int count = 0;
@@ -105,7 +138,11 @@ private slots:
     void cleanup();
     void rowTooltipsSayWhatTheRomHolds();
     void tooltipsShowTheRomAsTheWaitingJournalLeavesIt();
-    void startupNoticeSaysAJournalWaits();
+    void startupNoticeTellsTheWaitingJournal_data();
+    void startupNoticeTellsTheWaitingJournal();
+    void noticeOffersToPutTheOldBytesBack_data();
+    void noticeOffersToPutTheOldBytesBack();
+    void anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt();
     void applyTooltipSaysWhatApplyWouldWrite_data();
     void applyTooltipSaysWhatApplyWouldWrite();
     void undoAndRedoThroughKeys();
@@ -239,30 +276,161 @@ void TestRomTooltipsAndUndo::tooltipsShowTheRomAsTheWaitingJournalLeavesIt()
     QCOMPARE(readFile("file.bin")->at(0x3FA2A0), char(0x60));
 }
 
-void TestRomTooltipsAndUndo::startupNoticeSaysAJournalWaits()
+void TestRomTooltipsAndUndo::startupNoticeTellsTheWaitingJournal_data()
 {
-    noticeWaitingJournal(window_.get(), "file.bin");
-    QVERIFY(!window_->findChild<QMessageBox*>(QStringLiteral("noticeMessage")));
+    QTest::addColumn<QString>("journal");   // as plantJournal() makes it
+    QTest::addColumn<QString>("box");       // the notice's object name, empty: none
+    QTest::addColumn<QStringList>("parts"); // what it must tell
 
-    VornicEditor::RomFileStatus status;
-    QCOMPARE(VornicEditor::systemRomIo().statusOfPath("file.bin", status), 0);
-    writeFile("file.bin-journal",
-              QByteArray::fromStdString(VornicTest::journalFileBytes(VornicTest::journalOf(
-                  VornicEditor::identityOf(status), {{0x3FA2A0, {0xEE}, {0x60}}}))));
+    const QString refused = "Every change to file.bin is refused while file.bin-journal stays "
+                            "beside it.";
+    const QString discard = "Once file.bin is known to be right as it is, vornic-patch recover "
+                            "--discard deletes file.bin-journal.";
+    QTest::newRow("none") << "none"
+                          << "" << QStringList{};
+    QTest::newRow("ours, to put back")
+        << "ours"
+        << "noticeMessage"
+        << QStringList{"An earlier change to file.bin was interrupted and did not land",
+                       "file.bin-journal, beside it, holds the old bytes of its 1 write:",
+                       "    0x3FBA14  old C8  new 07",
+                       "Put them back now, as vornic-patch recover does, or leave "
+                       "file.bin-journal for the next Apply"};
+    QTest::newRow("torn") << "torn"
+                          << "noticeMessage"
+                          << QStringList{"did not land and there is nothing to put back",
+                                         "the next Apply, which deletes it"};
+    QTest::newRow("a symbolic link")
+        << "symbolic link"
+        << "journalRefusedMessage"
+        << QStringList{refused,
+                       "file.bin-journal is a symbolic link, which a journal of this program "
+                       "never is.",
+                       "It is yours.", "move file.bin-journal out of the way or delete it"};
+    QTest::newRow("ours, but the ROM changed since")
+        << "changed since"
+        << "journalRefusedMessage"
+        << QStringList{refused, "but file.bin changed after it", discard};
+    QTest::newRow("a file of the user's that is no journal")
+        << "not a journal"
+        << "journalRefusedMessage"
+        << QStringList{refused, "file.bin-journal is no journal of this program.", discard};
+    QTest::newRow("the earlier format")
+        << "earlier format"
+        << "journalRefusedMessage"
+        << QStringList{refused, "an earlier version of this program",
+                       "vornic-patch recover puts its old bytes back; vornic-patch recover "
+                       "--discard deletes it instead."};
+}
+
+// The notice as the editor starts: what waits, what it means, and what the user can do; a
+// journal that stops every change is told so, never in a dry run's words.
+void TestRomTooltipsAndUndo::startupNoticeTellsTheWaitingJournal()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, box);
+    QFETCH(QStringList, parts);
+    plantJournal(journal);
+    const QByteArray rom = *readFile("file.bin");
+
+    noticeWaitingJournal(window_.get(), "file.bin");
+    const QList<QMessageBox*> boxes = window_->findChildren<QMessageBox*>();
+    if (box.isEmpty()) {
+        QVERIFY(boxes.isEmpty());
+        return;
+    }
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->objectName(), box);
+    const QString text = boxes.first()->text();
+    for (const QString& part : parts)
+        QVERIFY2(text.contains(part), qPrintable(part + "\nnot in\n" + text));
+    QVERIFY2(!text.contains("would be refused"), qPrintable(text));
+    // Telling changes nothing.
+    QCOMPARE(*readFile("file.bin"), rom);
+    QVERIFY(QFileInfo("file.bin-journal").exists() || QFileInfo("file.bin-journal").isSymLink());
+}
+
+void TestRomTooltipsAndUndo::noticeOffersToPutTheOldBytesBack_data()
+{
+    QTest::addColumn<QString>("choice"); // the button's object name
+    QTest::addColumn<char>("byte");      // 0x3FBA14 afterwards
+    QTest::addColumn<bool>("journalStays");
+    QTest::addColumn<QString>("told"); // the start of the notice that follows, if any
+
+    QTest::newRow("put back now") << "putBackNow" << char(200) << false
+                                  << "The old bytes of 1 write were put back from "
+                                     "file.bin-journal: file.bin is as it was before the "
+                                     "interrupted change, and file.bin-journal is deleted.";
+    QTest::newRow("leave it for the next Apply") << "leaveForApply" << char(7) << true << "";
+}
+
+void TestRomTooltipsAndUndo::noticeOffersToPutTheOldBytesBack()
+{
+    QFETCH(QString, choice);
+    QFETCH(char, byte);
+    QFETCH(bool, journalStays);
+    QFETCH(QString, told);
+    plantJournal("ours");
     noticeWaitingJournal(window_.get(), "file.bin");
     auto* notice = window_->findChild<QMessageBox*>(QStringLiteral("noticeMessage"));
     QVERIFY(notice);
-    QVERIFY2(notice->text().contains("file.bin-journal is waiting") &&
-                 notice->text().contains("the next change first puts back the old bytes"),
-             qPrintable(notice->text()));
-    // Nothing is written until an Apply.
-    QVERIFY(QFileInfo::exists("file.bin-journal"));
+    auto* button = notice->findChild<QPushButton*>(choice);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    QCOMPARE(readFile("file.bin")->at(0x3FBA14), byte);
+    QCOMPARE(QFileInfo::exists("file.bin-journal"), journalStays);
+    QVERIFY(!errorMessage(*window_));
+    if (told.isEmpty()) {
+        QTRY_VERIFY(window_->findChildren<QMessageBox*>().isEmpty());
+        return;
+    }
+    QTRY_VERIFY(
+        window_->findChild<QMessageBox*>(QStringLiteral("noticeMessage")) &&
+        window_->findChild<QMessageBox*>(QStringLiteral("noticeMessage"))->text().startsWith(told));
+}
+
+// Another user's journal in a shared (sticky) folder that this user may not remove: the
+// notice names who can. Root may remove anything, so the row runs as the user nobody in a
+// folder root prepared: root's journal beside nobody's ROM.
+void TestRomTooltipsAndUndo::anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt()
+{
+    const QByteArray shared = qgetenv("VORNIC_TEST_SHARED_FOLDER");
+    if (shared.isEmpty()) {
+        if (!VornicTest::runningAsRoot())
+            QSKIP("needs root to give the files to two users");
+        QTemporaryDir folder(QDir::tempPath() + "/vornic-shared-XXXXXX");
+        QVERIFY(folder.isValid());
+        QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 01777) == 0);
+        const QString rom = folder.filePath("file.bin");
+        writeFile(rom, startRom());
+        QVERIFY(::chown(QFile::encodeName(rom).constData(), 65534, 65534) == 0);
+        writeFile(folder.filePath("file.bin-journal"), "root's own\n");
+        qputenv("VORNIC_TEST_SHARED_FOLDER", QFile::encodeName(folder.path()));
+        qputenv("QT_QPA_PLATFORM", QGuiApplication::platformName().toLocal8Bit());
+        const QString failure = VornicTest::failureAsUnprivilegedUser(
+            "anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt");
+        qunsetenv("VORNIC_TEST_SHARED_FOLDER");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    const std::string rom = QFile::decodeName(shared).toStdString() + "/file.bin";
+    const JournalNotice notice = lookAtWaitingJournal(rom);
+    QCOMPARE(int(notice.kind), int(WaitingJournal::Refused));
+    for (const QString& part :
+         {QString("belongs to another user, who is neither you nor the owner of"),
+          QString("It belongs to the user root."),
+          QString("You cannot remove it: its folder " + QFile::decodeName(shared) +
+                  " is shared, and only root, who owns " + QString::fromStdString(rom) +
+                  "-journal and the folder, or an administrator can.")})
+        QVERIFY2(notice.text.contains(part), qPrintable(part + "\nnot in\n" + notice.text));
 }
 
 void TestRomTooltipsAndUndo::applyTooltipSaysWhatApplyWouldWrite_data()
 {
     QTest::addColumn<QString>("script");
-    QTest::addColumn<QString>("rom"); // "start", "missing" or "read-only"
+    // "start", "missing", "read-only", or a journal beside it as plantJournal() makes it
+    QTest::addColumn<QString>("rom");
     QTest::addColumn<QStringList>("lines");
 
     const QString nothingSelected =
@@ -300,6 +468,20 @@ void TestRomTooltipsAndUndo::applyTooltipSaysWhatApplyWouldWrite_data()
     QTest::newRow("the hidden list's selection does not count")
         << "c 0; physics"
         << "start" << QStringList{nothingSelected, kKeys};
+    QTest::newRow("a journal waits: the bytes once it is put back")
+        << "p 2"
+        << "ours"
+        << QStringList{"As file.bin will be once file.bin-journal, left by an interrupted "
+                       "change, is put back.",
+                       "Apply would write to file.bin:", "0x3FBA14: 200 → 0", kKeys};
+    QTest::newRow("a journal that refuses every change")
+        << "p 2"
+        << "symbolic link"
+        << QStringList{"Apply would be refused: every change to file.bin is refused while "
+                       "file.bin-journal stays beside it.",
+                       "file.bin-journal is a symbolic link, which a journal of this program "
+                       "never is.",
+                       kKeys};
     QTest::newRow("no ROM") << "c 0"
                             << "missing"
                             << QStringList{"What Apply would change cannot be shown:",
@@ -316,14 +498,16 @@ void TestRomTooltipsAndUndo::applyTooltipSaysWhatApplyWouldWrite()
         QVERIFY(QFile::remove("file.bin"));
     if (rom == "read-only")
         QVERIFY(QFile::setPermissions("file.bin", QFile::ReadOwner));
+    if (rom == "ours" || rom == "symbolic link")
+        plantJournal(rom);
+    const std::optional<QByteArray> bytesBefore = readFile("file.bin");
     perform(script);
     const QString before = panelSnapshot(*window_);
 
     auto* apply = control<QPushButton>(*window_, "button13");
     QCOMPARE(tooltipAt(apply, apply->rect().center()).split('\n'), lines);
     QCOMPARE(panelSnapshot(*window_), before);
-    if (rom != "missing")
-        QVERIFY(*readFile("file.bin") == startRom());
+    QVERIFY(readFile("file.bin") == bytesBefore);
 }
 
 void TestRomTooltipsAndUndo::undoAndRedoThroughKeys()

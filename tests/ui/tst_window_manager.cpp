@@ -236,6 +236,9 @@ void TestWindowManager::resizeIsTakenBack_data()
     QTest::newRow("corner dragged quickly") << "corner";
     QTest::newRow("right edge dragged at a user's speed") << "right";
     QTest::newRow("bottom edge dragged at a user's speed") << "bottom";
+    // These move the window as they resize it: taking the size back moves it back.
+    QTest::newRow("left edge dragged at a user's speed") << "left";
+    QTest::newRow("top edge dragged at a user's speed") << "top";
     QTest::newRow("keyboard resize") << "keyboard";
     QTest::newRow("a pager's request") << "pager";
 }
@@ -259,12 +262,22 @@ void TestWindowManager::resizeIsTakenBack()
     const QPoint corner = window_->mapToGlobal(QPoint(kMainSize.width(), kMainSize.height())) +
                           QPoint(int(extents[1]), int(extents[3])) - QPoint(1, 1) +
                           QPoint(beyond, beyond);
+    // The frame's outermost pixel on the left, and the top of the title bar.
+    const QPoint leftEdge = window_->mapToGlobal(QPoint(0, kMainSize.height() / 2)) -
+                            QPoint(int(extents[0]) + beyond, 0);
+    const QPoint topEdge = window_->mapToGlobal(QPoint(kMainSize.width() / 2, 0)) -
+                           QPoint(0, int(extents[2]) + beyond);
+    const QPoint placeBefore = serverPosition(*window_);
     if (how == "corner")
         drag(corner, {40, 30}, 4, 0, 0);
     else if (how == "right")
         drag(rightEdge, {5, 0}, 20, 30, 600);
     else if (how == "bottom")
         drag(bottomEdge, {0, 5}, 20, 30, 600);
+    else if (how == "left")
+        drag(leftEdge, {-5, 0}, 20, 30, 600);
+    else if (how == "top")
+        drag(topEdge, {0, -5}, 20, 30, 600);
     else if (how == "keyboard")
         resizeWithKeyboard();
     else
@@ -288,6 +301,8 @@ void TestWindowManager::resizeIsTakenBack()
     QCOMPARE(serverSize(*window_), kMainSize);
     QCOMPARE(window_->size(), kMainSize);
     QVERIFY(!window_->isMaximized());
+    // Where it was: a drag that is taken back leaves no move behind either.
+    QTRY_COMPARE_WITH_TIMEOUT(serverPosition(*window_), placeBefore, kAnswerMs);
     // No seam: the screen shows what the window paints at its size, edge to edge.
     QVERIFY2(QTest::qWaitFor([&] { return pixelsUnlikePainted(*window_) == 0; }, kAnswerMs),
              qPrintable(QString::number(pixelsUnlikePainted(*window_)) + " pixels unlike"));
