@@ -282,6 +282,13 @@ JournalNotice lookAtWaitingJournal(const std::string& romPath, RomIo* io)
         notice.text = parts.join('\n');
         break;
     }
+    case JournalFound::WaitingKept:
+        notice.kind = WaitingJournal::Torn;
+        notice.text = tr("An earlier change to %1 was interrupted after all its bytes were "
+                         "written, so it is complete and nothing needs putting back: the next "
+                         "Apply keeps it and deletes %2.")
+                          .arg(file, journal);
+        break;
     case JournalFound::WaitingTorn:
         notice.kind = WaitingJournal::Torn;
         notice.text = tr("An earlier change to %1 was interrupted before it wrote to %1, so it "

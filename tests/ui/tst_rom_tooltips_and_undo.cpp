@@ -96,14 +96,20 @@ void plantJournal(const QString& kind)
 {
     if (kind == "none")
         return;
-    if (kind == "ours")
+    if (kind == "ours" || kind == "landed")
         writeFile("file.bin", withByte(startRom(), 0x3FBA14, 7));
     if (kind == "changed since")
         writeFile("file.bin", withByte(startRom(), 0x3FBA14, 9));
     VornicEditor::RomFileStatus status;
     QCOMPARE(VornicEditor::systemRomIo().statusOfPath("file.bin", status), 0);
     const VornicEditor::RomIdentity rom = VornicEditor::identityOf(status);
+    // The interrupted change wrote 0x3FBA14 but not yet 0x10: a change whose every byte landed
+    // would be kept, not put back.
     if (kind == "ours" || kind == "changed since")
+        writeFile("file.bin-journal",
+                  QByteArray::fromStdString(VornicTest::journalFileBytes(VornicTest::journalOf(
+                      rom, {{0x3FBA14, {200}, {7}}, {0x10, {0xEE}, {0x01}}}))));
+    else if (kind == "landed")
         writeFile("file.bin-journal", QByteArray::fromStdString(VornicTest::journalFileBytes(
                                           VornicTest::journalOf(rom, {{0x3FBA14, {200}, {7}}}))));
     else if (kind == "earlier format")
@@ -292,10 +298,15 @@ void TestRomTooltipsAndUndo::startupNoticeTellsTheWaitingJournal_data()
         << "ours"
         << "noticeMessage"
         << QStringList{"An earlier change to file.bin was interrupted and did not land",
-                       "file.bin-journal, beside it, holds the old bytes of its 1 write:",
+                       "file.bin-journal, beside it, holds the old bytes of its 2 writes:",
                        "    0x3FBA14  old C8  new 07",
                        "Put them back now, as vornic-patch recover does, or leave "
                        "file.bin-journal for the next Apply"};
+    QTest::newRow("ours, landed whole")
+        << "landed"
+        << "noticeMessage"
+        << QStringList{"was interrupted after all its bytes were written",
+                       "the next Apply keeps it and deletes file.bin-journal"};
     QTest::newRow("torn") << "torn"
                           << "noticeMessage"
                           << QStringList{"did not land and there is nothing to put back",
@@ -358,7 +369,7 @@ void TestRomTooltipsAndUndo::noticeOffersToPutTheOldBytesBack_data()
     QTest::addColumn<QString>("told"); // the start of the notice that follows, if any
 
     QTest::newRow("put back now") << "putBackNow" << char(200) << false
-                                  << "The old bytes of 1 write were put back from "
+                                  << "The old bytes of 2 writes were put back from "
                                      "file.bin-journal: file.bin is as it was before the "
                                      "interrupted change, and file.bin-journal is deleted.";
     QTest::newRow("leave it for the next Apply") << "leaveForApply" << char(7) << true << "";
