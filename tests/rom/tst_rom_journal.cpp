@@ -14,9 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 using namespace VornicEditor;
 using VornicTest::FaultyRomIo;
@@ -650,24 +647,18 @@ void TestRomJournal::largestJournalIsWrittenAndReadBack()
     QCOMPARE(*readFile("file.bin"), before);
 }
 
-// Renames FROM over TO as another program would: Windows' C library renames over no file.
-static bool renameOver(const char *from, const char *to)
-{
-#ifdef Q_OS_WIN
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-    return std::rename(from, to) == 0;
-#endif
-}
-
 void TestRomJournal::recoverNoticesARomRenamedOverIt()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows renames no file over one that a program holds open, as recovery holds the "
+          "ROM.");
+#endif
     WorkingDirectory dir;
     leaveInterruptedChange("whole");
     writeFile("other.bin", romBefore());
     // Another program renames a file over the ROM while its old bytes go back.
     FaultyRomIo io;
-    io.onceAfterWrites(1, "file.bin", [] { QVERIFY(renameOver("other.bin", "file.bin")); });
+    io.onceAfterWrites(1, "file.bin", [] { QVERIFY(std::rename("other.bin", "file.bin") == 0); });
     const RomReport report = recoverRom({.io = &io});
 
     QCOMPARE(report.error, RomError::RecoveryFailed);

@@ -606,11 +606,14 @@ void TestMainWindow::textsReadUnderAnyPalette_data()
     // The colours of a dark desktop scheme, with the style such desktops pair it with.
     QTest::newRow("dark desktop palette") << "Fusion"
                                           << "dark" << false;
+    // Desktop styles of Linux, which Windows has none of.
+#ifndef Q_OS_WIN
     QTest::newRow("Adwaita") << "Adwaita"
                              << "" << true;
     // A style that paints its faces in its own dark colours, whatever the palette.
     QTest::newRow("Adwaita-Dark") << "Adwaita-Dark"
                                   << "" << false;
+#endif
     QTest::newRow("qt6ct darker") << "Fusion"
                                   << "qt6ct darker" << false;
     QTest::newRow("qt6ct waves") << "Fusion"
