@@ -1,6 +1,7 @@
 #include "cli/bps_patch.h"
 
 #include "cli/read_whole_file.h"
+#include "formats/bps_decoder.h"
 #include "formats/bps_encoder.h"
 #include "text/display_text.h"
 
@@ -61,9 +62,11 @@ BpsExport makeBpsPatch(const std::string& romPath, std::span<const RomWrite> wri
         result.changes.push_back(change);
     }
 
-    result.sourceCrc = crc32Of(source.bytes);
-    result.targetCrc = crc32Of(target);
     result.patch = encodeBps(source.bytes, target);
+    // The encoder has worked both out already; they end the patch.
+    const BpsHeaderRead header = readBpsHeader(result.patch);
+    result.sourceCrc = header.header.sourceCrc;
+    result.targetCrc = header.header.targetCrc;
     return result;
 }
 

@@ -1,6 +1,8 @@
 #include "formats/bps_encoder.h"
 
-#include <zlib.h>
+#include "formats/byte_runs.h"
+
+#include <algorithm>
 
 namespace VornicEditor
 {
@@ -39,12 +41,15 @@ void appendLittleEndian(std::vector<std::uint8_t>& patch, std::uint32_t value)
         patch.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-} // namespace
-
-std::uint32_t crc32Of(std::span<const std::uint8_t> bytes)
+void appendTargetRead(std::vector<std::uint8_t>& patch, std::span<const std::uint8_t> target,
+                      std::size_t from, std::size_t to)
 {
-    return static_cast<std::uint32_t>(crc32_z(crc32_z(0, nullptr, 0), bytes.data(), bytes.size()));
+    appendAction(patch, BpsAction::TargetRead, to - from);
+    patch.insert(patch.end(), target.begin() + std::ptrdiff_t(from),
+                 target.begin() + std::ptrdiff_t(to));
 }
+
+} // namespace
 
 std::vector<std::uint8_t> encodeBps(std::span<const std::uint8_t> source,
                                     std::span<const std::uint8_t> target)
@@ -54,22 +59,22 @@ std::vector<std::uint8_t> encodeBps(std::span<const std::uint8_t> source,
     appendNumber(patch, target.size());
     appendNumber(patch, 0); // no metadata
 
-    const auto stays = [&](std::size_t at) {
-        return at < source.size() && source[at] == target[at];
-    };
+    // Runs that stay and runs that change alternate; a change that reaches the source's end
+    // runs on to the target's, carrying what the target has past it.
+    const std::size_t common = std::min(source.size(), target.size());
     std::size_t at = 0;
     while (at < target.size()) {
-        const bool same = stays(at);
-        const std::size_t start = at;
-        while (at < target.size() && stays(at) == same)
-            ++at;
-        if (same) {
-            appendAction(patch, BpsAction::SourceRead, at - start);
-        } else {
-            appendAction(patch, BpsAction::TargetRead, at - start);
-            patch.insert(patch.end(), target.begin() + static_cast<std::ptrdiff_t>(start),
-                         target.begin() + static_cast<std::ptrdiff_t>(at));
+        if (const std::size_t changed = firstDifference(source, target, at, common);
+            changed > at) {
+            appendAction(patch, BpsAction::SourceRead, changed - at);
+            at = changed;
+            continue;
         }
+        std::size_t same = firstSameByte(source, target, at, common);
+        if (same >= common)
+            same = target.size();
+        appendTargetRead(patch, target, at, same);
+        at = same;
     }
 
     appendLittleEndian(patch, crc32Of(source));

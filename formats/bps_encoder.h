@@ -5,10 +5,12 @@
 // before it writes a byte, so a patch never lands on another ROM unnoticed, and the target's
 // after, so a wrong result does not pass either.
 //
-// encodeBps uses two of the four actions: SourceRead, the next bytes as they are in the
-// source, for every run that stays, and TargetRead, bytes carried in the patch, for every run
-// that changes. It reads no file and writes none.
+// encodeBps uses two of the four actions (bps_decoder.h reads all four): SourceRead, the next
+// bytes as they are in the source, for every run that stays, and TargetRead, bytes carried in
+// the patch, for every run that changes. It reads no file and writes none.
 #pragma once
+
+#include "checksum/checksums.h"
 
 #include <cstdint>
 #include <span>
@@ -16,9 +18,6 @@
 
 namespace VornicEditor
 {
-
-// The CRC32 a BPS patch holds, as zlib computes it.
-std::uint32_t crc32Of(std::span<const std::uint8_t> bytes);
 
 // The patch that turns source into target. Sizes may differ: bytes past the source's end
 // are carried in the patch.
