@@ -1,36 +1,17 @@
 // The BPS encoder's bytes against patches worked out by hand.
 #include "formats/bps_encoder.h"
 #include "tests/support/bps_bytes.h"
+#include "tests/support/byte_vectors.h"
 
 #include <QtTest>
 
 #include <vector>
 
 using VornicTest::crc32;
+using VornicTest::littleEndian;
+using VornicTest::toBytes;
+using VornicTest::toQt;
 using VornicTest::varied;
-
-namespace
-{
-
-QByteArray littleEndian(quint32 value)
-{
-    QByteArray bytes;
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes += char(value >> shift & 0xFF);
-    return bytes;
-}
-
-QByteArray toQt(const std::vector<std::uint8_t>& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
-std::vector<std::uint8_t> toBytes(const QByteArray& bytes)
-{
-    return {bytes.begin(), bytes.end()};
-}
-
-} // namespace
 
 class TestBpsEncoder final : public QObject
 {
