@@ -62,8 +62,9 @@ Commands:
 constexpr std::string_view kEntryHelp =
     R"help(ENTRY is characters:N or physics:N, as list shows them, or an entry's item text
 in quotes, such as "Lives (Start With)"; case, spaces around it and a final
-period do not matter. VALUE is a whole number from 0 to the largest value the
-entry takes, as list shows it, and is written as the editor would write it.
+period do not matter.
+VALUE is a whole number from 0 to the largest value the entry takes, as list
+shows it, and is written as the editor would write it.
 
 )help";
 

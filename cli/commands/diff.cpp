@@ -56,8 +56,9 @@ CommandOutcome runDiff(const Request& request, std::ostream& out)
     // as the ROM is, by the output file itself.
     for (const std::string& image : {request.modifiedPath, romPathToOpen(std::nullopt)}) {
         if (sameFile(request.outputPath, image))
-            return {kExitUsageError, "the patch " + output + " would replace the ROM image " +
-                                         printableName(image) + "." + nothing};
+            return {kExitUsageError, "-o " + output + " names the ROM image " +
+                                         printableName(image) +
+                                         ", which a patch never replaces." + nothing};
     }
 
     const WholeFileRead from = readWholeFile(request.originalPath);
