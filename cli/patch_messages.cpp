@@ -70,14 +70,14 @@ std::string bpsReadErrorText(const BpsRefusal& refusal, const std::string& romNa
     case BpsReadError::BadNumber:
         return "holds a number " + where + " that runs past its actions or past 64 bits";
     case BpsReadError::MetadataTooLong:
-        return "declares " + plural(refusal.actual, "byte", "bytes") +
-               " of metadata, but only " + number(refusal.expected) + " follow";
+        return "declares " + plural(refusal.actual, "byte", "bytes") + " of metadata, but only " +
+               number(refusal.expected) + " follow";
     case BpsReadError::TargetTooLarge:
         return "would build a file of " + plural(refusal.actual, "byte", "bytes") +
                ", more than the " + number(refusal.expected) + " this program builds";
     case BpsReadError::SourceSizeWrong:
-        return "is for a ROM of " + plural(refusal.expected, "byte", "bytes") + ", but " +
-               romName + " has " + number(refusal.actual) + ": it is not the ROM the patch is for";
+        return "is for a ROM of " + plural(refusal.expected, "byte", "bytes") + ", but " + romName +
+               " has " + number(refusal.actual) + ": it is not the ROM the patch is for";
     case BpsReadError::SourceCrcWrong:
         return "is for a ROM with the CRC32 " + crc(refusal.expected) + ", but " + romName +
                " has the CRC32 " + crc(refusal.actual) + ": it is not the ROM the patch is for";
@@ -132,7 +132,9 @@ std::string collisionText(const MergedWrites& merged, std::span<const PatchWrite
     const std::string& second = patches[collision.secondPatch].name;
     std::string offsets;
     for (std::size_t i = 0; i < collision.offsets.size(); ++i)
-        offsets += (i == 0 ? "" : i + 1 == collision.offsets.size() ? " and " : ", ") +
+        offsets += (i == 0                              ? ""
+                    : i + 1 == collision.offsets.size() ? " and "
+                                                        : ", ") +
                    hexOffset(std::int64_t(collision.offsets[i]));
     return first + " and " + second + " write different bytes at " + offsets + " (at " +
            hexOffset(std::int64_t(collision.offsets[0])) + ": " + hexByte(collision.firstByte) +

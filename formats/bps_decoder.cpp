@@ -194,8 +194,8 @@ BpsHeaderRead readBpsHeader(std::span<const std::uint8_t> patch)
     // Before any number is trusted, so that a damaged patch is told as damaged.
     const std::uint32_t patchCrc = crc32Of(patch.first(patch.size() - 4));
     if (patchCrc != header.patchCrc) {
-        read.refusal =
-            refusal(BpsReadError::PatchCrcMismatch, header.actionsEnd + 8, header.patchCrc, patchCrc);
+        read.refusal = refusal(BpsReadError::PatchCrcMismatch, header.actionsEnd + 8,
+                               header.patchCrc, patchCrc);
         return read;
     }
 
@@ -208,14 +208,14 @@ BpsHeaderRead readBpsHeader(std::span<const std::uint8_t> patch)
         }
     }
     if (header.metadataSize > header.actionsEnd - at) {
-        read.refusal = refusal(BpsReadError::MetadataTooLong, at, header.actionsEnd - at,
-                               header.metadataSize);
+        read.refusal =
+            refusal(BpsReadError::MetadataTooLong, at, header.actionsEnd - at, header.metadataSize);
         return read;
     }
     header.actionsAt = at + header.metadataSize;
     if (header.targetSize > kBpsLargestTarget)
-        read.refusal =
-            refusal(BpsReadError::TargetTooLarge, kMagic.size(), kBpsLargestTarget, header.targetSize);
+        read.refusal = refusal(BpsReadError::TargetTooLarge, kMagic.size(), kBpsLargestTarget,
+                               header.targetSize);
     return read;
 }
 

@@ -64,8 +64,7 @@ std::vector<std::uint8_t> encodeBps(std::span<const std::uint8_t> source,
     const std::size_t common = std::min(source.size(), target.size());
     std::size_t at = 0;
     while (at < target.size()) {
-        if (const std::size_t changed = firstDifference(source, target, at, common);
-            changed > at) {
+        if (const std::size_t changed = firstDifference(source, target, at, common); changed > at) {
             appendAction(patch, BpsAction::SourceRead, changed - at);
             at = changed;
             continue;

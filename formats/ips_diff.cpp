@@ -118,12 +118,11 @@ bool writeSpan(IpsWriter& writer, std::span<const std::uint8_t> modified, std::s
             ++runEnd;
         const bool atStart = at == literalStart;
         const bool atEnd = runEnd == end;
-        const std::size_t worth = atStart && atEnd  ? kRunWorthAlone
+        const std::size_t worth = atStart && atEnd   ? kRunWorthAlone
                                   : atStart || atEnd ? kRunWorthAtAnEnd
                                                      : kRunWorthInside;
         if (runEnd - at > worth) {
-            if (!writer.literal(literalStart, at - literalStart) ||
-                !writer.run(at, runEnd - at))
+            if (!writer.literal(literalStart, at - literalStart) || !writer.run(at, runEnd - at))
                 return false;
             literalStart = runEnd;
         }

@@ -51,8 +51,8 @@ public:
         for (std::size_t p = 0; p < patches.size(); ++p) {
             for (const PatchWrite& write : patches[p].writes) {
                 if (!write.bytes.empty())
-                    m_segments.push_back({write.offset, write.offset + write.bytes.size(),
-                                          write.bytes.data(), p});
+                    m_segments.push_back(
+                        {write.offset, write.offset + write.bytes.size(), write.bytes.data(), p});
             }
         }
         m_byStart.resize(m_segments.size());
@@ -74,8 +74,7 @@ public:
                     break;
                 at = std::max(at, m_segments[m_byStart[nextStart]].start);
             }
-            while (nextStart < m_byStart.size() &&
-                   m_segments[m_byStart[nextStart]].start == at) {
+            while (nextStart < m_byStart.size() && m_segments[m_byStart[nextStart]].start == at) {
                 const std::uint32_t index = m_byStart[nextStart++];
                 m_tops[m_segments[index].patch].push(index);
             }

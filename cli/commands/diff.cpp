@@ -4,8 +4,8 @@
 #include "cli/patch_file.h"
 #include "cli/patch_messages.h"
 #include "cli/read_whole_file.h"
-#include "cli/utf8_path.h"
 #include "cli/rom_path.h"
+#include "cli/utf8_path.h"
 #include "formats/bps_decoder.h"
 #include "formats/bps_encoder.h"
 #include "formats/ips_diff.h"
@@ -57,8 +57,8 @@ CommandOutcome runDiff(const Request& request, std::ostream& out)
     for (const std::string& image : {request.modifiedPath, romPathToOpen(std::nullopt)}) {
         if (sameFile(request.outputPath, image))
             return {kExitUsageError, "-o " + output + " names the ROM image " +
-                                         printableName(image) +
-                                         ", which a patch never replaces." + nothing};
+                                         printableName(image) + ", which a patch never replaces." +
+                                         nothing};
     }
 
     const WholeFileRead from = readWholeFile(request.originalPath);
@@ -85,12 +85,10 @@ CommandOutcome runDiff(const Request& request, std::ostream& out)
         const BpsHeader header = readBpsHeader(patch).header;
         made = "a BPS patch from CRC32 " + crc32Text(header.sourceCrc) + " (" +
                plural(from.bytes.size(), "byte", "bytes") + ") to CRC32 " +
-               crc32Text(header.targetCrc) + " (" + plural(to.bytes.size(), "byte", "bytes") +
-               ")";
+               crc32Text(header.targetCrc) + " (" + plural(to.bytes.size(), "byte", "bytes") + ")";
     }
 
-    const CommandOutcome written =
-        writePatchFile(request.outputPath, patch, request.originalPath);
+    const CommandOutcome written = writePatchFile(request.outputPath, patch, request.originalPath);
     if (!written.error.empty())
         return written;
     out << "Wrote " << output << ": " << made << ", " << plural(patch.size(), "byte", "bytes")

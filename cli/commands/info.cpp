@@ -49,8 +49,7 @@ std::string ipsFit(const IpsDecoding& decoding, const std::string& romPath,
     return "yes: " + size + ", and the patch writes up to " + hexOffset(end - 1);
 }
 
-std::string bpsFit(const BpsHeader& header, const std::string& romPath,
-                   const std::string& romName)
+std::string bpsFit(const BpsHeader& header, const std::string& romPath, const std::string& romName)
 {
     const WholeFileRead rom = readWholeFile(romPath);
     if (!rom.ok())
@@ -68,8 +67,7 @@ std::string bpsFit(const BpsHeader& header, const std::string& romPath,
 }
 
 CommandOutcome showIps(std::span<const std::uint8_t> patch, const std::string& name,
-                       const std::string& romPath, const std::string& romName,
-                       std::ostream& out)
+                       const std::string& romPath, const std::string& romName, std::ostream& out)
 {
     const IpsDecoding decoding = decodeIps(patch);
     if (!decoding.ok())
@@ -98,12 +96,12 @@ CommandOutcome showIps(std::span<const std::uint8_t> patch, const std::string& n
 }
 
 CommandOutcome showBps(std::span<const std::uint8_t> patch, const std::string& name,
-                       const std::string& romPath, const std::string& romName,
-                       std::ostream& out)
+                       const std::string& romPath, const std::string& romName, std::ostream& out)
 {
     const BpsHeaderRead read = readBpsHeader(patch);
     if (!read.ok())
-        return {kExitUsageError, "the patch " + name + " " + bpsReadErrorText(read.refusal, romName)};
+        return {kExitUsageError,
+                "the patch " + name + " " + bpsReadErrorText(read.refusal, romName)};
     const BpsHeader& header = read.header;
     out << name << ": a BPS patch\n";
     out << "  Source:   " << bytesText(header.sourceSize) << ", CRC32 "

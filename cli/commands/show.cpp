@@ -82,7 +82,8 @@ void printJson(std::ostream& out, const ShownRom& rom, const std::vector<ShownEn
     out << "},\n  \"entries\": [";
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const ShownEntry& entry = shown[i];
-        out << (i == 0 ? "\n" : ",\n") << "    {\"list\": " << jsonString(listName(entry.place.list))
+        out << (i == 0 ? "\n" : ",\n")
+            << "    {\"list\": " << jsonString(listName(entry.place.list))
             << ", \"index\": " << entry.place.index
             << ", \"name\": " << jsonString(entry.place.entry->itemText);
         if (entry.state.state)

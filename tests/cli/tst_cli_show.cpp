@@ -201,8 +201,7 @@ void TestCliShow::namedEntriesInTheOrderGiven()
     const ToolOutcome outcome = runTool({"show", "physics:2", "--json", "Brom Invinsibelity"});
 
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
-    const QJsonArray entries =
-        QJsonDocument::fromJson(outcome.out.toUtf8())["entries"].toArray();
+    const QJsonArray entries = QJsonDocument::fromJson(outcome.out.toUtf8())["entries"].toArray();
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[0]["name"].toString(), "Animal Jump Height");
     QCOMPARE(entries[1]["name"].toString(), "Brom Invinsibelity");
@@ -266,8 +265,7 @@ void TestCliShow::romThatCannotBeRead()
         QCOMPARE(outcome.out, QString());
         return;
     }
-    const QJsonArray entries =
-        QJsonDocument::fromJson(outcome.out.toUtf8())["entries"].toArray();
+    const QJsonArray entries = QJsonDocument::fromJson(outcome.out.toUtf8())["entries"].toArray();
     QCOMPARE(entries.size(), shownEntries);
     QVERIFY(entries[0]["error"].toString().contains("smaller than the patch needs"));
     QCOMPARE(entries[0]["bytes"].toArray().size(), 0);

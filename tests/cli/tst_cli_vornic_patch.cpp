@@ -608,7 +608,8 @@ void TestVornicPatch::helpAndVersion_data()
                                            "bps -o OUT.bps [--rom PATH] ENTRY VALUE",
                                            "info PATCH [--rom PATH]",
                                            "diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps",
-                                           "help [COMMAND]", "Exit status"};
+                                           "help [COMMAND]",
+                                           "Exit status"};
     QTest::newRow("-h") << QStringList{"-h"} << QStringList{"--help"} << "" << QStringList{};
     QTest::newRow("help") << QStringList{"help"} << QStringList{"--help"} << "" << QStringList{};
     QTest::newRow("help help") << QStringList{"help", "help"} << QStringList{"--help"} << ""
@@ -616,17 +617,16 @@ void TestVornicPatch::helpAndVersion_data()
     QTest::newRow("help list") << QStringList{"help", "list"} << QStringList{"list", "--help"}
                                << "Usage: vornic-patch list [--names]"
                                << QStringList{"--names", "Exit status"};
-    QTest::newRow("help apply")
-        << QStringList{"help", "apply"} << QStringList{"apply", "--help"}
-        << "Usage: vornic-patch apply [--rom PATH] [--dry-run] ENTRY VALUE"
-        << QStringList{"--dry-run", "a final\nperiod", "Exit status"};
+    QTest::newRow("help apply") << QStringList{"help", "apply"} << QStringList{"apply", "--help"}
+                                << "Usage: vornic-patch apply [--rom PATH] [--dry-run] ENTRY VALUE"
+                                << QStringList{"--dry-run", "a final\nperiod", "Exit status"};
     QTest::newRow("help info") << QStringList{"help", "info"} << QStringList{"info", "--help"}
                                << "Usage: vornic-patch info PATCH [--rom PATH]"
                                << QStringList{"source", "target", "CRC32", "Exit status"};
-    QTest::newRow("help diff")
-        << QStringList{"help", "diff"} << QStringList{"diff", "-h"}
-        << "Usage: vornic-patch diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps"
-        << QStringList{"--format ips|bps", "65,535", "0x1000000", "Exit status"};
+    QTest::newRow("help diff") << QStringList{"help", "diff"} << QStringList{"diff", "-h"}
+                               << "Usage: vornic-patch diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps"
+                               << QStringList{"--format ips|bps", "65,535", "0x1000000",
+                                              "Exit status"};
     QTest::newRow("help ips") << QStringList{"help", "ips"} << QStringList{"ips", "-h"}
                               << "Usage: vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE "
                                  "[ENTRY VALUE ...]"
@@ -667,8 +667,8 @@ void TestVornicPatch::helpFitsEightyColumns_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("the whole help") << QStringList{"--help"};
-    for (const char* command : {"list", "show", "info", "apply", "apply-ips", "ips", "bps", "diff",
-                                "recover"})
+    for (const char* command :
+         {"list", "show", "info", "apply", "apply-ips", "ips", "bps", "diff", "recover"})
         QTest::newRow(command) << QStringList{"help", command};
 }
 

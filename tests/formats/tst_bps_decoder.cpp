@@ -61,8 +61,8 @@ QByteArray patchOf(Sizes sizes, const QByteArray& actions, quint32 sourceCrc, qu
                    const QByteArray& metadata = {})
 {
     return sealed("BPS1" + number(sizes.source) + number(sizes.target) +
-                  number(quint64(metadata.size())) + metadata + actions +
-                  littleEndian(sourceCrc) + littleEndian(targetCrc));
+                  number(quint64(metadata.size())) + metadata + actions + littleEndian(sourceCrc) +
+                  littleEndian(targetCrc));
 }
 
 // The CRC-32 a patch ends with, as it stands.
@@ -119,8 +119,8 @@ void TestBpsDecoder::buildsTheTarget_data()
         << action(SourceCopy, 2) + move(6) + action(SourceCopy, 2) + move(-8) << QByteArray();
     QTest::newRow("metadata is skipped")
         << kSource << QByteArray("ABCD") << action(SourceRead, 4) << QByteArray("<xml/>");
-    QTest::newRow("nothing to nothing") << QByteArray() << QByteArray() << QByteArray()
-                                        << QByteArray();
+    QTest::newRow("nothing to nothing")
+        << QByteArray() << QByteArray() << QByteArray() << QByteArray();
 }
 
 void TestBpsDecoder::buildsTheTarget()
@@ -148,8 +148,8 @@ void TestBpsDecoder::refuses_data()
 
     const QByteArray target = "ABCDxyGH";
     const QByteArray good =
-        patchOf(kSource, target, action(SourceRead, 4) + action(TargetRead, 2) + "xy" +
-                                     action(SourceRead, 2));
+        patchOf(kSource, target,
+                action(SourceRead, 4) + action(TargetRead, 2) + "xy" + action(SourceRead, 2));
     const QByteArray other = "ABCDEFGh";
     QByteArray flipped = good;
     flipped[6] = char(flipped[6] ^ 0x01);
@@ -164,9 +164,9 @@ void TestBpsDecoder::refuses_data()
     QTest::newRow("cut inside the actions")
         << cut << kSource << BpsReadError::PatchCrcMismatch << declaredCrc(cut)
         << qulonglong(crc32(cut.left(cut.size() - 4)));
-    QTest::newRow("a byte damaged") << flipped << kSource << BpsReadError::PatchCrcMismatch
-                                    << declaredCrc(good)
-                                    << qulonglong(crc32(flipped.left(flipped.size() - 4)));
+    QTest::newRow("a byte damaged")
+        << flipped << kSource << BpsReadError::PatchCrcMismatch << declaredCrc(good)
+        << qulonglong(crc32(flipped.left(flipped.size() - 4)));
     QTest::newRow("another ROM of the same size")
         << good << other << BpsReadError::SourceCrcWrong << qulonglong(crc32(kSource))
         << qulonglong(crc32(other));
@@ -176,8 +176,8 @@ void TestBpsDecoder::refuses_data()
         << patchOf(sizes, action(SourceRead, 8), crc32(kSource), crc32(target)) << kSource
         << BpsReadError::TargetCrcWrong << qulonglong(crc32(target)) << qulonglong(crc32(kSource));
     QTest::newRow("a target larger than 1 GiB, from a few bytes")
-        << patchOf({0, 1ull << 40}, action(TargetRead, 1) + "z" + action(TargetCopy, 1ull << 39) +
-                                        move(0),
+        << patchOf({0, 1ull << 40},
+                   action(TargetRead, 1) + "z" + action(TargetCopy, 1ull << 39) + move(0),
                    crc32({}), 0)
         << QByteArray() << BpsReadError::TargetTooLarge << qulonglong(kBpsLargestTarget)
         << (1ull << 40);

@@ -126,8 +126,7 @@ void TestIpsDiff::refuses_data()
     QTest::newRow("longer") << rom << rom + "x" << IpsDiffError::SizeChanged << 0ull;
     QTest::newRow("shorter") << rom << rom.left(99) << IpsDiffError::SizeChanged << 0ull;
     QTest::newRow("a change at 0x1000000")
-        << large << changed(large, 0x1000004, "x") << IpsDiffError::OffsetTooLarge
-        << 0x1000004ull;
+        << large << changed(large, 0x1000004, "x") << IpsDiffError::OffsetTooLarge << 0x1000004ull;
 }
 
 void TestIpsDiff::refuses()
@@ -160,8 +159,7 @@ void TestIpsDiff::patchGivesTheModifiedImage_data()
     // The records around 0x454F46, whose offset bytes read "EOF".
     const QByteArray nearEof(0x454F60, '\0');
     QTest::newRow("runs and changes of every length") << rom << mixed;
-    QTest::newRow("a change at 0x454F46")
-        << nearEof << changed(nearEof, 0x454F46, "\x01\x02");
+    QTest::newRow("a change at 0x454F46") << nearEof << changed(nearEof, 0x454F46, "\x01\x02");
     QTest::newRow("a run from 0x454F46")
         << nearEof << changed(nearEof, 0x454F46, QByteArray(20, 'e'));
     QTest::newRow("a record split at 0x454F46")

@@ -77,8 +77,7 @@ void TestPatchMerge::mergesWhatAgrees_data()
     QTest::addColumn<int>("rangeCount");
 
     QTest::newRow("nothing") << QList<Patch>{} << 0;
-    QTest::newRow("one patch, its writes apart")
-        << QList<Patch>{{{10, "ab"}, {20, "c"}}} << 2;
+    QTest::newRow("one patch, its writes apart") << QList<Patch>{{{10, "ab"}, {20, "c"}}} << 2;
     QTest::newRow("a later write of a patch over its earlier one")
         << QList<Patch>{{{10, "abcd"}, {11, "XY"}, {10, "Z"}}} << 1;
     QTest::newRow("an earlier write that outlasts a later one inside it")
@@ -126,9 +125,8 @@ void TestPatchMerge::refusesACollision_data()
 
     QTest::newRow("one byte") << QList<Patch>{{{10, "a"}}, {{10, "b"}}} << 0 << 1
                               << QList<quint64>{10} << QByteArray("ab");
-    QTest::newRow("inside an agreeing overlap")
-        << QList<Patch>{{{10, "abcdef"}}, {{12, "cdXf"}}} << 0 << 1 << QList<quint64>{14}
-        << QByteArray("eX");
+    QTest::newRow("inside an agreeing overlap") << QList<Patch>{{{10, "abcdef"}}, {{12, "cdXf"}}}
+                                                << 0 << 1 << QList<quint64>{14} << QByteArray("eX");
     QTest::newRow("at most four offsets named, in order")
         << QList<Patch>{{{0, "aaaaaaaaaa"}}, {{2, "bbb"}, {7, "bbbb"}}} << 0 << 1
         << QList<quint64>{2, 3, 4, 7} << QByteArray("ab");
