@@ -40,9 +40,10 @@ std::optional<std::array<std::uint8_t, size>> digestOf(gcry_md_hd_t hash, int al
 
 } // namespace
 
-std::uint32_t crc32Of(std::span<const std::uint8_t> bytes)
+std::uint32_t crc32Of(std::span<const std::uint8_t> bytes, std::uint32_t continuing)
 {
-    return static_cast<std::uint32_t>(crc32_z(crc32_z(0, nullptr, 0), bytes.data(), bytes.size()));
+    // zlib's CRC-32 of no bytes is 0, so 0 starts a new one.
+    return static_cast<std::uint32_t>(crc32_z(continuing, bytes.data(), bytes.size()));
 }
 
 RomChecksums checksumsOf(std::span<const std::uint8_t> bytes)

@@ -12,8 +12,9 @@
 namespace VornicEditor
 {
 
-// The CRC-32 of zlib, which BPS patches and ROM catalogues use alike.
-std::uint32_t crc32Of(std::span<const std::uint8_t> bytes);
+// The CRC-32 of zlib, which BPS patches and ROM catalogues use alike. continuing: the CRC-32 of
+// the bytes before these, so that one made of pieces needs no copy of them in one place.
+std::uint32_t crc32Of(std::span<const std::uint8_t> bytes, std::uint32_t continuing = 0);
 
 using Md5Digest = std::array<std::uint8_t, 16>;
 using Sha1Digest = std::array<std::uint8_t, 20>;

@@ -41,44 +41,105 @@ void appendLittleEndian(std::vector<std::uint8_t>& patch, std::uint32_t value)
         patch.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-void appendTargetRead(std::vector<std::uint8_t>& patch, std::span<const std::uint8_t> target,
-                      std::size_t from, std::size_t to)
+// The actions in order, a run of SourceRead held back until the next TargetRead, so that
+// unchanged bytes on either side of a write that changes nothing read as one run.
+class ActionWriter
 {
-    appendAction(patch, BpsAction::TargetRead, to - from);
-    patch.insert(patch.end(), target.begin() + std::ptrdiff_t(from),
-                 target.begin() + std::ptrdiff_t(to));
+public:
+    explicit ActionWriter(std::vector<std::uint8_t>& patch) : m_patch(patch) {}
+
+    void same(std::size_t length) { m_same += length; }
+
+    void changed(std::span<const std::uint8_t> bytes)
+    {
+        flush();
+        appendAction(m_patch, BpsAction::TargetRead, bytes.size());
+        m_patch.insert(m_patch.end(), bytes.begin(), bytes.end());
+    }
+
+    void flush()
+    {
+        if (m_same > 0)
+            appendAction(m_patch, BpsAction::SourceRead, m_same);
+        m_same = 0;
+    }
+
+private:
+    std::vector<std::uint8_t>& m_patch;
+    std::size_t m_same = 0;
+};
+
+std::vector<std::uint8_t> patchHeader(std::size_t sourceSize, std::size_t targetSize)
+{
+    std::vector<std::uint8_t> patch{'B', 'P', 'S', '1'};
+    appendNumber(patch, sourceSize);
+    appendNumber(patch, targetSize);
+    appendNumber(patch, 0); // no metadata
+    return patch;
+}
+
+void appendChecksums(std::vector<std::uint8_t>& patch, std::uint32_t sourceCrc,
+                     std::uint32_t targetCrc)
+{
+    appendLittleEndian(patch, sourceCrc);
+    appendLittleEndian(patch, targetCrc);
+    appendLittleEndian(patch, crc32Of(patch));
 }
 
 } // namespace
 
+std::vector<std::uint8_t> encodeBpsOverwrite(std::span<const std::uint8_t> source,
+                                             const MergedWrites& writes)
+{
+    std::vector<std::uint8_t> patch = patchHeader(source.size(), source.size());
+    ActionWriter actions(patch);
+    std::uint32_t targetCrc = 0;
+    std::size_t at = 0;
+    for (const MergedRange& range : writes.ranges) {
+        const auto start = static_cast<std::size_t>(range.offset);
+        targetCrc = crc32Of(source.subspan(at, start - at), targetCrc);
+        actions.same(start - at);
+        const std::span<const std::uint8_t> before = source.subspan(start, range.length);
+        const std::span<const std::uint8_t> after = writes.bytesOf(range);
+        targetCrc = crc32Of(after, targetCrc);
+        for (std::size_t i = 0; i < range.length;) {
+            const std::size_t changed = firstDifference(before, after, i, range.length);
+            actions.same(changed - i);
+            const std::size_t same = firstSameByte(before, after, changed, range.length);
+            if (same > changed)
+                actions.changed(after.subspan(changed, same - changed));
+            i = same;
+        }
+        at = start + range.length;
+    }
+    targetCrc = crc32Of(source.subspan(at), targetCrc);
+    actions.same(source.size() - at);
+    actions.flush();
+    appendChecksums(patch, crc32Of(source), targetCrc);
+    return patch;
+}
+
 std::vector<std::uint8_t> encodeBps(std::span<const std::uint8_t> source,
                                     std::span<const std::uint8_t> target)
 {
-    std::vector<std::uint8_t> patch{'B', 'P', 'S', '1'};
-    appendNumber(patch, source.size());
-    appendNumber(patch, target.size());
-    appendNumber(patch, 0); // no metadata
-
+    std::vector<std::uint8_t> patch = patchHeader(source.size(), target.size());
+    ActionWriter actions(patch);
     // Runs that stay and runs that change alternate; a change that reaches the source's end
     // runs on to the target's, carrying what the target has past it.
     const std::size_t common = std::min(source.size(), target.size());
     std::size_t at = 0;
     while (at < target.size()) {
-        if (const std::size_t changed = firstDifference(source, target, at, common); changed > at) {
-            appendAction(patch, BpsAction::SourceRead, changed - at);
-            at = changed;
-            continue;
-        }
-        std::size_t same = firstSameByte(source, target, at, common);
+        const std::size_t changed = firstDifference(source, target, at, common);
+        actions.same(changed - at);
+        std::size_t same = firstSameByte(source, target, changed, common);
         if (same >= common)
             same = target.size();
-        appendTargetRead(patch, target, at, same);
+        if (same > changed)
+            actions.changed(target.subspan(changed, same - changed));
         at = same;
     }
-
-    appendLittleEndian(patch, crc32Of(source));
-    appendLittleEndian(patch, crc32Of(target));
-    appendLittleEndian(patch, crc32Of(patch));
+    actions.flush();
+    appendChecksums(patch, crc32Of(source), crc32Of(target));
     return patch;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "checksum/checksums.h"
+#include "formats/patch_merge.h"
 
 #include <cstdint>
 #include <span>
@@ -23,5 +24,10 @@ namespace VornicEditor
 // are carried in the patch.
 std::vector<std::uint8_t> encodeBps(std::span<const std::uint8_t> source,
                                     std::span<const std::uint8_t> target);
+
+// The same patch as encodeBps(source, target) where the target is the source with the merged
+// writes over it (all inside the source), made without a copy of the target.
+std::vector<std::uint8_t> encodeBpsOverwrite(std::span<const std::uint8_t> source,
+                                             const MergedWrites& writes);
 
 } // namespace VornicEditor
