@@ -179,19 +179,6 @@ bool takePath(std::span<const std::string> arguments, std::size_t& i, std::strin
     return true;
 }
 
-// --format's value: the name of a patch format, in any case.
-std::optional<PatchFormat> formatNamed(std::string_view name)
-{
-    std::string lower(name);
-    for (char& c : lower)
-        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    if (lower == "ips")
-        return PatchFormat::Ips;
-    if (lower == "bps")
-        return PatchFormat::Bps;
-    return std::nullopt;
-}
-
 } // namespace
 
 ParsedRequest parseRequest(std::span<const std::string> arguments)
@@ -266,7 +253,7 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         } else if (name == "--format" && syntax->takesFormat) {
             if (!takePath(arguments, i, name, inlineValue, format, error, "ips or bps"))
                 return refuse(error);
-            request.format = formatNamed(*format);
+            request.format = patchFormatNamed(*format);
             if (!request.format)
                 return refuse("the option --format takes ips or bps, not \"" + *format + "\"");
         } else {
@@ -324,6 +311,18 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         request.outputPath = *output;
     }
     return {std::move(request), {}};
+}
+
+std::optional<PatchFormat> patchFormatNamed(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower)
+        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    if (lower == "ips")
+        return PatchFormat::Ips;
+    if (lower == "bps")
+        return PatchFormat::Bps;
+    return std::nullopt;
 }
 
 std::string_view commandWord(Command command)

@@ -67,6 +67,9 @@ struct ParsedRequest {
 // arguments: the command line without the program's name.
 ParsedRequest parseRequest(std::span<const std::string> arguments);
 
+// The format a name such as "ips" or "BPS" stands for, in any case; none for any other.
+std::optional<PatchFormat> patchFormatNamed(std::string_view name);
+
 // The word a command is given by on the command line, such as "apply".
 std::string_view commandWord(Command command);
 

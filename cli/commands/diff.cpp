@@ -19,17 +19,13 @@ namespace VornicEditor::Cli
 namespace
 {
 
-// The format the output's name ends in, in any case.
+// The format the output's name ends in, in any case: ".ips" or ".bps".
 std::optional<PatchFormat> formatOfName(const std::string& path)
 {
-    std::string extension = utf8FromPath(pathFromUtf8(path).extension());
-    for (char& c : extension)
-        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    if (extension == ".ips")
-        return PatchFormat::Ips;
-    if (extension == ".bps")
-        return PatchFormat::Bps;
-    return std::nullopt;
+    const std::string extension = utf8FromPath(pathFromUtf8(path).extension());
+    if (extension.size() < 2)
+        return std::nullopt;
+    return patchFormatNamed(std::string_view(extension).substr(1));
 }
 
 // Whether two names lead to the same file; false when either cannot be looked at.

@@ -186,17 +186,7 @@ void TestCliDiffInfo::infoTellsThePatch_data()
     const QByteArray original = varied(4096);
     const QByteArray modified = changedAt(original, 0x100, "ab");
     // "BPS1", the sizes 4096 and 4096, no metadata, SourceRead 4096.
-    const auto number = [](quint64 value) {
-        QByteArray bytes;
-        while (true) {
-            const char low = char(value & 0x7F);
-            value >>= 7;
-            if (value == 0)
-                return bytes + char(0x80 | low);
-            bytes += low;
-            --value;
-        }
-    };
+    const auto number = VornicTest::bpsNumber;
     QByteArray same = "BPS1" + number(4096) + number(4096) + number(0) + number(4095 << 2) +
                       VornicTest::littleEndian(VornicTest::crc32(original)) +
                       VornicTest::littleEndian(VornicTest::crc32(original));

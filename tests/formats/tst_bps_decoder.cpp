@@ -21,15 +21,7 @@ namespace
 
 QByteArray number(quint64 value)
 {
-    QByteArray bytes;
-    while (true) {
-        const char low = char(value & 0x7F);
-        value >>= 7;
-        if (value == 0)
-            return bytes + char(0x80 | low);
-        bytes += low;
-        --value;
-    }
+    return VornicTest::bpsNumber(value);
 }
 
 enum Kind { SourceRead = 0, TargetRead = 1, SourceCopy = 2, TargetCopy = 3 };
