@@ -74,6 +74,17 @@ QByteArray patchOf(const QByteArray& source, const QByteArray& target, const QBy
 
 const QByteArray kSource = "ABCDEFGH";
 
+// bytes with runs of 1 to longest bytes changed from first on, gap unchanged bytes apart.
+QByteArray withRunsChanged(QByteArray bytes, qsizetype first, qsizetype gap, qsizetype longest)
+{
+    for (qsizetype at = first, length = 1; at + length < bytes.size(); at += gap + length) {
+        for (qsizetype i = 0; i < length; ++i)
+            bytes[at + i] = char(~bytes[at + i]);
+        length = length % longest + 1;
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestBpsDecoder final : public QObject
@@ -229,13 +240,8 @@ void TestBpsDecoder::decodesWhatTheEncoderWrites_data()
     QTest::addColumn<QByteArray>("target");
 
     const QByteArray rom = varied(4099);
-    QByteArray scattered = rom;
     // A change at every place of an eight-byte word, of every length up to nine.
-    for (qsizetype at = 3, length = 1; at + length < scattered.size(); at += 37 + length) {
-        for (qsizetype i = 0; i < length; ++i)
-            scattered[at + i] = char(~scattered[at + i]);
-        length = length % 9 + 1;
-    }
+    const QByteArray scattered = withRunsChanged(rom, 3, 37, 9);
     QTest::newRow("the same") << rom << rom;
     QTest::newRow("changes at every alignment") << rom << scattered;
     QTest::newRow("longer, and changed") << rom << scattered + varied(100);
@@ -265,12 +271,7 @@ void TestBpsDecoder::findsTheRangesThatDiffer_data()
     QTest::addColumn<QByteArray>("target");
 
     const QByteArray rom = varied(1000);
-    QByteArray scattered = rom;
-    for (qsizetype at = 0, length = 1; at + length < scattered.size(); at += 13 + length) {
-        for (qsizetype i = 0; i < length; ++i)
-            scattered[at + i] = char(scattered[at + i] + 1);
-        length = length % 11 + 1;
-    }
+    const QByteArray scattered = withRunsChanged(rom, 0, 13, 11);
     QByteArray ends = rom;
     ends[0] = char(ends[0] + 1);
     ends[999] = char(ends[999] + 1);
