@@ -183,4 +183,22 @@ MergedWrites mergePatchWrites(std::span<const PatchWrites> patches)
     return Sweep(patches).run();
 }
 
+PatchWrites writesOfIps(std::string name, const IpsDecoding& decoding)
+{
+    PatchWrites patch{std::move(name), {}};
+    patch.writes.reserve(decoding.records.size());
+    for (const IpsPatchRecord& record : decoding.records)
+        patch.writes.push_back({std::uint64_t(record.offset), record.data});
+    return patch;
+}
+
+PatchWrites writesOfBps(std::string name, std::span<const std::uint8_t> source,
+                        std::span<const std::uint8_t> target)
+{
+    PatchWrites patch{std::move(name), {}};
+    for (const ByteRange& range : differingRanges(source, target))
+        patch.writes.push_back({range.offset, target.subspan(range.offset, range.length)});
+    return patch;
+}
+
 } // namespace VornicEditor

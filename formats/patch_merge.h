@@ -10,6 +10,9 @@
 // few words per write. It reads no file and writes none.
 #pragma once
 
+#include "formats/bps_decoder.h"
+#include "formats/ips_decoder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -60,5 +63,13 @@ struct MergedWrites {
 };
 
 MergedWrites mergePatchWrites(std::span<const PatchWrites> patches);
+
+// The writes of a decoded patch, to merge: an IPS patch's records in their order, and the
+// bytes where a BPS patch's target differs from its source (of the same size), which are
+// what an in-place apply writes. The writes point into the decoding and the target, which
+// must outlive them.
+PatchWrites writesOfIps(std::string name, const IpsDecoding& decoding);
+PatchWrites writesOfBps(std::string name, std::span<const std::uint8_t> source,
+                        std::span<const std::uint8_t> target);
 
 } // namespace VornicEditor

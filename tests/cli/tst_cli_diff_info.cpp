@@ -168,7 +168,8 @@ void TestCliDiffInfo::diffRefuses()
 
     const ToolOutcome outcome = runTool(arguments);
 
-    QCOMPARE(outcome.status, status);
+    QVERIFY2(outcome.status == status,
+             qPrintable(QString::number(outcome.status) + ": " + outcome.err));
     QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
     QCOMPARE(outcome.out, QString());
     QCOMPARE(*readFile("original.bin"), original);

@@ -1,5 +1,6 @@
 // Several patches' writes merged into one change: what lands, and the collisions refused with
 // the patches and offsets they name.
+#include "formats/ips_decoder.h"
 #include "formats/patch_merge.h"
 
 #include <QtTest>
@@ -69,6 +70,8 @@ private slots:
     void mergesWhatAgrees();
     void refusesACollision_data();
     void refusesACollision();
+    void mergesAnIpsAndABpsPatch_data();
+    void mergesAnIpsAndABpsPatch();
 };
 
 void TestPatchMerge::mergesWhatAgrees_data()
@@ -159,6 +162,59 @@ void TestPatchMerge::refusesACollision()
     QCOMPARE(char(collision.firstByte), bytes[0]);
     QCOMPARE(char(collision.secondByte), bytes[1]);
     QVERIFY(result.merged.ranges.empty());
+}
+
+void TestPatchMerge::mergesAnIpsAndABpsPatch_data()
+{
+    QTest::addColumn<QByteArray>("bpsTarget"); // the ROM with the BPS patch's changes
+    QTest::addColumn<bool>("collides");
+    QTest::addColumn<QByteArray>("merged"); // the ROM with both, when they do not collide
+
+    const QByteArray rom(32, '.');
+    // The IPS patch: "ab" at 4, and a run of four 'z' from 20.
+    QTest::newRow("apart") << QByteArray("..........XY....................") << false
+                           << QByteArray("....ab....XY........zzzz........");
+    QTest::newRow("the same bytes where they meet")
+        << QByteArray("....abc.........................") << false
+        << QByteArray("....abc.............zzzz........");
+    QTest::newRow("different bytes inside the run")
+        << QByteArray(".....................Q..........") << true << QByteArray();
+}
+
+void TestPatchMerge::mergesAnIpsAndABpsPatch()
+{
+    QFETCH(QByteArray, bpsTarget);
+    QFETCH(bool, collides);
+    QFETCH(QByteArray, merged);
+    const QByteArray rom(32, '.');
+    const QByteArray ips = "PATCH" + QByteArray("\0\0\x04\0\x02", 5) + "ab" +
+                           QByteArray("\0\0\x14\0\0\0\x04", 7) + "z" + "EOF";
+    const auto bytes = [](const QByteArray& array) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(array.data()),
+                         std::size_t(array.size()));
+    };
+    const IpsDecoding decoding = decodeIps(bytes(ips));
+    QVERIFY(decoding.ok());
+
+    const std::vector<PatchWrites> patches{writesOfIps("a.ips", decoding),
+                                           writesOfBps("b.bps", bytes(rom), bytes(bpsTarget))};
+    const MergedWrites result = mergePatchWrites(patches);
+
+    QCOMPARE(!result.ok(), collides);
+    if (collides) {
+        QCOMPARE(patches[result.collision.firstPatch].name, std::string("a.ips"));
+        QCOMPARE(patches[result.collision.secondPatch].name, std::string("b.bps"));
+        QCOMPARE(result.collision.offsets, std::vector<std::uint64_t>{21});
+        return;
+    }
+    QByteArray applied = rom;
+    for (const MergedRange& range : result.ranges) {
+        const auto written = result.bytesOf(range);
+        applied.replace(
+            qsizetype(range.offset), qsizetype(written.size()),
+            QByteArray(reinterpret_cast<const char*>(written.data()), qsizetype(written.size())));
+    }
+    QCOMPARE(applied, merged);
 }
 
 QTEST_GUILESS_MAIN(TestPatchMerge)
