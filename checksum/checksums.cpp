@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace VornicEditor
 {
@@ -44,6 +45,37 @@ std::uint32_t crc32Of(std::span<const std::uint8_t> bytes, std::uint32_t continu
 {
     // zlib's CRC-32 of no bytes is 0, so 0 starts a new one.
     return static_cast<std::uint32_t>(crc32_z(continuing, bytes.data(), bytes.size()));
+}
+
+std::uint32_t crc32WithChange(std::uint32_t crc, std::uint64_t size, std::uint64_t offset,
+                              std::span<const std::uint8_t> before,
+                              std::span<const std::uint8_t> after)
+{
+    // The CRC-32s of two files of one length differ by the CRC-32 of their difference
+    // without its start and end terms: the CRC-32 of the differing bytes against that of as
+    // many zeros, moved to the file's end past the bytes after them.
+    constexpr std::size_t kChunk = 4096;
+    static const std::array<std::uint8_t, kChunk> zeros{};
+    std::array<std::uint8_t, kChunk> difference{};
+    uLong ofDifference = 0;
+    uLong ofZeros = 0;
+    for (std::size_t at = 0; at < before.size(); at += kChunk) {
+        const std::size_t length = std::min(kChunk, before.size() - at);
+        for (std::size_t i = 0; i < length; ++i)
+            difference[i] = before[at + i] ^ after[at + i];
+        ofDifference = crc32_z(ofDifference, difference.data(), length);
+        ofZeros = crc32_z(ofZeros, zeros.data(), length);
+    }
+    // Moved in steps that z_off_t holds, which on Windows is 32 bits.
+    uLong moved = ofDifference ^ ofZeros;
+    std::uint64_t following = size - offset - before.size();
+    constexpr auto kLargestStep = std::uint64_t(std::numeric_limits<z_off_t>::max());
+    do {
+        const std::uint64_t step = std::min(following, kLargestStep);
+        moved = crc32_combine(moved, 0, static_cast<z_off_t>(step));
+        following -= step;
+    } while (following > 0);
+    return crc ^ static_cast<std::uint32_t>(moved);
 }
 
 RomChecksums checksumsOf(std::span<const std::uint8_t> bytes)

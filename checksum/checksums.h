@@ -16,6 +16,13 @@ namespace VornicEditor
 // the bytes before these, so that one made of pieces needs no copy of them in one place.
 std::uint32_t crc32Of(std::span<const std::uint8_t> bytes, std::uint32_t continuing = 0);
 
+// The CRC-32 of size bytes whose CRC-32 is crc, once the bytes `before` at offset are replaced
+// by `after`, of the same length: worked out from the changed bytes alone, in time of their
+// length and not of size, as CRC-32 is linear.
+std::uint32_t crc32WithChange(std::uint32_t crc, std::uint64_t size, std::uint64_t offset,
+                              std::span<const std::uint8_t> before,
+                              std::span<const std::uint8_t> after);
+
 using Md5Digest = std::array<std::uint8_t, 16>;
 using Sha1Digest = std::array<std::uint8_t, 20>;
 

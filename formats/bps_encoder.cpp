@@ -93,15 +93,16 @@ std::vector<std::uint8_t> encodeBpsOverwrite(std::span<const std::uint8_t> sourc
 {
     std::vector<std::uint8_t> patch = patchHeader(source.size(), source.size());
     ActionWriter actions(patch);
-    std::uint32_t targetCrc = 0;
+    // One pass over the source; the target's CRC-32 follows from the bytes the writes change.
+    const std::uint32_t sourceCrc = crc32Of(source);
+    std::uint32_t targetCrc = sourceCrc;
     std::size_t at = 0;
     for (const MergedRange& range : writes.ranges) {
         const auto start = static_cast<std::size_t>(range.offset);
-        targetCrc = crc32Of(source.subspan(at, start - at), targetCrc);
         actions.same(start - at);
         const std::span<const std::uint8_t> before = source.subspan(start, range.length);
         const std::span<const std::uint8_t> after = writes.bytesOf(range);
-        targetCrc = crc32Of(after, targetCrc);
+        targetCrc = crc32WithChange(targetCrc, source.size(), start, before, after);
         for (std::size_t i = 0; i < range.length;) {
             const std::size_t changed = firstDifference(before, after, i, range.length);
             actions.same(changed - i);
@@ -112,10 +113,9 @@ std::vector<std::uint8_t> encodeBpsOverwrite(std::span<const std::uint8_t> sourc
         }
         at = start + range.length;
     }
-    targetCrc = crc32Of(source.subspan(at), targetCrc);
     actions.same(source.size() - at);
     actions.flush();
-    appendChecksums(patch, crc32Of(source), targetCrc);
+    appendChecksums(patch, sourceCrc, targetCrc);
     return patch;
 }
 

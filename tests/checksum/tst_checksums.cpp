@@ -13,6 +13,8 @@ class TestChecksums final : public QObject
 private slots:
     void matchesTheStandardValues_data();
     void matchesTheStandardValues();
+    void followsAChangeFromItsBytesAlone_data();
+    void followsAChangeFromItsBytesAlone();
 };
 
 void TestChecksums::matchesTheStandardValues_data()
@@ -53,6 +55,42 @@ void TestChecksums::matchesTheStandardValues()
     QVERIFY(sums.md5 && sums.sha1);
     QCOMPARE(QString::fromStdString(digestText(*sums.md5)), md5);
     QCOMPARE(QString::fromStdString(digestText(*sums.sha1)), sha1);
+}
+
+void TestChecksums::followsAChangeFromItsBytesAlone_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("one byte inside") << 1000 << 500 << QByteArray("x");
+    QTest::newRow("the first byte") << 1000 << 0 << QByteArray("x");
+    QTest::newRow("the last bytes") << 1000 << 997 << QByteArray("xyz");
+    QTest::newRow("the whole file") << 10 << 0 << QByteArray("0123456789");
+    QTest::newRow("longer than a chunk") << 100000 << 3 << QByteArray(9000, 'q');
+    QTest::newRow("the same bytes") << 100 << 10 << QByteArray();
+}
+
+void TestChecksums::followsAChangeFromItsBytesAlone()
+{
+    QFETCH(int, size);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, after);
+    QByteArray before(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        before[i] = char(i * 7 + 3);
+    QByteArray changed = before;
+    changed.replace(offset, after.size(), after);
+    const auto bytes = [](const QByteArray& array) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(array.constData()),
+                         std::size_t(array.size()));
+    };
+
+    const std::uint32_t crc =
+        crc32WithChange(crc32Of(bytes(before)), quint64(size), quint64(offset),
+                        bytes(before.mid(offset, after.size())), bytes(after));
+
+    QCOMPARE(crc, crc32Of(bytes(changed)));
 }
 
 QTEST_GUILESS_MAIN(TestChecksums)
