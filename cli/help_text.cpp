@@ -135,7 +135,7 @@ size and CRC32 of the ROM it starts from (the source) and of the ROM it makes
 image: an IPS patch when every record lies inside it, a BPS patch when the ROM
 image has the source's size and CRC32. A patch that does not fit is told, with
 status 0; one that is not an IPS or BPS patch, or is damaged or cut short, is
-refused. Both files are only read.
+refused. Both files are only read. A PATCH of - is read from standard input.
 
 Options:
   --rom PATH          The ROM image to fit the patch to (default: file.bin in

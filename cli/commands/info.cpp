@@ -4,6 +4,7 @@
 #include "cli/patch_messages.h"
 #include "cli/read_whole_file.h"
 #include "cli/rom_path.h"
+#include "cli/standard_input.h"
 #include "cli/text_output.h"
 #include "formats/bps_decoder.h"
 #include "formats/ips_decoder.h"
@@ -66,12 +67,14 @@ std::string bpsFit(const BpsHeader& header, const std::string& romPath, const st
            crc32Text(crc);
 }
 
+// name: how the patch is shown; subject: how a message names it ("the patch p.ips").
 CommandOutcome showIps(std::span<const std::uint8_t> patch, const std::string& name,
-                       const std::string& romPath, const std::string& romName, std::ostream& out)
+                       const std::string& subject, const std::string& romPath,
+                       const std::string& romName, std::ostream& out)
 {
     const IpsDecoding decoding = decodeIps(patch);
     if (!decoding.ok())
-        return {kExitUsageError, "the patch " + name + " " + ipsReadErrorText(decoding)};
+        return {kExitUsageError, subject + " " + ipsReadErrorText(decoding)};
     std::size_t runs = 0;
     std::uint64_t bytes = 0;
     std::int64_t first = 0;
@@ -96,12 +99,12 @@ CommandOutcome showIps(std::span<const std::uint8_t> patch, const std::string& n
 }
 
 CommandOutcome showBps(std::span<const std::uint8_t> patch, const std::string& name,
-                       const std::string& romPath, const std::string& romName, std::ostream& out)
+                       const std::string& subject, const std::string& romPath,
+                       const std::string& romName, std::ostream& out)
 {
     const BpsHeaderRead read = readBpsHeader(patch);
     if (!read.ok())
-        return {kExitUsageError,
-                "the patch " + name + " " + bpsReadErrorText(read.refusal, romName)};
+        return {kExitUsageError, subject + " " + bpsReadErrorText(read.refusal, romName)};
     const BpsHeader& header = read.header;
     out << name << ": a BPS patch\n";
     out << "  Source:   " << bytesText(header.sourceSize) << ", CRC32 "
@@ -120,19 +123,19 @@ CommandOutcome showBps(std::span<const std::uint8_t> patch, const std::string& n
 
 CommandOutcome runInfo(const Request& request, std::ostream& out)
 {
-    const std::string name = printableName(request.patchPath);
-    const WholeFileRead patch = readWholeFile(request.patchPath);
+    const std::string name = patchInputName(request.patchPath);
+    const std::string subject = thePatch(request.patchPath);
+    const WholeFileRead patch = readPatchInput(request.patchPath);
     if (!patch.ok())
         return {kExitFileError, "cannot read " + name + ": " + patch.error + "."};
     const std::string romPath = romPathToOpen(request.romPath);
     const std::string romName = printableName(request.romPath.value_or(kRomFileName));
     if (startsWith(patch.bytes, kIpsMagic))
-        return showIps(patch.bytes, name, romPath, romName, out);
+        return showIps(patch.bytes, name, subject, romPath, romName, out);
     if (startsWith(patch.bytes, "BPS1"))
-        return showBps(patch.bytes, name, romPath, romName, out);
-    return {kExitUsageError, "the patch " + name +
-                                 " is neither an IPS patch nor a BPS patch: it begins with "
-                                 "neither \"PATCH\" nor \"BPS1\""};
+        return showBps(patch.bytes, name, subject, romPath, romName, out);
+    return {kExitUsageError, subject + " is neither an IPS patch nor a BPS patch: it begins with "
+                                       "neither \"PATCH\" nor \"BPS1\""};
 }
 
 } // namespace VornicEditor::Cli

@@ -55,6 +55,8 @@ private slots:
     void diffRefuses();
     void infoTellsThePatch_data();
     void infoTellsThePatch();
+    void infoReadsStandardInput_data();
+    void infoReadsStandardInput();
 };
 
 void TestCliDiffInfo::diffGivesTheModifiedImage_data()
@@ -264,6 +266,43 @@ void TestCliDiffInfo::infoTellsThePatch()
         QVERIFY2(outcome.err.startsWith(lines[0]), qPrintable(outcome.err));
     }
     QCOMPARE(*readFile("file.bin"), rom);
+}
+
+void TestCliDiffInfo::infoReadsStandardInput_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("start"); // of standard output, or of the error
+
+    // Bytes a text-mode read would change: CR LF, and Ctrl+Z, which ends text on Windows.
+    const QByteArray ips = "PATCH" + QByteArray("\0\0\x10\0\x04\r\n\x1A\r", 9) + "EOF";
+    QTest::newRow("an IPS patch") << ips << 0
+                                  << "standard input: an IPS patch\n  Records:  1\n"
+                                     "  Writes:   4 bytes, from 0x10 to 0x13\n";
+    QTest::newRow("nothing") << QByteArray() << 2
+                             << "vornic-patch: The patch on standard input is neither";
+}
+
+void TestCliDiffInfo::infoReadsStandardInput()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QString, start);
+    WorkingDirectory dir;
+    writeFile("file.bin", varied(64));
+
+    QProcess process;
+    QStringList command = VornicTest::toolCommand();
+    const QString program = command.takeFirst();
+    process.start(program, command + QStringList{"info", "-"});
+    process.write(input);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QString out = QString::fromUtf8(process.readAllStandardOutput()).replace("\r\n", "\n");
+    QString err = QString::fromUtf8(process.readAllStandardError()).replace("\r\n", "\n");
+
+    QVERIFY2(process.exitCode() == status, qPrintable(err));
+    QVERIFY2((status == 0 ? out : err).startsWith(start), qPrintable(out + err));
 }
 
 QTEST_GUILESS_MAIN(TestCliDiffInfo)
