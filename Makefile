@@ -28,6 +28,8 @@ BUILD_PACKAGES = cmake ninja-build make g++ qt6-base-dev libgl-dev zlib1g-dev ma
     bash-completion
 # The window frames on X11 are set through xcb.
 BUILD_PACKAGES += libxcb1-dev
+# MD5 and SHA-1 of ROM images (checksum/).
+BUILD_PACKAGES += libgcrypt20-dev
 # The install test checks the menu entry and the AppStream metadata with their validators.
 BUILD_PACKAGES += desktop-file-utils appstream
 
@@ -60,7 +62,8 @@ test: build windows-build
 # The Windows step of `make test`: rom/, patch/ and cli/ cross-built for 64-bit Windows with
 # MinGW-w64 (WINDOWS_PRESET), their Windows tests and the command-line test's cases run
 # under Wine.
-WINDOWS_PACKAGES = cmake ninja-build make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64
+WINDOWS_PACKAGES = cmake ninja-build make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 \
+    libgcrypt-mingw-w64-dev
 
 windows-build:
 	@./scripts/install-deps $(WINDOWS_PACKAGES)

@@ -274,8 +274,9 @@ void TestInstall::bashCompletes_data()
     QTest::newRow("a command's start") << QStringList{"ap"} << QStringList{"apply", "apply-ips"};
     QTest::newRow("a command's whole start") << QStringList{"li"} << QStringList{"list"};
     QTest::newRow("every command")
-        << QStringList{""} << QStringList{"list", "show",    "apply", "apply-ips", "ips",
-                                          "bps",  "recover", "help",  "--help",    "--version"};
+        << QStringList{""}
+        << QStringList{"list", "show", "info",    "apply", "apply-ips", "ips",
+                       "bps",  "diff", "recover", "help",  "--help",    "--version"};
     QTest::newRow("an entry name's start")
         << QStringList{"apply", "Brom\\ I"} << QStringList{"Brom\\ Invinsibelity"};
     QTest::newRow("an entry name in other case")
@@ -304,6 +305,10 @@ void TestInstall::bashCompletes_data()
     QTest::newRow("an option's full name") << QStringList{"bps", "--o"} << QStringList{"--output"};
     QTest::newRow("recover's options") << QStringList{"recover", "--d"} << QStringList{"--discard"};
     QTest::newRow("commands after help") << QStringList{"help", "b"} << QStringList{"bps"};
+    QTest::newRow("diff's formats")
+        << QStringList{"diff", "--format", ""} << QStringList{"ips", "bps"};
+    QTest::newRow("diff's options")
+        << QStringList{"diff", "a.bin", "--f"} << QStringList{"--format"};
 }
 
 void TestInstall::bashCompletes()

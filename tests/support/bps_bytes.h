@@ -33,4 +33,19 @@ inline QByteArray varied(qsizetype size)
     return bytes;
 }
 
+// A number as BPS writes it: seven bits a byte, low bits first, the last byte with its top
+// bit set, each byte but the last standing for one more than its bits.
+inline QByteArray bpsNumber(quint64 value)
+{
+    QByteArray bytes;
+    while (true) {
+        const char low = char(value & 0x7F);
+        value >>= 7;
+        if (value == 0)
+            return bytes + char(0x80 | low);
+        bytes += low;
+        --value;
+    }
+}
+
 } // namespace VornicTest
