@@ -123,6 +123,51 @@ double floorMicroseconds(int runs)
     });
 }
 
+// What knowing the ROM by its CRC-32 costs per change, and what a flush of the folder after
+// the journal's removal would: the rule that keeps a change found whole costs a change
+// nothing, as it runs only when a journal is found. Two bytes written, synced, journaled.
+void benchJournalChecks()
+{
+    constexpr int kRuns = 31;
+    std::printf("\nThe journal's checks, per synced change of 2 bytes, median of %d runs\n", kRuns);
+    std::printf("%-8s %12s %14s %8s %20s %8s\n", "ROM", "before us", "+CRC-32 us", "x",
+                "+folder sync us", "x");
+    for (const std::int64_t mebibytes : {4, 64}) {
+        const std::string name = "rom-" + std::to_string(mebibytes) + ".bin";
+        {
+            std::ofstream image(name, std::ios::binary);
+            std::string piece(1 << 20, '\0');
+            for (std::size_t i = 0; i < piece.size(); ++i)
+                piece[i] = static_cast<char>(i * 31 + 7);
+            for (std::int64_t i = 0; i < mebibytes; ++i)
+                image.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        }
+        const RomWrite writes[2] = {{0x2C, 1, 0xA362}, {0x01, 1, 0xA363}};
+        const auto once = [&](const RomWriteOptions& options) {
+            return medianMicroseconds(kRuns, [&] {
+                if (!writeRom(writes, options).ok())
+                    std::fprintf(stderr, "change failed\n");
+            });
+        };
+        // Before: the journal of the format before, without the ROM's CRC-32.
+        const double before = once({.path = name, .romChecksum = false});
+        const double checked = once({.path = name});
+        const double folderSync =
+            once({.path = name, .romChecksum = false, .syncJournalRemoval = true});
+        const double ratio = checked / before;
+        std::printf("%-8s %12.1f %14.1f %8.2f %20.1f %8.2f   CRC-32 against before: aim <= 1.2x, "
+                    "%s\n",
+                    (std::to_string(mebibytes) + " MiB").c_str(), before, checked, ratio,
+                    folderSync, folderSync / before, ratio <= 1.2 ? "met" : "missed");
+        std::filesystem::remove(name);
+    }
+    std::printf("before us: a change as before these checks (its journal without the CRC-32);\n"
+                "+CRC-32 us: as it is, the whole ROM read and summed before the journal is "
+                "written;\n+folder sync us: before, with the folder flushed after the journal's "
+                "removal, the\nother sound way to keep a landed change; keeping a change found "
+                "whole costs none.\n");
+}
+
 } // namespace
 
 int main()
@@ -184,6 +229,7 @@ int main()
     std::printf("worst synced Apply with the journal against one without: %.2fx (aim: 2.5x, %s)\n",
                 worstJournalRatio, worstJournalRatio <= 2.5 ? "met" : "missed");
     VornicEditor::Bench::benchApplyIps();
+    benchJournalChecks();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
     return 0;

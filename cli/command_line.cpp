@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <new>
 #include <ostream>
 #include <utility>
 
@@ -105,7 +106,15 @@ int runCommandLine(std::span<const std::string> arguments, std::string_view vers
     const auto command = std::find_if(kCommands.begin(), kCommands.end(), [&](const auto& row) {
         return row.first == request.command;
     });
-    return command == kCommands.end() ? kExitDone : finish(out, err, command->second(request, out));
+    if (command == kCommands.end())
+        return kExitDone;
+    try {
+        return finish(out, err, command->second(request, out));
+    } catch (const std::bad_alloc&) {
+        // A patch or a change too large for this machine's memory: said, not a crash. The ROM
+        // writer allocates what a change needs before its first byte moves.
+        return fail(err, kExitFileError, "there is not enough memory for this command.");
+    }
 }
 
 } // namespace VornicEditor::Cli

@@ -263,13 +263,15 @@ constexpr std::string_view kRecoverHelp =
 Deals with PATH-journal (file.bin-journal), which a change that was interrupted
 by a crash or a power loss leaves beside the ROM image. Without --discard, puts
 its old bytes back now, as the next change would first: only when every byte it
-covers holds either the byte from before that change or one the change wrote.
-Anything else means the ROM image changed after the interrupted change (a
-restored copy, another program's write): nothing is written, and the journal
-stays. A journal of an earlier version of this program, which cannot show that,
-is put back here, on your word, and never by a change. With --discard, prints
-what the journal held and deletes it, leaving the ROM image as it is: only a
-journal of this program, whole or cut short, is deleted so.
+covers holds either the byte from before that change or one the change wrote,
+and the ROM image, with the old bytes back, has the CRC-32 the journal keeps of
+it. A change found whole is kept; only the journal goes. Anything else means
+the ROM image changed after the interrupted change (a restored copy, another
+program's write): nothing is written, and the journal stays. A journal of an
+earlier version of this program, which cannot show that, is put back here, on
+your word, and never by a change. With --discard, prints what the journal held
+and deletes it, leaving the ROM image as it is: a journal of this program,
+whole or cut short, or any file of yours under its name, is deleted so.
 
 Options:
   --rom PATH          The ROM image whose journal it is (default: file.bin in

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <vector>
 
+#include <zlib.h>
+
 namespace VornicEditor
 {
 namespace
@@ -20,30 +22,34 @@ JournalJudgement refused(RomError error, const JournalFile& file)
     judgement.systemError = file.systemError;
     judgement.owner = file.owner;
     judgement.journal = file.journal;
+    judgement.file = file.file;
     return judgement;
 }
 
-JournalJudgement toPutBack(const JournalFile& file)
-{
-    JournalJudgement judgement;
-    judgement.verdict = JournalVerdict::PutBack;
-    judgement.journal = file.journal;
-    return judgement;
-}
+// What the bytes of a journal's ranges say of the interrupted change (rule J2).
+enum class RangeState {
+    Unreadable, // errno says why
+    Changed,    // some byte holds neither its old byte nor a new one: changed since
+    Mixed,      // old and new bytes: the change was cut short
+    Landed,     // every range holds what the change left there
+};
 
-// Rule J2: every byte holds its old byte or a new byte of a range that writes it. One read
-// per cluster of overlapping ranges. -1 with errno set when the file cannot be read.
-int holdsOldOrNewBytes(RomIo& io, int fd, const Journal& journal)
+// One read per cluster of overlapping ranges: every byte must hold its old byte or a new
+// byte of a range that writes it; when each holds the byte the last write there put, the
+// change landed. A journal of the earliest format has no new bytes and never landed.
+RangeState stateOfRanges(RomIo& io, int fd, const Journal& journal)
 {
     const std::vector<RangeExtent> extents = journal.extents();
     const RangeClusters plan = clustersOf(extents);
-    std::vector<std::uint8_t> now;
+    std::vector<std::uint8_t> now, landed;
     std::vector<bool> explained;
+    bool allLanded = !journal.newBytes.empty();
     for (const RangeCluster& cluster : plan.clusters) {
         now.resize(static_cast<std::size_t>(cluster.end - cluster.start));
         if (!readFully(io, fd, now.data(), now.size(), cluster.start))
-            return -1;
+            return RangeState::Unreadable;
         explained.assign(now.size(), false);
+        landed = now;
         for (const std::size_t index : plan.membersOf(cluster)) {
             const JournalRange& range = journal.ranges[index];
             const auto old = journal.oldOf(range);
@@ -51,14 +57,34 @@ int holdsOldOrNewBytes(RomIo& io, int fd, const Journal& journal)
             const auto base = static_cast<std::size_t>(range.offset - cluster.start);
             for (std::size_t i = 0; i < old.size(); ++i) {
                 const std::uint8_t byte = now[base + i];
-                if (byte == old[i] || byte == written[i])
+                if (byte == old[i] || (!written.empty() && byte == written[i]))
                     explained[base + i] = true;
             }
+            if (!written.empty())
+                std::copy(written.begin(), written.end(), landed.begin() + std::ptrdiff_t(base));
         }
         if (std::find(explained.begin(), explained.end(), false) != explained.end())
-            return 0;
+            return RangeState::Changed;
+        allLanded = allLanded && landed == now;
     }
-    return 1;
+    return allLanded ? RangeState::Landed : RangeState::Mixed;
+}
+
+JournalJudgement withVerdict(JournalVerdict verdict, const JournalFile& file)
+{
+    JournalJudgement judgement;
+    judgement.verdict = verdict;
+    judgement.journal = file.journal;
+    judgement.file = file.file;
+    return judgement;
+}
+
+JournalJudgement unreadableRom(const JournalFile& file, int reason)
+{
+    JournalJudgement judgement = refused(RomError::RecoveryFailed, file);
+    judgement.systemError = reason;
+    judgement.unread = JournalUnread::Rom;
+    return judgement;
 }
 
 } // namespace
@@ -75,8 +101,11 @@ JournalJudgement judgeJournal(RomIo& io, int fd, const RomFileStatus& rom,
         judgement.verdict = JournalVerdict::Delete;
         return judgement;
     }
-    case JournalKind::Unreadable:
-        return refused(RomError::RecoveryFailed, file);
+    case JournalKind::Unreadable: {
+        JournalJudgement judgement = refused(RomError::RecoveryFailed, file);
+        judgement.unread = JournalUnread::Journal;
+        return judgement;
+    }
     case JournalKind::Foreign:
         return refused(RomError::ForeignJournal, file);
     case JournalKind::Whole:
@@ -94,19 +123,74 @@ JournalJudgement judgeJournal(RomIo& io, int fd, const RomFileStatus& rom,
     if (journal.version == 1) {
         if (!acceptEarlierFormat)
             return refused(RomError::EarlierJournal, file);
-        return toPutBack(file);
+        return withVerdict(JournalVerdict::PutBack, file);
     }
-    switch (holdsOldOrNewBytes(io, fd, journal)) {
-    case -1: {
-        JournalJudgement judgement = refused(RomError::RecoveryFailed, file);
-        judgement.systemError = errno;
-        return judgement;
-    }
-    case 0:
+    switch (stateOfRanges(io, fd, journal)) {
+    case RangeState::Unreadable:
+        return unreadableRom(file, errno);
+    case RangeState::Changed:
         return refused(RomError::RomChangedSince, file);
-    default:
-        return toPutBack(file);
+    case RangeState::Landed:
+        return withVerdict(JournalVerdict::Keep, file);
+    case RangeState::Mixed:
+        break;
     }
+    // The format before had no CRC-32: its journals go back on rule J2 alone, as they did.
+    if (journal.version >= 3) {
+        std::uint32_t before = 0;
+        if (!romChecksum(io, fd, rom.size, &journal, before))
+            return unreadableRom(file, errno);
+        if (before != journal.romChecksum) {
+            JournalJudgement judgement = refused(RomError::RomChangedSince, file);
+            judgement.checksumDiffers = true;
+            return judgement;
+        }
+    }
+    return withVerdict(JournalVerdict::PutBack, file);
+}
+
+bool romChecksum(RomIo& io, int fd, std::int64_t size, const Journal* journal,
+                 std::uint32_t& checksum)
+{
+    constexpr std::size_t kPiece = 1 << 20;
+    std::vector<std::uint8_t> piece;
+    uLong crc = crc32_z(0, nullptr, 0);
+    const auto add = [&](std::int64_t from, std::int64_t to) {
+        for (std::int64_t at = from; at < to;) {
+            piece.resize(static_cast<std::size_t>(std::min<std::int64_t>(to - at, kPiece)));
+            if (!readFully(io, fd, piece.data(), piece.size(), at))
+                return false;
+            crc = crc32_z(crc, piece.data(), piece.size());
+            at += static_cast<std::int64_t>(piece.size());
+        }
+        return true;
+    };
+    std::int64_t done = 0;
+    if (journal) {
+        // Between clusters the file's own bytes; in a cluster the old bytes of its ranges,
+        // which agree where they overlap (rule J5), over what the file holds.
+        const std::vector<RangeExtent> extents = journal->extents();
+        const RangeClusters plan = clustersOf(extents);
+        for (const RangeCluster& cluster : plan.clusters) {
+            if (!add(done, cluster.start))
+                return false;
+            piece.resize(static_cast<std::size_t>(cluster.end - cluster.start));
+            if (!readFully(io, fd, piece.data(), piece.size(), cluster.start))
+                return false;
+            for (const std::size_t index : plan.membersOf(cluster)) {
+                const JournalRange& range = journal->ranges[index];
+                const auto old = journal->oldOf(range);
+                std::copy(old.begin(), old.end(),
+                          piece.begin() + std::ptrdiff_t(range.offset - cluster.start));
+            }
+            crc = crc32_z(crc, piece.data(), piece.size());
+            done = cluster.end;
+        }
+    }
+    if (!add(done, size))
+        return false;
+    checksum = static_cast<std::uint32_t>(crc);
+    return true;
 }
 
 bool putBack(RomIo& io, int fd, const Journal& journal, std::size_t rangeCount, bool sync)

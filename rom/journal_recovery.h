@@ -17,6 +17,7 @@ enum class JournalVerdict {
     None,    // nothing under the name
     Delete,  // torn: nothing to put back, the journal goes
     PutBack, // whole, of this ROM, and the ROM as the interrupted change can leave it
+    Keep,    // whole, of this ROM, and every range holds what the change left: it landed
     Refuse,  // the change must not go on; refusal says why
 };
 
@@ -27,7 +28,10 @@ struct JournalJudgement {
     JournalTrouble trouble = JournalTrouble::None;
     int systemError = 0;
     std::uint32_t owner = 0;
-    std::optional<Journal> journal; // PutBack, and the refusals of a whole journal
+    std::optional<Journal> journal;           // PutBack, Keep, and the refusals of a whole journal
+    RomIdentity file;                         // the journal file's device and inode, once opened
+    bool checksumDiffers = false;             // RomChangedSince: the ROM's CRC-32, not its ranges
+    JournalUnread unread = JournalUnread::No; // RecoveryFailed: what could not be read
 };
 
 // Reads the journal and, for a whole one of this ROM, the ROM's bytes through fd, which may
@@ -35,6 +39,12 @@ struct JournalJudgement {
 // acceptEarlierFormat says the user asked for it.
 JournalJudgement judgeJournal(RomIo& io, int fd, const RomFileStatus& rom,
                               const std::string& journalPath, bool acceptEarlierFormat);
+
+// The CRC-32 of the first size bytes of the file open in fd, or, with journal given, of those
+// bytes with the journal's old bytes in its ranges: what the file held before the change. One
+// pass, a piece at a time. False, with errno set, when the file cannot be read.
+bool romChecksum(RomIo& io, int fd, std::int64_t size, const Journal* journal,
+                 std::uint32_t& checksum);
 
 // Writes the old bytes of the journal's first rangeCount ranges back, syncs them and reads
 // them back: true only when the file holds every one of them again. Overlapping ranges agree

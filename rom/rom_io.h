@@ -18,6 +18,8 @@ struct RomFileStatus {
     // whatever path led to it. Both 0 where the system has no such numbers.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // How many names the file has (hard links); 1 where the system cannot say.
+    std::uint64_t links = 1;
     // Only from linkStatus: the name itself is a symbolic link.
     bool symbolicLink = false;
     // Whose file it is and who may write it, where the system keeps such bits (not Windows).

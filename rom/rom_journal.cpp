@@ -5,15 +5,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace VornicEditor
 {
 namespace
 {
 
-constexpr char kMagic[8] = {'V', 'O', 'R', 'N', 'I', 'C', 'J', '2'};
+constexpr char kMagic[8] = {'V', 'O', 'R', 'N', 'I', 'C', 'J', '3'};
+constexpr char kFormerMagic[8] = {'V', 'O', 'R', 'N', 'I', 'C', 'J', '2'};
 constexpr char kEarlierMagic[8] = {'V', 'O', 'R', 'N', 'I', 'C', 'J', '1'};
-constexpr std::size_t kHeaderSize = sizeof kMagic + 8 + 8 + 8 + 8 + 8;
+// Magic, length, ROM size, device, inode, range count; version 3 adds the ROM's CRC-32.
+constexpr std::size_t kFormerHeaderSize = sizeof kMagic + 8 + 8 + 8 + 8 + 8;
+constexpr std::size_t kRomChecksumSize = 4;
+constexpr std::size_t kHeaderSize = kFormerHeaderSize + kRomChecksumSize;
 constexpr std::size_t kRangeHeaderSize = 8 + 8;
 constexpr std::size_t kChecksumSize = 8;
 // The earlier format: magic, ROM size, device, inode, a 4-byte count; entries of a 4-byte
@@ -23,15 +28,26 @@ constexpr std::size_t kEarlierEntrySize = 4 + 1 + 4;
 // Only the owner may write a journal it trusts (rule J4).
 constexpr std::uint32_t kWritableByOthers = 0022;
 constexpr int kJournalPermissions = 0600;
+// Rule J3: a journal whose first sector is lost begins with this many zero bytes; retiring
+// a journal writes as many.
+constexpr std::size_t kFirstSector = 512;
+// Journals are read and written in pieces of this size.
+constexpr std::size_t kPiece = 64 * 1024;
 
-std::uint64_t checksumOf(std::span<const std::uint8_t> bytes)
+constexpr std::uint64_t kFnvStart = 0xCBF29CE484222325u;
+
+std::uint64_t checksumOf(std::span<const std::uint8_t> bytes, std::uint64_t hash = kFnvStart)
 {
-    std::uint64_t hash = 0xCBF29CE484222325u;
     for (const std::uint8_t byte : bytes) {
         hash ^= byte;
         hash *= 0x100000001B3u;
     }
     return hash;
+}
+
+std::size_t headerSizeOf(int version)
+{
+    return version >= 3 ? kHeaderSize : kFormerHeaderSize;
 }
 
 void put(std::vector<std::uint8_t>& out, std::uint64_t value, int size)
@@ -146,7 +162,234 @@ JournalFile decodeEarlierFormat(std::span<const std::uint8_t> bytes)
     return whole(std::move(journal));
 }
 
+// Where a journal's bytes come from: count bytes at offset into buffer, false with errno set.
+using ReadSource = std::function<bool(std::uint8_t*, std::size_t, std::int64_t)>;
+
+// A journal's bytes in order, a piece at a time, hashed as they are taken.
+class JournalStream
+{
+public:
+    JournalStream(const ReadSource& source, std::int64_t size) : source_(source), size_(size) {}
+
+    // False, with errno set, when the source failed.
+    bool take(std::uint8_t* out, std::size_t count)
+    {
+        while (count > 0) {
+            if (at_ == piece_.size() && !refill())
+                return false;
+            const std::size_t n = std::min(count, piece_.size() - at_);
+            std::copy_n(piece_.data() + at_, n, out);
+            hash_ = checksumOf(std::span(piece_).subspan(at_, n), hash_);
+            at_ += n;
+            out += n;
+            count -= n;
+        }
+        return true;
+    }
+    bool takeInteger(std::uint64_t& value, int size)
+    {
+        std::uint8_t bytes[8] = {};
+        if (!take(bytes, static_cast<std::size_t>(size)))
+            return false;
+        std::size_t at = 0;
+        value = VornicEditor::take(std::span(bytes), at, size);
+        return true;
+    }
+    bool skip(std::uint64_t count)
+    {
+        std::uint8_t scrap[4096];
+        while (count > 0) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof scrap));
+            if (!take(scrap, n))
+                return false;
+            count -= n;
+        }
+        return true;
+    }
+    std::uint64_t hash() const { return hash_; }
+    std::int64_t taken() const { return offset_ - static_cast<std::int64_t>(piece_.size() - at_); }
+
+private:
+    bool refill()
+    {
+        const std::int64_t left = size_ - offset_;
+        if (left <= 0) {
+            errno = EIO;
+            return false;
+        }
+        piece_.resize(static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece)));
+        if (!source_(piece_.data(), piece_.size(), offset_))
+            return false;
+        offset_ += static_cast<std::int64_t>(piece_.size());
+        at_ = 0;
+        return true;
+    }
+
+    const ReadSource& source_;
+    std::int64_t size_;
+    std::int64_t offset_ = 0;
+    std::vector<std::uint8_t> piece_;
+    std::size_t at_ = 0;
+    std::uint64_t hash_ = kFnvStart;
+};
+
+// A journal of version 2 or 3 whose declared length is the file's: its header, its ranges
+// and its checksum, read once from start to end. A checksum that fails makes it torn before
+// anything else is judged; only then does its structure decide.
+JournalFile decodeStreamed(const ReadSource& source, std::int64_t size, int version)
+{
+    JournalStream in(source, size - std::int64_t(kChecksumSize));
+    Journal journal;
+    journal.version = version;
+    std::uint64_t skipped = 0, romSize = 0, count = 0;
+    if (!in.skip(sizeof kMagic) || !in.takeInteger(skipped, 8) || !in.takeInteger(romSize, 8) ||
+        !in.takeInteger(journal.rom.device, 8) || !in.takeInteger(journal.rom.inode, 8))
+        return unreadable(errno);
+    journal.rom.size = static_cast<std::int64_t>(romSize);
+    if (version >= 3) {
+        std::uint64_t crc = 0;
+        if (!in.takeInteger(crc, 4))
+            return unreadable(errno);
+        journal.romChecksum = static_cast<std::uint32_t>(crc);
+    }
+    if (!in.takeInteger(count, 8))
+        return unreadable(errno);
+    const auto end = static_cast<std::uint64_t>(size) - kChecksumSize;
+    const auto left = [&] { return end - static_cast<std::uint64_t>(in.taken()); };
+    // Each range takes at least its header and two bytes: a count beyond that is no journal.
+    bool malformed = count > left() / (kRangeHeaderSize + 2);
+    if (!malformed) {
+        journal.ranges.reserve(static_cast<std::size_t>(count));
+        const std::uint64_t byteCount = (left() - count * kRangeHeaderSize) / 2;
+        journal.oldBytes.reserve(static_cast<std::size_t>(byteCount));
+        journal.newBytes.reserve(static_cast<std::size_t>(byteCount));
+    }
+    for (std::uint64_t i = 0; i < count && !malformed; ++i) {
+        std::uint64_t offset = 0, length = 0;
+        if (left() < kRangeHeaderSize) {
+            malformed = true;
+            break;
+        }
+        if (!in.takeInteger(offset, 8) || !in.takeInteger(length, 8))
+            return unreadable(errno);
+        if (offset > INT32_MAX || length < 1 || length > left() / 2) {
+            malformed = true;
+            break;
+        }
+        const auto n = static_cast<std::size_t>(length);
+        journal.ranges.push_back({static_cast<std::int64_t>(offset),
+                                  static_cast<std::int64_t>(length), journal.oldBytes.size()});
+        journal.oldBytes.resize(journal.oldBytes.size() + n);
+        journal.newBytes.resize(journal.newBytes.size() + n);
+        if (!in.take(journal.oldBytes.data() + journal.oldBytes.size() - n, n) ||
+            !in.take(journal.newBytes.data() + journal.newBytes.size() - n, n))
+            return unreadable(errno);
+    }
+    // Bytes between the last range and the checksum are no journal's either.
+    malformed = malformed || left() != 0;
+    if (malformed) {
+        journal = {};
+        if (!in.skip(left()))
+            return unreadable(errno);
+    }
+    std::uint8_t stored[kChecksumSize];
+    if (!source(stored, sizeof stored, size - std::int64_t(kChecksumSize)))
+        return unreadable(errno);
+    std::size_t at = 0;
+    if (VornicEditor::take(std::span(stored), at, 8) != in.hash())
+        return torn();
+    if (malformed)
+        return foreign(JournalTrouble::NotOurFormat);
+    if (!agreesWithItself(journal))
+        return foreign(JournalTrouble::SelfContradictory);
+    return whole(std::move(journal));
+}
+
+// What the bytes under the journal's name are (rules J3, J5, J6), read through source; the
+// file has size bytes, no more than largest.
+JournalFile decodeFrom(const ReadSource& source, std::int64_t size, std::int64_t largest)
+{
+    // Rule J3: what a journal cut short while it was written can look like.
+    std::vector<std::uint8_t> first(
+        static_cast<std::size_t>(std::min<std::int64_t>(size, kFirstSector)));
+    if (!source(first.data(), first.size(), 0))
+        return unreadable(errno);
+    if (std::all_of(first.begin(), first.end(), [](std::uint8_t b) { return b == 0; }))
+        return torn();
+    if (startsWith(first, kEarlierMagic) && first.size() >= sizeof kMagic) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        if (!source(bytes.data(), bytes.size(), 0))
+            return unreadable(errno);
+        return decodeEarlierFormat(bytes);
+    }
+    const bool current = startsWith(first, kMagic);
+    if (!current && !startsWith(first, kFormerMagic))
+        return foreign(JournalTrouble::NotOurFormat);
+    // A prefix of "VORNICJ" fits either format; it is torn all the same.
+    const int version = current ? 3 : 2;
+    if (first.size() < headerSizeOf(version))
+        return torn();
+
+    std::size_t at = sizeof kMagic;
+    const std::uint64_t declared = take(first, at, 8);
+    if (declared > static_cast<std::uint64_t>(largest))
+        return foreign(JournalTrouble::TooLarge);
+    const auto length = static_cast<std::uint64_t>(size);
+    if (declared < headerSizeOf(version) + kChecksumSize || length > declared)
+        return foreign(JournalTrouble::NotOurFormat);
+    if (length < declared)
+        return torn();
+    return decodeStreamed(source, size, version);
+}
+
+// The journal's bytes in order, a piece at a time, to a sink that takes (bytes, count) and
+// returns false to stop; the checksum last. False when the sink stopped.
+template <typename Sink> bool emitJournal(const Journal& journal, Sink&& sink)
+{
+    std::vector<std::uint8_t> piece;
+    piece.reserve(kPiece + kRangeHeaderSize);
+    std::uint64_t hash = kFnvStart;
+    const auto flush = [&] {
+        hash = checksumOf(piece, hash);
+        const bool ok = piece.empty() || sink(piece.data(), piece.size());
+        piece.clear();
+        return ok;
+    };
+    const auto append = [&](std::span<const std::uint8_t> bytes) {
+        while (!bytes.empty()) {
+            const std::size_t n = std::min(bytes.size(), kPiece - std::min(kPiece, piece.size()));
+            piece.insert(piece.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
+            bytes = bytes.subspan(n);
+            if (piece.size() >= kPiece && !flush())
+                return false;
+        }
+        return true;
+    };
+    const char(&magic)[8] = journal.version >= 3 ? kMagic : kFormerMagic;
+    piece.insert(piece.end(), std::begin(magic), std::end(magic));
+    put(piece, static_cast<std::uint64_t>(encodedSizeOf(journal)), 8);
+    put(piece, static_cast<std::uint64_t>(journal.rom.size), 8);
+    put(piece, journal.rom.device, 8);
+    put(piece, journal.rom.inode, 8);
+    if (journal.version >= 3)
+        put(piece, journal.romChecksum, 4);
+    put(piece, journal.ranges.size(), 8);
+    for (const JournalRange& range : journal.ranges) {
+        put(piece, static_cast<std::uint64_t>(range.offset), 8);
+        put(piece, static_cast<std::uint64_t>(range.length), 8);
+        if (!append(journal.oldOf(range)) || !append(journal.newOf(range)))
+            return false;
+    }
+    // The checksum goes out with the last piece: a small journal is one write.
+    hash = checksumOf(piece, hash);
+    put(piece, hash, 8);
+    return sink(piece.data(), piece.size());
+}
+
 } // namespace
+
+// Rules J3 to J6 for the regular file open in fd.
+JournalFile judgedFile(RomIo& io, int fd, const RomFileStatus& status, const RomFileStatus& rom);
 
 RomIdentity identityOf(const RomFileStatus& status)
 {
@@ -198,83 +441,31 @@ std::int64_t largestJournalFor(std::int64_t romSize)
 
 std::int64_t encodedSizeOf(const Journal& journal)
 {
-    return std::int64_t(kHeaderSize + kChecksumSize) +
+    return std::int64_t(headerSizeOf(journal.version) + kChecksumSize) +
            std::int64_t(kRangeHeaderSize * journal.ranges.size()) +
            2 * std::int64_t(journal.oldBytes.size());
 }
 
 std::vector<std::uint8_t> encodeJournal(const Journal& journal)
 {
-    std::vector<std::uint8_t> out(std::begin(kMagic), std::end(kMagic));
+    std::vector<std::uint8_t> out;
     out.reserve(static_cast<std::size_t>(encodedSizeOf(journal)));
-    put(out, static_cast<std::uint64_t>(encodedSizeOf(journal)), 8);
-    put(out, static_cast<std::uint64_t>(journal.rom.size), 8);
-    put(out, journal.rom.device, 8);
-    put(out, journal.rom.inode, 8);
-    put(out, journal.ranges.size(), 8);
-    for (const JournalRange& range : journal.ranges) {
-        put(out, static_cast<std::uint64_t>(range.offset), 8);
-        put(out, static_cast<std::uint64_t>(range.length), 8);
-        const auto old = journal.oldOf(range);
-        const auto now = journal.newOf(range);
-        out.insert(out.end(), old.begin(), old.end());
-        out.insert(out.end(), now.begin(), now.end());
-    }
-    put(out, checksumOf(out), 8);
+    emitJournal(journal, [&](const std::uint8_t* bytes, std::size_t count) {
+        out.insert(out.end(), bytes, bytes + count);
+        return true;
+    });
     return out;
 }
 
 JournalFile decodeJournal(std::span<const std::uint8_t> bytes, std::int64_t largest)
 {
-    // Rule J3: what a journal cut short while it was written can look like.
-    if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }))
-        return torn();
-    if (startsWith(bytes, kEarlierMagic) && bytes.size() >= sizeof kMagic)
-        return decodeEarlierFormat(bytes);
-    if (!startsWith(bytes, kMagic))
-        return foreign(JournalTrouble::NotOurFormat);
-    if (bytes.size() < kHeaderSize)
-        return torn();
-
-    std::size_t at = sizeof kMagic;
-    const std::uint64_t declared = take(bytes, at, 8);
-    if (declared > static_cast<std::uint64_t>(largest))
+    const ReadSource source = [&](std::uint8_t* buffer, std::size_t count, std::int64_t offset) {
+        std::copy_n(bytes.begin() + offset, count, buffer);
+        return true;
+    };
+    if (static_cast<std::int64_t>(bytes.size()) > largest)
         return foreign(JournalTrouble::TooLarge);
-    if (declared < kHeaderSize + kChecksumSize || bytes.size() > declared)
-        return foreign(JournalTrouble::NotOurFormat);
-    if (bytes.size() < declared || !checksumHolds(bytes))
-        return torn();
-
-    Journal journal;
-    journal.rom.size = static_cast<std::int64_t>(take(bytes, at, 8));
-    journal.rom.device = take(bytes, at, 8);
-    journal.rom.inode = take(bytes, at, 8);
-    const std::uint64_t count = take(bytes, at, 8);
-    const std::size_t end = bytes.size() - kChecksumSize;
-    // Each range takes at least its header and two bytes: a count beyond that is no journal.
-    if (count > (end - at) / (kRangeHeaderSize + 2))
-        return foreign(JournalTrouble::NotOurFormat);
-    journal.ranges.reserve(static_cast<std::size_t>(count));
-    const std::size_t byteCount = end - at - static_cast<std::size_t>(count) * kRangeHeaderSize;
-    journal.oldBytes.reserve(byteCount / 2);
-    journal.newBytes.reserve(byteCount / 2);
-    for (std::uint64_t i = 0; i < count; ++i) {
-        if (end - at < kRangeHeaderSize)
-            return foreign(JournalTrouble::NotOurFormat);
-        const std::uint64_t offset = take(bytes, at, 8);
-        const std::uint64_t length = take(bytes, at, 8);
-        if (offset > INT32_MAX || length < 1 || length > (end - at) / 2)
-            return foreign(JournalTrouble::NotOurFormat);
-        const auto n = static_cast<std::size_t>(length);
-        journal.add(static_cast<std::int64_t>(offset), bytes.subspan(at, n),
-                    bytes.subspan(at + n, n));
-        at += 2 * n;
-    }
-    if (at != end)
-        return foreign(JournalTrouble::NotOurFormat);
-    if (!agreesWithItself(journal))
-        return foreign(JournalTrouble::SelfContradictory);
-    return whole(std::move(journal));
+    return decodeFrom(source, static_cast<std::int64_t>(bytes.size()), largest);
 }
 
 JournalFile readJournal(RomIo& io, const std::string& path, const RomFileStatus& rom)
@@ -284,13 +475,17 @@ JournalFile readJournal(RomIo& io, const std::string& path, const RomFileStatus&
     if (fd < 0) {
         const int reason = errno;
         // Not even a dangling link stands under the name: O_NOFOLLOW meets the link itself.
-        if (reason == ENOENT)
+        // Nor can any file have a name the system finds too long.
+        if (reason == ENOENT || reason == ENAMETOOLONG)
             return {};
         // Some systems say otherwise than ELOOP of a link they will not follow.
         RomFileStatus name;
         const bool named = io.linkStatus(path, name) == 0;
         if (reason == ELOOP || (named && name.symbolicLink))
             return foreign(JournalTrouble::SymbolicLink);
+        // A folder does not open as a file on Windows: it is no journal, not an unread one.
+        if (named && !name.regularFile)
+            return foreign(JournalTrouble::NotRegularFile);
         // Rule J4 before the reason: another user's file that this user may not read is
         // theirs, not a journal of ours that failed to open.
         if (named && name.ownerKnown && name.owner != io.currentUser() && name.owner != rom.owner)
@@ -303,40 +498,55 @@ JournalFile readJournal(RomIo& io, const std::string& path, const RomFileStatus&
         return unreadable(errno);
     if (!status.regularFile)
         return foreign(JournalTrouble::NotRegularFile);
+    JournalFile found = judgedFile(io, fd, status, rom);
+    found.file = identityOf(status);
+    found.usersOwn = !status.ownerKnown || status.owner == io.currentUser();
+    return found;
+}
+
+JournalFile judgedFile(RomIo& io, int fd, const RomFileStatus& status, const RomFileStatus& rom)
+{
     if (status.ownerKnown) {
         if (status.owner != io.currentUser() && status.owner != rom.owner)
             return foreign(JournalTrouble::OtherOwner, status.owner);
         if ((status.permissions & kWritableByOthers) != 0)
             return foreign(JournalTrouble::WritableByOthers, status.owner);
     }
+    if (status.links > 1)
+        return foreign(JournalTrouble::HardLinked, status.owner);
     const std::int64_t largest = largestJournalFor(rom.size);
     if (status.size > largest)
         return foreign(JournalTrouble::TooLarge);
 
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.size));
-    bool endedEarly = false;
     // The writer holds the ROM's lock, and only a writer holding it writes a journal: one
     // that shrinks now is someone else's doing, and not ours to judge.
-    if (!readFully(io, fd, bytes.data(), bytes.size(), 0, &endedEarly))
-        return unreadable(errno);
-    return decodeJournal(bytes, largest);
+    const ReadSource source = [&](std::uint8_t* buffer, std::size_t count, std::int64_t offset) {
+        return readFully(io, fd, buffer, count, offset);
+    };
+    return status.size == 0 ? torn() : decodeFrom(source, status.size, largest);
 }
 
-int writeJournal(RomIo& io, const std::string& path, const Journal& journal, bool sync)
+int writeJournal(RomIo& io, const std::string& path, const Journal& journal, bool sync, int& fd)
 {
-    const std::vector<std::uint8_t> bytes = encodeJournal(journal);
-    const int fd = io.createExclusive(path, kJournalPermissions);
+    fd = io.createExclusive(path, kJournalPermissions);
     if (fd < 0)
         return errno;
+    std::int64_t at = 0;
     int reason = 0;
     // Rule J4 whatever the umask: the umask only ever takes bits away, and one that took the
     // owner's own would leave a journal the next change cannot read.
     if (io.setPermissions(fd, kJournalPermissions) != 0 ||
-        !writeFully(io, fd, bytes.data(), bytes.size(), 0) || (sync && io.sync(fd) != 0))
-        reason = errno;
-    if (io.close(fd) != 0 && reason == 0)
+        !emitJournal(journal,
+                     [&](const std::uint8_t* bytes, std::size_t count) {
+                         const bool ok = writeFully(io, fd, bytes, count, at);
+                         at += static_cast<std::int64_t>(count);
+                         return ok;
+                     }) ||
+        (sync && io.sync(fd) != 0))
         reason = errno;
     if (reason != 0) {
+        io.close(fd);
+        fd = -1;
         io.remove(path);
         return reason;
     }
@@ -345,10 +555,57 @@ int writeJournal(RomIo& io, const std::string& path, const Journal& journal, boo
     // all but a power loss; that is no reason to go without one.
     if (sync && io.syncDirectoryOf(path) != 0 && errno != EINVAL) {
         reason = errno;
+        io.close(fd);
+        fd = -1;
         io.remove(path);
         return reason;
     }
     return 0;
+}
+
+bool retireJournal(RomIo& io, const std::string& path, int fd, bool syncFolder)
+{
+    if (io.remove(path) != 0) {
+        // Windows removes no file that is open: there the name goes once it is closed.
+        if (fd < 0)
+            return false;
+        io.close(fd);
+        fd = -1;
+        if (io.remove(path) != 0)
+            return false;
+    }
+    // The name is gone; any other name of the file now holds a torn journal. Not synced: a
+    // power loss that undoes it brings back a whole journal, which rule J2 deals with.
+    if (fd >= 0) {
+        RomFileStatus status;
+        if (io.status(fd, status) == 0) {
+            const std::vector<std::uint8_t> zeros(
+                static_cast<std::size_t>(std::min<std::int64_t>(status.size, kFirstSector)));
+            writeFully(io, fd, zeros.data(), zeros.size(), 0);
+        }
+        io.close(fd);
+    }
+    if (syncFolder)
+        io.syncDirectoryOf(path);
+    return true;
+}
+
+int reopenFoundJournal(RomIo& io, const std::string& path, const RomIdentity& found)
+{
+    RomFileStatus named;
+    if (io.linkStatus(path, named) != 0 || named.symbolicLink || !named.regularFile ||
+        named.device != found.device || named.inode != found.inode)
+        return -1;
+    const int fd = io.openExisting(path);
+    if (fd < 0)
+        return -1;
+    RomFileStatus status;
+    if (io.status(fd, status) != 0 || !status.regularFile || status.device != found.device ||
+        status.inode != found.inode) {
+        io.close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace VornicEditor

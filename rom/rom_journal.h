@@ -4,38 +4,56 @@
 // names it.
 //
 //  J1. Before the first byte of a change moves, the writer stores beside the ROM, under
-//      PATH-journal, what identifies the ROM and, for each range the change writes, its
-//      offset, its length, the bytes it holds before the change (old) and the bytes the
+//      PATH-journal, what identifies the ROM (its size, device and inode, and a CRC-32 of
+//      all its bytes as they are before the change) and, for each range the change writes,
+//      its offset, its length, the bytes it holds before the change (old) and the bytes the
 //      change puts there (new), with a checksum; it syncs the journal and its folder. Only
-//      then does the ROM change. Once the ROM is synced, the journal goes.
+//      then does the ROM change. Once the ROM is synced, the journal's name goes, and then
+//      its first bytes are overwritten with zeros, so that no other name the file may have
+//      been given (a hard link) can bring it back whole (rule J3 makes it torn).
 //  J2. So a whole journal found later means an interrupted change. Every byte of its ranges
 //      then holds its old byte or a new byte some range of the change writes there: those
-//      are the only states the change can leave. Then, and only then, the old bytes go back.
+//      are the only states the change can leave.
+//      - When every range holds what the change left there (its new bytes, the later write
+//        winning where writes overlap), the change reached the file whole: it is kept, the
+//        ROM is synced and the journal goes. Nothing is put back.
+//      - Otherwise the old bytes go back, but only when the ROM, with the journal's old bytes
+//        in its ranges, has the CRC-32 the journal holds: a copy restored under a reused
+//        inode, or a ROM changed outside the ranges, is not the file the change began on.
 //      Any other content means the ROM changed after the interrupted change (a restored
 //      copy, another program's write): nothing is written and the change is refused.
 //  J3. A journal is torn, cut short while it was written and before any byte of the ROM
-//      moved, when it is empty, holds zero bytes only (a file system that keeps a new
-//      file's size before its data), is a prefix of a journal's header, or is a journal
-//      whose declared length is not all there or whose checksum fails. A torn journal is
-//      deleted. Anything else that is not a whole journal of this ROM is foreign: it is left
-//      alone and every change is refused until the user decides (`vornic-patch recover`).
-//  J4. A journal is trusted only when it is a regular file, not a symbolic link, owned by
-//      the user who runs the program or by the ROM's owner, and writable by its owner
-//      alone. The writer creates it so (mode 0600), whatever the umask.
+//      moved, when it is empty, begins with 512 zero bytes (or holds zeros only: a file
+//      system that keeps a new file's size before its data, or a lost first sector), is a
+//      prefix of a journal's header, or is a journal whose declared length is not all
+//      there or whose checksum fails. The journal is synced whole before the ROM moves, so
+//      none of these can stand for a half-made change. A torn journal is deleted. Anything
+//      else that is not a whole journal of this ROM is foreign: it is left alone and every
+//      change is refused until the user decides (`vornic-patch recover`). A file longer
+//      than its declared length, or larger than any journal (J6), is foreign.
+//  J4. A journal is trusted only when it is a regular file, not a symbolic link, with one
+//      name only (no hard link), owned by the user who runs the program or by the ROM's
+//      owner, and writable by its owner alone. The writer creates it so (mode 0600),
+//      whatever the umask.
 //  J5. Ranges that overlap must agree on their old bytes (all were read before the change);
-//      a journal whose ranges disagree is foreign.
+//      a journal whose ranges disagree is foreign. A range is never empty.
 //  J6. The largest journal comes from the ROM's size (largestJournalFor): the writer refuses
-//      a change whose journal would be larger, and the reader calls a larger file foreign,
-//      so that every journal the writer makes is read back.
+//      a change whose journal would be larger, and the reader calls a larger file foreign
+//      without reading it, so that every journal the writer makes is read back. The reader
+//      streams the file: it holds the journal's ranges, never the file's bytes besides.
 //
-// Layout, integers little-endian: "VORNICJ2", the journal's whole length (8 bytes), the
-// ROM's size (8), device (8) and inode (8), the number of ranges (8), then per range its
-// offset (8), its length (8), its old bytes and its new bytes, and last a 64-bit FNV-1a
-// checksum of everything before it.
+// Layout, integers little-endian: "VORNICJ3", the journal's whole length (8 bytes), the
+// ROM's size (8), device (8) and inode (8), the CRC-32 (zlib's) of the ROM before the change
+// (4), the number of ranges (8), then per range its offset (8), its length (8), its old bytes
+// and its new bytes, and last a 64-bit FNV-1a checksum of everything before it.
 //
-// The format before this one, "VORNICJ1", held only old bytes, 1 to 4 per entry, so rule J2
-// cannot be checked for it: a change refuses it, and `vornic-patch recover` puts it back on
-// the user's word with the checks it had (the same ROM, the same size, bytes read back).
+// "VORNICJ2", the format before, is the same without the ROM's CRC-32. Such a journal, left
+// by the version before, is still read: it is kept when complete and put back under rule J2
+// without the CRC-32, which it never had.
+//
+// "VORNICJ1", older still, held only old bytes, 1 to 4 per entry, so rule J2 cannot be
+// checked for it: a change refuses it, and `vornic-patch recover` puts it back on the user's
+// word with the checks it had (the same ROM, the same size, bytes read back).
 #pragma once
 
 #include "rom/range_overlaps.h"
@@ -70,8 +88,10 @@ struct JournalRange {
 };
 
 struct Journal {
-    int version = 2; // 1: the earlier format, without new bytes
+    // 3 today; 2: the format before, without romChecksum; 1: the earliest, without new bytes
+    int version = 3;
     RomIdentity rom;
+    std::uint32_t romChecksum = 0; // CRC-32 of the whole ROM before the change (version 3)
     std::vector<JournalRange> ranges;
     std::vector<std::uint8_t> oldBytes; // every range's old bytes, one range after another
     std::vector<std::uint8_t> newBytes; // their new bytes likewise; empty in version 1
@@ -103,6 +123,7 @@ enum class JournalTrouble {
     OtherOwner,        // owned by neither the user nor the ROM's owner
     WritableByOthers,  // others than its owner may write it
     TooLarge,          // larger than any journal of this ROM can be (rule J6)
+    HardLinked,        // the file has another name as well (rule J4)
     SelfContradictory, // overlapping ranges disagree on their old bytes (rule J5)
     OtherRom,          // a journal of another file, or of this one at another size
 };
@@ -121,6 +142,8 @@ struct JournalFile {
     int systemError = 0;
     std::uint32_t owner = 0; // for OtherOwner and WritableByOthers
     std::optional<Journal> journal;
+    RomIdentity file;      // the journal file's own size, device and inode, once opened
+    bool usersOwn = false; // a regular file of the user who runs the program
 };
 
 // What the bytes of a regular file under the journal's name are (rules J3, J5, J6).
@@ -131,7 +154,19 @@ JournalFile readJournal(RomIo& io, const std::string& path, const RomFileStatus&
 
 // Creates the journal with mode 0600, writes it whole and, with sync, flushes it and its
 // directory. 0, or the errno of the step that failed; a journal that failed part-way is
-// removed again. EEXIST: something took the name since it was looked at.
-int writeJournal(RomIo& io, const std::string& path, const Journal& journal, bool sync);
+// removed again. EEXIST: something took the name since it was looked at. On success the
+// journal stays open for writing in fd, for retireJournal.
+int writeJournal(RomIo& io, const std::string& path, const Journal& journal, bool sync, int& fd);
+
+// Rule J1's end: removes the name, then overwrites the first bytes of the file open in fd
+// with zeros, so that another name of it holds only a torn journal. fd may be -1 (nothing to
+// overwrite) and is closed. Where the system removes no open file (Windows), the name goes
+// once fd is closed, and nothing is overwritten. False, with errno set, when the name is
+// still there.
+bool retireJournal(RomIo& io, const std::string& path, int fd, bool syncFolder);
+
+// Opens the journal found under path for writing, for retireJournal, when it is still the
+// file found (the same device and inode); -1 otherwise.
+int reopenFoundJournal(RomIo& io, const std::string& path, const RomIdentity& found);
 
 } // namespace VornicEditor

@@ -44,6 +44,9 @@ std::string troubleText(JournalTrouble trouble, std::uint32_t owner, const std::
                ") can be written by other users than its owner";
     case JournalTrouble::TooLarge:
         return "is larger than any journal of " + file + " can be";
+    case JournalTrouble::HardLinked:
+        return "has another name as well (a hard link), which a journal of this program never "
+               "has";
     case JournalTrouble::SelfContradictory:
         return "holds overlapping ranges with different old bytes, which no change of this "
                "program leaves";
@@ -68,6 +71,12 @@ std::string RomReport::journalRefusal(RomError refusal, int reason) const
                journalFile + " away (" + discard +
                " deletes it when it is a journal of this program).";
     case RomError::RomChangedSince:
+        if (journalChecksumDiffers)
+            return journalFile + " holds the old bytes of an interrupted change, but " + file +
+                   " is not the file that change began on: with those old bytes back, its "
+                   "CRC-32 is not the one the journal holds (a restored copy, or another "
+                   "program's write), so nothing was put back. If " +
+                   file + " is right as it is, " + discard + " deletes " + journalFile + ".";
         return journalFile + " holds the old bytes of an interrupted change, but " + file +
                " changed after the interrupted change (a restored copy, or another program's "
                "write): it holds bytes that are neither those from before that change nor "
@@ -79,14 +88,31 @@ std::string RomReport::journalRefusal(RomError refusal, int reason) const
                "program, whose journals cannot tell whether " +
                file + " changed since. " + recover + " puts its old bytes back; " + discard +
                " deletes it.";
-    case RomError::RecoveryFailed:
+    case RomError::RecoveryFailed: {
+        const std::string why = reason != 0 ? ": " + systemErrorText(reason) : "";
+        // Only recover puts a journal of the earliest format back.
+        const std::string nextTry = journalEarlier ? recover : "the next change, or " + recover;
+        if (journalUnread == JournalUnread::Journal)
+            return journalFile + ", beside it, cannot be read" + why +
+                   ". Whether an earlier change was interrupted cannot be told, so nothing was "
+                   "put back. Once it can be read, " +
+                   recover + " deals with it; " + discard + " deletes it.";
+        if (journalUnread == JournalUnread::Rom)
+            return "Reading " + file + " to check " + journalFile +
+                   ", left by an interrupted change, failed" + why + ". Nothing was put back; " +
+                   journalFile + " stays for the next try (" + nextTry + ").";
         return "An earlier change was interrupted, and putting its old bytes back from " +
-               journalFile + " failed" + (reason != 0 ? ": " + systemErrorText(reason) : "") +
-               ". " + journalFile + " stays for the next try (the next change, or " + recover +
-               ").";
+               journalFile + " failed" + why + ". " + journalFile + " stays for the next try (" +
+               nextTry + ").";
+    }
     default:
         return {};
     }
+}
+
+std::string RomReport::journalTroubleText() const
+{
+    return troubleText(journalTrouble, journalOwner, printableName(path));
 }
 
 std::string printableName(const std::string& name)
@@ -207,10 +233,16 @@ std::string RomReport::message() const
                 " since.";
         break;
     }
-    if (!touchedFile)
+    if (!touchedFile && journal == JournalFound::Recovered)
+        text += "\nNothing else was written.";
+    else if (!touchedFile)
         text += "\nNothing was written.";
     else if (restored)
         text += "\nThe bytes already changed were put back: the file is as it was.";
+    else if (journalKept && journalEarlier)
+        text += "\nThe bytes already changed could not all be put back, but their old bytes are "
+                "kept in " +
+                journalFile + ": " + recoverCommand(path) + " puts them back.";
     else if (journalKept)
         text += "\nThe bytes already changed could not all be put back, but their old bytes are "
                 "kept in " +
@@ -268,6 +300,17 @@ std::vector<std::string> RomReport::notices() const
         lines.push_back(journalFile + " was deleted without putting anything back: " + file +
                         " stays as it is.");
         break;
+    case JournalFound::Kept:
+        lines.push_back("An earlier change to " + file +
+                        " was interrupted after all its bytes were written: it was found complete "
+                        "and kept, and " +
+                        journalFile + " was deleted.");
+        break;
+    case JournalFound::WaitingKept:
+        lines.push_back(journalFile + " is waiting: an earlier change to " + file +
+                        " was interrupted after all its bytes were written, and the next change "
+                        "keeps it and deletes the journal.");
+        break;
     }
     if (unlockedError != 0)
         lines.push_back("Other programs were not kept out during this change: " + file +
@@ -275,6 +318,9 @@ std::vector<std::string> RomReport::notices() const
     if (unprotectedError != 0)
         lines.push_back("Crash protection was off for this change: " + journalFile +
                         " cannot be created" + reasonIn(unprotectedError) + ".");
+    if (wouldBeUnprotectedError != 0)
+        lines.push_back("A real change would run without crash protection: " + journalFile +
+                        " cannot be created" + reasonIn(wouldBeUnprotectedError) + ".");
     switch (wouldFail) {
     case RomError::None:
         break;
@@ -283,10 +329,15 @@ std::vector<std::string> RomReport::notices() const
                         " cannot be opened for writing" + reasonIn(wouldFailSystemError) + ".");
         break;
     case RomError::RecoveryFailed:
-        lines.push_back("A real change would be refused: " + journalFile +
-                        ", left by an interrupted change, cannot be read" +
-                        reasonIn(wouldFailSystemError) + ". " + recoverCommand(path) +
-                        " tries again.");
+        if (journalUnread == JournalUnread::Rom)
+            lines.push_back("A real change would be refused: reading " + file + " to check " +
+                            journalFile + ", left by an interrupted change, failed" +
+                            reasonIn(wouldFailSystemError) + ". " + recoverCommand(path) +
+                            " tries again.");
+        else
+            lines.push_back("A real change would be refused: " + journalFile +
+                            ", beside it, cannot be read" + reasonIn(wouldFailSystemError) + ". " +
+                            recoverCommand(path) + " tries again.");
         break;
     default:
         lines.push_back("A real change would be refused: " + journalRefusal(wouldFail, 0));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <utility>
 
 namespace VornicEditor
 {
@@ -50,25 +51,43 @@ bool stillTheSameFile(RomIo& io, int fd, const std::string& path, const RomIdent
            io.statusOfPath(path, named) == 0 && identityOf(named) == identity;
 }
 
-// False, with errno set, when the journal is still there. A failed flush of the directory
-// leaves it gone but for a power loss, after which it only puts back what is there.
-bool removeJournal(RomIo& io, const std::string& path, bool sync)
+// This change's journal, open for writing from its creation until it is retired or left.
+class OpenJournal final
 {
-    if (io.remove(path) != 0)
-        return false;
-    if (sync)
-        io.syncDirectoryOf(path);
-    return true;
-}
+public:
+    explicit OpenJournal(RomIo& io) : io_(io) {}
+    ~OpenJournal()
+    {
+        if (fd >= 0)
+            io_.close(fd);
+    }
+    OpenJournal(const OpenJournal&) = delete;
+    OpenJournal& operator=(const OpenJournal&) = delete;
+
+    // Hands the descriptor to retireJournal, which closes it.
+    int release() { return std::exchange(fd, -1); }
+
+    int fd = -1;
+
+private:
+    RomIo& io_;
+};
 
 // Removes a journal found beside the file once it has nothing (more) to put back, and records
-// which of the two it was. False, with the report's error set, when it cannot be removed: it
-// would then be met again by a later change.
-bool letFoundJournalGo(RomIo& io, bool sync, JournalFound found, RomReport& report)
+// which of the two it was. A whole one is retired (rule J1), so that no other name of it can
+// bring it back. False, with the report's error set, when it cannot be removed: it would
+// then be met again by a later change.
+bool letFoundJournalGo(RomIo& io, bool sync, JournalFound found, const JournalJudgement& judgement,
+                       RomReport& report)
 {
-    if (!removeJournal(io, report.journalPath, sync)) {
+    const int fd =
+        judgement.journal ? reopenFoundJournal(io, report.journalPath, judgement.file) : -1;
+    if (!retireJournal(io, report.journalPath, fd, sync)) {
         report.error = RomError::FoundJournalStays;
         report.systemError = errno;
+        // What was done to the file is said all the same: it is so.
+        if (found == JournalFound::Recovered || found == JournalFound::Kept)
+            report.journal = found;
         return false;
     }
     report.journal = found;
@@ -80,6 +99,9 @@ void noteRefusal(const JournalJudgement& judgement, RomReport& report)
     report.journalTrouble = judgement.trouble;
     report.journalOwner = judgement.owner;
     report.journalWrites = judgement.journal ? judgement.journal->ranges.size() : 0;
+    report.journalEarlier = judgement.journal && judgement.journal->version == 1;
+    report.journalUnread = judgement.unread;
+    report.journalChecksumDiffers = judgement.checksumDiffers;
 }
 
 // Deals with a journal that an earlier change left beside the file, before anything else
@@ -95,17 +117,28 @@ bool recoverJournal(RomIo& io, int fd, const RomFileStatus& status, const RomWri
         return true;
     case JournalVerdict::Delete:
         // Rule J3: cut short while it was written, so the file never changed after it.
-        return letFoundJournalGo(io, options.sync, JournalFound::TornDeleted, report);
+        return letFoundJournalGo(io, options.sync, JournalFound::TornDeleted, judgement, report);
     case JournalVerdict::Refuse:
         report.error = judgement.refusal;
         report.systemError = judgement.systemError;
         noteRefusal(judgement, report);
         return false;
+    case JournalVerdict::Keep:
+        // Rule J2: the change landed whole. Its bytes reach the disk before its journal goes,
+        // as for any change.
+        report.journalWrites = judgement.journal->ranges.size();
+        if (options.sync && io.sync(fd) != 0) {
+            report.error = RomError::SyncFailed;
+            report.systemError = errno;
+            return false;
+        }
+        return letFoundJournalGo(io, options.sync, JournalFound::Kept, judgement, report);
     case JournalVerdict::PutBack:
         break;
     }
     const Journal& journal = *judgement.journal;
     report.journalWrites = journal.ranges.size();
+    report.journalEarlier = journal.version == 1;
     if (!putBack(io, fd, journal, journal.ranges.size(), options.sync) ||
         !stillTheSameFile(io, fd, report.path, identityOf(status))) {
         report.error = RomError::RecoveryFailed;
@@ -116,7 +149,7 @@ bool recoverJournal(RomIo& io, int fd, const RomFileStatus& status, const RomWri
         report.journalKept = true;
         return false;
     }
-    return letFoundJournalGo(io, options.sync, JournalFound::Recovered, report);
+    return letFoundJournalGo(io, options.sync, JournalFound::Recovered, judgement, report);
 }
 
 // What a change reads before its first byte moves: the file's bytes of every cluster of
@@ -214,6 +247,10 @@ void reportWaitingJournal(RomIo& io, int fd, const RomFileStatus& status, RomRep
         report.journal = JournalFound::Waiting;
         report.journalWrites = judgement.journal->ranges.size();
         break;
+    case JournalVerdict::Keep:
+        report.journal = JournalFound::WaitingKept;
+        report.journalWrites = judgement.journal->ranges.size();
+        break;
     case JournalVerdict::Refuse:
         report.wouldFail = judgement.refusal;
         report.wouldFailSystemError = judgement.systemError;
@@ -241,14 +278,22 @@ RomReport lookWithoutWriting(RomIo& io, std::span<const RomBytes> writes,
         return failed(std::move(report), RomError::TooSmall, writes, i, 0);
 
     reportWaitingJournal(io, fd, status, report);
+    // A journal name longer than the system takes: a real change goes on without one.
+    if (RomFileStatus name;
+        options.journal && io.linkStatus(report.journalPath, name) != 0 && errno == ENAMETOOLONG)
+        report.wouldBeUnprotectedError = ENAMETOOLONG;
     if (report.wouldFail == RomError::None && io.checkWritable(options.path) != 0) {
         report.wouldFail = RomError::CannotOpen;
         report.wouldFailSystemError = errno;
     }
 
     ChangePlan plan;
-    if (readOldBytes(io, fd, writes, plan, report))
-        holdsExpectedBytes(writes, plan.journal, options, report);
+    if (!readOldBytes(io, fd, writes, plan, report) ||
+        !holdsExpectedBytes(writes, plan.journal, options, report))
+        return report;
+    // Every check of a real change, this one too.
+    if (encodedSizeOf(plan.journal) > largestJournalFor(status.size))
+        return failed(std::move(report), RomError::ChangeTooLarge, writes, 0, 0);
     return report;
 }
 
@@ -259,6 +304,7 @@ struct ChangeUnderWay {
     int fd;
     std::span<const RomBytes> writes;
     const Journal& journal;
+    OpenJournal& journalFile; // fd -1 once retired, or when there is none
     bool journaled;
     bool sync;
     std::size_t attempted = 0; // writes begun, the failing one included
@@ -282,7 +328,7 @@ RomReport failChange(const ChangeUnderWay& change, RomReport report, RomError er
         report.restored = !report.touchedFile;
     const bool journalStuck = error == RomError::JournalFailed;
     if (change.journaled && report.restored && !journalStuck)
-        removeJournal(change.io, report.journalPath, change.sync);
+        retireJournal(change.io, report.journalPath, change.journalFile.release(), change.sync);
     report.journalKept = change.journaled && (!report.restored || journalStuck);
     return report;
 }
@@ -372,13 +418,21 @@ RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions&
         !holdsExpectedBytes(writes, plan.journal, options, report))
         return report;
     plan.journal.rom = identityOf(status);
+    if (!options.romChecksum)
+        plan.journal.version = 2;
     // Rule J6: every journal the writer makes, the reader reads back.
     if (encodedSizeOf(plan.journal) > largestJournalFor(status.size))
         return failed(report, RomError::ChangeTooLarge, writes, 0, 0);
 
     bool journaled = false;
+    OpenJournal journalFile(io);
     if (options.journal) {
-        const int reason = writeJournal(io, report.journalPath, plan.journal, options.sync);
+        // Rule J2: the whole file as it is before the change, by its bytes.
+        if (options.romChecksum &&
+            !romChecksum(io, fd, status.size, nullptr, plan.journal.romChecksum))
+            return failed(report, RomError::ReadFailed, writes, 0, errno);
+        const int reason =
+            writeJournal(io, report.journalPath, plan.journal, options.sync, journalFile.fd);
         // Something took the journal's name since it was looked at: not ours to go around.
         if (reason == EEXIST) {
             report.journalTrouble = JournalTrouble::NotOurFormat;
@@ -388,7 +442,7 @@ RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions&
         journaled = reason == 0;
     }
 
-    ChangeUnderWay change{io, fd, writes, plan.journal, journaled, options.sync};
+    ChangeUnderWay change{io, fd, writes, plan.journal, journalFile, journaled, options.sync};
     const std::size_t last = writes.size() - 1;
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const RomBytes& w = writes[i];
@@ -407,14 +461,15 @@ RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions&
         return failChange(change, std::move(report), RomError::SyncFailed, last, errno);
     if (!stillTheSameFile(io, fd, options.path, plan.journal.rom))
         return failChange(change, std::move(report), RomError::FileChanged, last, 0);
-    // A journal left beside a landed change would undo it at the next change: the change is
+    // A journal left beside a landed change would be met by the next change: the change is
     // taken back now, so that the journal only puts back what is there anyway.
-    if (journaled && io.remove(report.journalPath) != 0)
+    if (journaled && !retireJournal(io, report.journalPath, journalFile.release(),
+                                    options.sync && options.syncJournalRemoval))
         return failChange(change, std::move(report), RomError::JournalFailed, last, errno);
     // The journal's removal is not flushed: it would cost a third sync on every change, and a
-    // journal that a power loss brings back only takes the change back at the next one, which
-    // leaves the ROM whole, as it was before, and says so. The bytes are on the disk and
-    // checked: what close says now changes nothing about them.
+    // journal that a power loss brings back finds every range as the change left it, so the
+    // next change keeps the change and deletes the journal (rule J2). The bytes are on the
+    // disk and checked: what close says now changes nothing about them.
     return report;
 }
 
@@ -476,25 +531,45 @@ RomReport discardJournal(const RomWriteOptions& options)
     if (!opened)
         return report;
     JournalFile found = readJournal(io, report.journalPath, status);
+    JournalJudgement judgement;
+    judgement.file = found.file;
+    report.journalFileSize = found.file.size;
     switch (found.kind) {
     case JournalKind::None:
         return report;
-    case JournalKind::Unreadable:
-        report.error = RomError::RecoveryFailed;
+    case JournalKind::Unreadable: {
+        // A file of the user's own goes even unread: what it is, is said.
+        RomFileStatus name;
+        if (io.linkStatus(report.journalPath, name) != 0 || !name.regularFile ||
+            (name.ownerKnown && name.owner != io.currentUser())) {
+            report.error = RomError::RecoveryFailed;
+            report.systemError = found.systemError;
+            report.journalUnread = JournalUnread::Journal;
+            return report;
+        }
+        report.journalUnread = JournalUnread::Journal;
         report.systemError = found.systemError;
-        return report;
+        report.journalFileSize = name.size;
+        break;
+    }
     case JournalKind::Foreign:
-        report.error = RomError::ForeignJournal;
         report.journalTrouble = found.trouble;
         report.journalOwner = found.owner;
-        return report;
+        // Any regular file of the user's: it is theirs to delete, and they asked.
+        if (!found.usersOwn) {
+            report.error = RomError::ForeignJournal;
+            return report;
+        }
+        break;
     case JournalKind::Whole:
+        judgement.journal = found.journal;
+        break;
     case JournalKind::Torn:
         break;
     }
     report.journalHeld = std::move(found.journal);
     report.journalWrites = report.journalHeld ? report.journalHeld->ranges.size() : 0;
-    letFoundJournalGo(io, options.sync, JournalFound::Discarded, report);
+    letFoundJournalGo(io, options.sync, JournalFound::Discarded, judgement, report);
     return report;
 }
 

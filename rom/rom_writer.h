@@ -86,6 +86,15 @@ enum class JournalFound {
     Waiting,     // dry run: the next change will put its old bytes back
     WaitingTorn, // dry run: the next change will delete it
     Discarded,   // recover --discard deleted it without putting anything back
+    Kept,        // its change had landed whole: kept, and the journal deleted
+    WaitingKept, // dry run: its change landed whole, and the next change deletes it
+};
+
+// Why a journal found could not be judged.
+enum class JournalUnread {
+    No,
+    Journal, // the journal itself could not be opened or read: it was never judged
+    Rom,     // the ROM's bytes that judge it could not be read
 };
 
 // One byte range as it was before and after a change.
@@ -123,12 +132,17 @@ struct RomReport {
     JournalTrouble journalTrouble = JournalTrouble::None; // ForeignJournal: why
     std::uint32_t journalOwner = 0;     // for a journal of the wrong owner or mode
     std::optional<Journal> journalHeld; // discardJournal: what the deleted journal held
-    bool journalKept = false; // this change's journal stays for the next change to recover
+    std::int64_t journalFileSize = 0;   // discardJournal: the size of what it deleted
+    bool journalKept = false;    // this change's journal stays for the next change to recover
+    bool journalEarlier = false; // the journal found is of the earliest format (rom_journal.h)
+    JournalUnread journalUnread = JournalUnread::No; // RecoveryFailed before any put-back
+    bool journalChecksumDiffers = false;             // RomChangedSince: told by the ROM's CRC-32
     int unprotectedError = 0; // errno when no journal could be made: crash protection off
     int unlockedError = 0;    // errno when the file could not be locked at all
     // Dry run: why a real change would be refused, with the errno where there is one.
     RomError wouldFail = RomError::None;
     int wouldFailSystemError = 0;
+    int wouldBeUnprotectedError = 0; // dry run: why a real change could make no journal
 
     bool ok() const { return error == RomError::None; }
     // A message for the user: the file, what went wrong, and what became of the file,
@@ -142,6 +156,8 @@ struct RomReport {
     // Why a journal found beside the file stops a change: for the error and for a dry run's
     // wouldFail alike.
     std::string journalRefusal(RomError refusal, int reason) const;
+    // Why the file under the journal's name is not trusted, as in "PATH-journal ...".
+    std::string journalTroubleText() const;
 };
 
 struct RomWriteOptions {
@@ -154,6 +170,12 @@ struct RomWriteOptions {
     bool dryRun = false;
     // Keep a rollback journal. Only the benchmark turns this off, to show what it costs.
     bool journal = true;
+    // Keep the ROM's CRC-32 in the journal (rule J2). Only the benchmark turns this off, to
+    // show what it costs: the journal is then of the format before, which is still read.
+    bool romChecksum = true;
+    // Flush the folder once the journal is deleted. Not needed (rule J2 keeps a landed change
+    // whose journal a power loss brings back); the benchmark turns it on to weigh it.
+    bool syncJournalRemoval = false;
     int lockWaitMilliseconds = 2000;
     RomIo* io = nullptr; // nullptr: the system's
     // Put back a journal of the earlier format too (rom_journal.h). Only recoverRom does.

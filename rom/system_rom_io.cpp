@@ -77,6 +77,7 @@ int identityOf(HANDLE handle, RomFileStatus& out, DWORD* attributes = nullptr)
         return failWith(GetLastError());
     out.device = info.dwVolumeSerialNumber;
     out.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    out.links = info.nNumberOfLinks;
     if (attributes)
         *attributes = info.dwFileAttributes;
     return 0;
@@ -309,6 +310,7 @@ void fillStatus(const struct stat& st, RomFileStatus& out)
     out.size = st.st_size;
     out.device = static_cast<std::uint64_t>(st.st_dev);
     out.inode = static_cast<std::uint64_t>(st.st_ino);
+    out.links = static_cast<std::uint64_t>(st.st_nlink);
     out.ownerKnown = true;
     out.owner = static_cast<std::uint32_t>(st.st_uid);
     out.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);

@@ -51,6 +51,41 @@ std::vector<RomChange> changesInPieces(std::span<const RomRangeChange> ranges)
     return pieces;
 }
 
+// What an IPS patch's records declare, counted from their headers without making a single
+// record: a run-length record of 8 bytes can declare 65,535. Stops where the patch stops making
+// sense, for decodeIps to say why.
+struct DeclaredWrites {
+    std::uint64_t records = 0;
+    std::uint64_t bytes = 0;
+};
+
+DeclaredWrites declaredWrites(std::span<const std::uint8_t> patch)
+{
+    const auto twoBytes = [&](std::size_t at) {
+        return std::size_t{patch[at]} << 8 | std::size_t{patch[at + 1]};
+    };
+    DeclaredWrites declared;
+    std::size_t at = 5; // after "PATCH"
+    while (at + 5 <= patch.size() &&
+           !(patch[at] == 'E' && patch[at + 1] == 'O' && patch[at + 2] == 'F')) {
+        const std::size_t size = twoBytes(at + 3);
+        if (size == 0 && at + 8 > patch.size())
+            break;
+        declared.bytes += size != 0 ? size : twoBytes(at + 5);
+        at += size != 0 ? 5 + size : 8;
+        ++declared.records;
+    }
+    return declared;
+}
+
+// The size of the journal of such a change, as the writer makes it (rom_journal.h).
+std::uint64_t journalSizeFor(const DeclaredWrites& declared)
+{
+    Journal empty;
+    return static_cast<std::uint64_t>(encodedSizeOf(empty)) + 16 * declared.records +
+           2 * declared.bytes;
+}
+
 } // namespace
 
 CommandOutcome runApplyIps(const Request& request, std::ostream& out)
@@ -70,12 +105,25 @@ CommandOutcome runApplyIps(const Request& request, std::ostream& out)
     const WholeFileRead patch = readWholeFile(patchPath);
     if (!patch.ok())
         return {kExitFileError, "cannot read " + patchPath + ": " + patch.error + "." + nothing};
+    // Refused from what its records declare, before a byte of them is made: a change that
+    // no journal of this ROM holds is refused by the writer anyway.
+    const RomRead rom = readRom({}, romPath);
+    if (const DeclaredWrites declared = declaredWrites(patch.bytes);
+        rom.ok() &&
+        journalSizeFor(declared) > static_cast<std::uint64_t>(largestJournalFor(rom.fileSize)))
+        return {kExitFileError,
+                "the patch " + patchPath + " declares " +
+                    plural(std::size_t(declared.bytes), "byte", "bytes") + " in " +
+                    plural(std::size_t(declared.records), "record", "records") +
+                    ", more than any change to " + printableName(romPath) + " (" +
+                    std::to_string(rom.fileSize) +
+                    " bytes) can hold: its journal would be larger than any journal of it may "
+                    "be." +
+                    nothing};
     const IpsDecoding decoding = decodeIps(patch.bytes);
     if (!decoding.ok())
         return {kExitUsageError,
                 "the patch " + patchPath + " " + ipsReadErrorText(decoding) + "." + nothing};
-
-    const RomRead rom = readRom({}, romPath);
     if (!rom.ok())
         return {kExitFileError, rom.message() + nothing};
     // One write per record, of any length: read and written with one call each.

@@ -71,9 +71,23 @@ CommandOutcome runRecover(const Request& request, std::ostream& out)
         out << journalFile << " was cut short before " << rom
             << " changed, so there was nothing to put back; it is deleted.\n";
         break;
+    case JournalFound::Kept:
+        out << journalFile << " was left by a change of "
+            << plural(report.journalWrites, "write", "writes") << " that had landed whole: " << rom
+            << " keeps it, and " << journalFile << " is deleted.\n";
+        done.landedIn = request.romPath.value_or(kRomFileName);
+        break;
     case JournalFound::Discarded:
         if (report.journalHeld)
             printHeld(out, *report.journalHeld, journalFile, rom);
+        else if (report.journalUnread == JournalUnread::Journal)
+            out << journalFile << " ("
+                << plural(std::size_t(report.journalFileSize), "byte", "bytes")
+                << ") could not be read (" << systemErrorText(report.systemError) << ").\n";
+        else if (report.journalTrouble != JournalTrouble::None)
+            out << journalFile << " ("
+                << plural(std::size_t(report.journalFileSize), "byte", "bytes") << ") "
+                << report.journalTroubleText() << ".\n";
         else
             out << journalFile << " was cut short before " << rom << " changed.\n";
         out << "Deleted " << journalFile << " without putting anything back: " << rom
@@ -81,6 +95,7 @@ CommandOutcome runRecover(const Request& request, std::ostream& out)
         break;
     case JournalFound::Waiting:
     case JournalFound::WaitingTorn:
+    case JournalFound::WaitingKept:
         break; // only a dry run waits
     }
     // What became of the journal is said above; a lock that could not be had is told too.

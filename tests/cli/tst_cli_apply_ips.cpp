@@ -85,6 +85,9 @@ private slots:
     void unreadablePatchIsRefused();
     void appliesOrRefusesPatches();
     void dryRunAndUndoOfApplyIps();
+    void patchTooLargeForAnyJournalIsRefusedUnread_data();
+    void patchTooLargeForAnyJournalIsRefusedUnread();
+    void outOfMemoryIsToldNotACrash();
 };
 
 void TestCliApplyIps::undoPatchGivesTheRomBack_data()
@@ -337,6 +340,68 @@ void TestCliApplyIps::dryRunAndUndoOfApplyIps()
              qPrintable(applied.out));
     QVERIFY(runTool({"apply-ips", "u.ips"}).status == 0);
     QVERIFY(*readFile("file.bin") == originalRom());
+}
+
+void TestCliApplyIps::patchTooLargeForAnyJournalIsRefusedUnread_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("a real run") << QStringList{"apply-ips", "p.ips"};
+    // A dry run makes the checks a real run makes, and fails as it would.
+    QTest::newRow("a dry run") << QStringList{"apply-ips", "--dry-run", "p.ips"};
+}
+
+// 1,200 run-length records of 8 bytes each declare 78,642,000 bytes over one stretch of the
+// ROM: more than any journal of a 4 MiB ROM holds. Refused from the headers, before the
+// records are made (the writer would refuse the change too, after making them).
+void TestCliApplyIps::patchTooLargeForAnyJournalIsRefusedUnread()
+{
+    QFETCH(QStringList, arguments);
+    WorkingDirectory dir;
+    writeFile("file.bin", originalRom());
+    QByteArray patch = "PATCH";
+    for (int i = 0; i < 1200; ++i)
+        patch += run(0x10, 65535, '\x01');
+    writeFile("p.ips", patch + "EOF");
+
+    const ToolOutcome outcome = runTool(arguments);
+
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains("p.ips declares 78642000 bytes in 1200 records, more than any "
+                                  "change to") &&
+                 outcome.err.endsWith("Nothing was written.\n"),
+             qPrintable(outcome.err));
+    QVERIFY(*readFile("file.bin") == originalRom());
+    QCOMPARE(everythingUnder(dir.path()), (QStringList{"file.bin", "p.ips"}));
+}
+
+// A change that fits every rule but not the memory the program may have: the usual message
+// and status 1, not an abort, and nothing written.
+void TestCliApplyIps::outOfMemoryIsToldNotACrash()
+{
+    if (VornicTest::testsWindowsProgram())
+        QSKIP("the address space is limited here with the shell's ulimit");
+    WorkingDirectory dir;
+    QByteArray rom(64 * 1024 * 1024, '\x10');
+    writeFile("big.bin", rom);
+    // 900 runs of 65,535 bytes side by side: 59 MB to write, about 350 MB to hold.
+    QByteArray patch = "PATCH";
+    for (int i = 0; i < 900; ++i)
+        patch += run(i * 65535, 65535, '\x01');
+    writeFile("p.ips", patch + "EOF");
+
+    QProcess process;
+    process.start("sh", QStringList{"-c", "ulimit -v 250000; exec \"$0\" \"$@\""} +
+                            VornicTest::toolCommand() +
+                            QStringList{"apply-ips", "--rom", "big.bin", "p.ips"});
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    if (err.contains("AddressSanitizer"))
+        QSKIP("the sanitizers need more address space than the limit leaves");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(err, QString("vornic-patch: There is not enough memory for this command.\n"));
+    QVERIFY(*readFile("big.bin") == rom);
+    QCOMPARE(everythingUnder(dir.path()), (QStringList{"big.bin", "p.ips"}));
 }
 
 QTEST_GUILESS_MAIN(TestCliApplyIps)

@@ -148,6 +148,9 @@ void TestBps::patchTurnsTheRomIntoWhatApplyLeaves_data()
                                                 "physics:0",    "256",   "physics:1",    "0",
                                                 "physics:2",    "255"}
                                  << "" << fourMiB;
+    // The ROM ends at the entry's last byte, 0x3FBA14: it fits, for bps as for apply.
+    QTest::newRow("a ROM that ends at the entry's last byte")
+        << QStringList{"physics:2", "7"} << "" << qsizetype(0x3FBA15);
     // Beyond what IPS can address: BPS has no such limit.
     QTest::newRow("a ROM above 16 MiB, by --rom")
         << QStringList{"physics:0", "300"} << "big.bin" << qsizetype(17 * 1024 * 1024);

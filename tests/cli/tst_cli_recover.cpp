@@ -38,7 +38,9 @@ void leave(const QString& kind)
         journal.resize(journal.size() - 1);
     else if (kind == "foreign")
         journal = "notes\n\n";
-    if (kind != "none")
+    if (kind == "folder")
+        QDir().mkdir("file.bin-journal");
+    else if (kind != "none")
         writeFile("file.bin-journal", QByteArray::fromStdString(journal));
 }
 
@@ -52,6 +54,10 @@ private slots:
     void recover_data();
     void recover();
     void showAndDryRunSayAJournalWaits();
+    void dryRunFailsWhereTheRealChangeWould_data();
+    void dryRunFailsWhereTheRealChangeWould();
+    void undoPatchThatCannotBeWrittenKeepsTheNotices_data();
+    void undoPatchThatCannotBeWrittenKeepsTheNotices();
 };
 
 void TestCliRecover::recover_data()
@@ -86,8 +92,11 @@ void TestCliRecover::recover_data()
     QTest::newRow("--discard keeps the ROM as it is")
         << "restored backup" << discard << 0 << "held an interrupted change"
         << "as left" << false;
-    QTest::newRow("--discard leaves what is not ours")
-        << "foreign" << discard << 1 << "is no journal of this program"
+    QTest::newRow("--discard deletes a file of the user's, saying what it was")
+        << "foreign" << discard << 0 << "file.bin-journal (7 bytes) is no journal of this program"
+        << "as left" << false;
+    QTest::newRow("--discard leaves what is not a file of the user's")
+        << "folder" << discard << 1 << "is not a regular file"
         << "as left" << true;
 }
 
@@ -146,6 +155,62 @@ void TestCliRecover::showAndDryRunSayAJournalWaits()
     QVERIFY2(refused.err.contains("A real change would be refused") &&
                  refused.err.contains("vornic-patch recover"),
              qPrintable(refused.err));
+}
+
+void TestCliRecover::dryRunFailsWhereTheRealChangeWould_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("apply") << QStringList{"apply", "--dry-run", "physics:2", "7"};
+    QTest::newRow("apply-ips") << QStringList{"apply-ips", "--dry-run", "p.ips"};
+}
+
+// A journal that refuses every change fails a dry run too, with the reason: a script can ask
+// first.
+void TestCliRecover::dryRunFailsWhereTheRealChangeWould()
+{
+    QFETCH(QStringList, arguments);
+    WorkingDirectory dir;
+    leave("restored backup");
+    writeFile("p.ips", QByteArray("PATCH\x00\x00\x10\x00\x01\x07"
+                                  "EOF",
+                                  14));
+    const QByteArray found = *readFile("file.bin");
+
+    const ToolOutcome dry = runTool(arguments);
+
+    QVERIFY2(dry.status == 1, qPrintable(dry.err));
+    QVERIFY2(dry.err.contains("A real change would be refused") &&
+                 dry.err.contains("changed after the interrupted change"),
+             qPrintable(dry.err));
+    QVERIFY(*readFile("file.bin") == found);
+    QVERIFY(QFileInfo::exists("file.bin-journal"));
+}
+
+void TestCliRecover::undoPatchThatCannotBeWrittenKeepsTheNotices_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("apply") << QStringList{"apply", "--undo-ips", "missing/u.ips", "physics:2", "7"};
+    QTest::newRow("apply-ips") << QStringList{"apply-ips", "--undo-ips", "missing/u.ips", "p.ips"};
+}
+
+// The change landed after dealing with a journal; its undo patch then cannot be written (no
+// such folder): the failure still tells what became of the journal.
+void TestCliRecover::undoPatchThatCannotBeWrittenKeepsTheNotices()
+{
+    QFETCH(QStringList, arguments);
+    WorkingDirectory dir;
+    leave("torn");
+    writeFile("p.ips", QByteArray("PATCH\x00\x00\x10\x00\x01\x07"
+                                  "EOF",
+                                  14));
+
+    const ToolOutcome outcome = runTool(arguments);
+
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains("was interrupted before it wrote to the file; its unfinished") &&
+                 outcome.err.contains("the undo patch missing/u.ips was not written"),
+             qPrintable(outcome.err));
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
 }
 
 QTEST_GUILESS_MAIN(TestCliRecover)

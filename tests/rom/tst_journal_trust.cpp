@@ -6,6 +6,7 @@
 #include "rom/rom_writer.h"
 #include "tests/support/journal_builder.h"
 #include "tests/support/rom_fixture.h"
+#include "tests/support/unprivileged.h"
 
 #include <QtTest>
 
@@ -70,6 +71,24 @@ Journal journalOfTheHalfDoneChange(const RomIdentity& rom)
                      {{8, {at(old, 8), at(old, 9)}, {0xFF, 0xFF}}, {20, {at(old, 20)}, {0x77}}});
 }
 
+// A journal's bytes, edited, with its declared length and its checksum made right again, as
+// a forger would: only its structure can then tell.
+std::string resealed(std::string journal)
+{
+    const auto put = [&journal](std::size_t at, std::uint64_t value) {
+        for (int i = 0; i < 8; ++i)
+            journal[at + std::size_t(i)] = static_cast<char>(value >> (8 * i));
+    };
+    put(8, journal.size());
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (std::size_t i = 0; i + 8 < journal.size(); ++i) {
+        hash ^= static_cast<std::uint8_t>(journal[i]);
+        hash *= 0x100000001B3u;
+    }
+    put(journal.size() - 8, hash);
+    return journal;
+}
+
 // What a later change finds; the ROM and the journal's name as the kind says. Gives the
 // file's bytes under the name, where it is a file.
 QByteArray leave(const QString& kind)
@@ -82,6 +101,27 @@ QByteArray leave(const QString& kind)
         QByteArray backup = romBefore();
         backup[8] = '\x42';
         writeFile("file.bin", backup);
+    } else if (kind == "backup differing in a later range") {
+        // J2 over every cluster: the first range as the crash may leave it, the second not.
+        QByteArray backup = halfDoneRom();
+        backup[20] = '\x42';
+        writeFile("file.bin", backup);
+    } else if (kind == "first sector lost") {
+        journal.insert(0, 512, '\0');
+    } else if (kind == "longer than declared") {
+        journal += '\0';
+    } else if (kind == "a range of length 0") {
+        const QByteArray old = romBefore();
+        journal = VornicTest::journalFileBytes(
+            journalOf(rom, {{8, {at(old, 8), at(old, 9)}, {0xFF, 0xFF}},
+                            {20, {at(old, 20)}, {0x77}},
+                            {30, {}, {}}}));
+    } else if (kind == "bytes between the last range and the checksum") {
+        journal = resealed(journal.insert(journal.size() - 8, 1, '\x01'));
+    } else if (kind == "earlier format, checksum fails") {
+        const QByteArray old = romBefore();
+        journal = VornicTest::earlierFormatJournal(rom, {{8, {at(old, 8)}, {}}});
+        journal[8 + 24 + 4 + 4] ^= 0x01;
     } else if (kind == "checksum fails") {
         journal[48 + 16] ^= 0x01; // the first range's first old byte
     } else if (kind == "zero-filled") {
@@ -118,6 +158,8 @@ QByteArray leave(const QString& kind)
     writeFile("file.bin-journal", bytesOfFile(journal));
 #ifdef Q_OS_UNIX
     ::chmod("file.bin-journal", kind == "writable by its group" ? 0664 : 0600);
+    if (kind == "hard link beside it")
+        ::link("file.bin-journal", "kept-link");
 #endif
     return bytesOfFile(journal);
 }
@@ -144,6 +186,7 @@ private slots:
     void killedChangeOf200000WritesIsRecovered();
     void refusedBeforeTheFirstByte_data();
     void refusedBeforeTheFirstByte();
+    void unreadableJournalOfTheUsersIsToldUnread();
 };
 
 void TestJournalTrust::journalFound_data()
@@ -164,6 +207,29 @@ void TestJournalTrust::journalFound_data()
     QTest::newRow("a backup copied over the ROM since")
         << "restored backup" << e(RomError::RomChangedSince) << "backup" << true
         << "changed after the interrupted change";
+    QTest::newRow("a read error while the ranges are checked: told as such")
+        << "read error during the check" << e(RomError::RecoveryFailed) << "half done" << true
+        << "Reading file.bin to check file.bin-journal, left by an interrupted change, failed: " +
+               QString::fromStdString(systemErrorText(EIO));
+    QTest::newRow("a backup that differs in a later range only")
+        << "backup differing in a later range" << e(RomError::RomChangedSince) << "as left" << true
+        << "changed after the interrupted change";
+    QTest::newRow("first sector lost to zeros: torn")
+        << "first sector lost" << none << "half done" << false << "was deleted";
+    QTest::newRow("longer than its declared length: foreign")
+        << "longer than declared" << foreign << "half done" << true
+        << "is no journal of this program";
+    QTest::newRow("a range of length 0: foreign") << "a range of length 0" << foreign << "half done"
+                                                  << true << "is no journal of this program";
+    QTest::newRow("bytes between the last range and the checksum: foreign")
+        << "bytes between the last range and the checksum" << foreign << "half done" << true
+        << "is no journal of this program";
+    QTest::newRow("the earliest format with a failing checksum: torn")
+        << "earlier format, checksum fails" << none << "half done" << false << "was deleted";
+#ifdef Q_OS_UNIX
+    QTest::newRow("a hard link beside it: foreign")
+        << "hard link beside it" << foreign << "half done" << true << "has another name as well";
+#endif
     QTest::newRow("checksum fails: torn")
         << "checksum fails" << none << "half done" << false << "was deleted";
     QTest::newRow("zero bytes only: torn")
@@ -195,6 +261,12 @@ void TestJournalTrust::journalFound_data()
         << "can be written by other users than its owner";
     QTest::newRow("another user's: foreign")
         << "another user's" << foreign << "half done" << true << "belongs to the user";
+    // The ROM is another user's, shared with this one: the journal of either is trusted.
+    QTest::newRow("the user's own, beside another user's ROM: trusted")
+        << "own, beside another user's ROM" << none << "before" << false
+        << "its old bytes were put back";
+    QTest::newRow("the ROM owner's, beside the ROM: trusted")
+        << "the ROM owner's" << none << "before" << false << "its old bytes were put back";
     // Planted with mode 0600, so that this user cannot even open it: still theirs, not ours.
     QTest::newRow("another user's that cannot be read: foreign")
         << "another user's, unreadable" << foreign << "half done" << true << "belongs to the user";
@@ -213,11 +285,23 @@ void TestJournalTrust::journalFound()
     const QByteArray romFound = *readFile("file.bin");
 
     const bool unreadable = kind == "another user's, unreadable";
-    FaultyRomIo io(unreadable ? Call::OpenNoFollow : Call::None, 0, EACCES);
+    const bool readError = kind == "read error during the check";
+    FaultyRomIo io(unreadable  ? Call::OpenNoFollow
+                   : readError ? Call::Read
+                               : Call::None,
+                   0, unreadable ? EACCES : EIO);
+    if (readError)
+        io.failOnlyOn = "file.bin"; // the ROM's first read: its ranges, for rule J2
     // Another local user, neither the one who runs this nor the ROM's owner.
     if (kind.startsWith("another user's"))
         io.adjustStatus = [](const std::string& name, RomFileStatus& status) {
             if (name.ends_with("-journal"))
+                status.owner = kAnotherUser;
+        };
+    // The ROM another user's; the journal this user's, or the ROM owner's.
+    if (kind == "own, beside another user's ROM" || kind == "the ROM owner's")
+        io.adjustStatus = [kind](const std::string& name, RomFileStatus& status) {
+            if (!name.ends_with("-journal") || kind == "the ROM owner's")
                 status.owner = kAnotherUser;
         };
     const RomWrite write{0x11, 1, 40};
@@ -299,10 +383,18 @@ void TestJournalTrust::dryRunAndRecoverSayWhatTheChangeWould()
     QCOMPARE(*readFile("file.bin"), romBefore());
     QVERIFY(!QFileInfo::exists("file.bin-journal"));
 
-    // A file that is not ours is not deleted, even on request.
+    // Any regular file of the user's goes on request, after saying what it held; anything
+    // else under the name stays.
     leave("seven bytes of the user's");
+    const RomReport notes = discardJournal();
+    QVERIFY2(notes.ok(), notes.message().c_str());
+    QCOMPARE(notes.journal, JournalFound::Discarded);
+    QCOMPARE(notes.journalTrouble, JournalTrouble::NotOurFormat);
+    QCOMPARE(notes.journalFileSize, 7);
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+    QVERIFY(QDir().mkdir("file.bin-journal"));
     QCOMPARE(discardJournal().error, RomError::ForeignJournal);
-    QCOMPARE(*readFile("file.bin-journal"), QByteArray("notes\n\n"));
+    QVERIFY(QFileInfo("file.bin-journal").isDir());
 }
 
 void TestJournalTrust::bytesBeforeAreReadAfterTheRecovery()
@@ -381,13 +473,7 @@ void TestJournalTrust::romReplacedUnderItsNameIsNoticed()
     writeFile("other.bin", romBefore());
     // Another program renames a file of the same size over the ROM after the first write.
     FaultyRomIo io;
-    io.hookAtCall = 0;
-    io.hook = [&io] {
-        if (io.log.count("write file.bin") == 1)
-            QVERIFY(std::rename("other.bin", "file.bin") == 0);
-        else
-            ++io.hookAtCall;
-    };
+    io.onceAfterWrites(1, "file.bin", [] { QVERIFY(std::rename("other.bin", "file.bin") == 0); });
     const std::vector<RomWrite> writes{{0x1234, 2, 8}, {0x77, 1, 20}};
     const RomReport report = writeRom(writes, {.io = &io});
 
@@ -439,7 +525,8 @@ void TestJournalTrust::largeChangesAreJournaledAndRead()
     std::vector<RomBytes> writes;
     for (int i = 0; i < ranges; ++i)
         writes.push_back({i * length * 2, data[static_cast<std::size_t>(i)]});
-    FaultyRomIo io(Call::Write, 1 + ranges / 2, EIO, true);
+    FaultyRomIo io(Call::Write, ranges / 2, EIO, true);
+    io.failOnlyOn = "file.bin";
     const RomReport failed = writeRomBytes(writes, {.sync = false, .io = &io});
     QCOMPARE(failed.error, RomError::WriteFailed);
     QVERIFY(failed.journalKept);
@@ -502,6 +589,9 @@ void TestJournalTrust::refusedBeforeTheFirstByte_data()
     // it (the reader would call it foreign): refused, never run unprotected.
     QTest::newRow("overlaps beyond the largest journal")
         << "overlapping" << static_cast<int>(RomError::ChangeTooLarge);
+    // A dry run makes every check a real change makes, this one too.
+    QTest::newRow("overlaps beyond the largest journal, dry run")
+        << "overlapping, dry run" << static_cast<int>(RomError::ChangeTooLarge);
     // Another program takes the journal's name between the look and the creation.
     QTest::newRow("the name taken meanwhile")
         << "name taken" << static_cast<int>(RomError::ForeignJournal);
@@ -513,7 +603,7 @@ void TestJournalTrust::refusedBeforeTheFirstByte()
     QFETCH(int, error);
     WorkingDirectory dir;
     writeFile("file.bin", QByteArray(4, '\x01'));
-    std::vector<RomWrite> writes(setup == "overlapping" ? 10 : 1, RomWrite{0x22, 1, 0});
+    std::vector<RomWrite> writes(setup.startsWith("overlapping") ? 10 : 1, RomWrite{0x22, 1, 0});
     FaultyRomIo io;
     io.hookAtCall = 0;
     io.hook = [&] {
@@ -522,12 +612,52 @@ void TestJournalTrust::refusedBeforeTheFirstByte()
         else
             ++io.hookAtCall;
     };
-    const RomReport report = writeRom(writes, {.io = &io});
+    const RomReport report = writeRom(writes, {.dryRun = setup.endsWith("dry run"), .io = &io});
 
     QCOMPARE(static_cast<int>(report.error), error);
     QVERIFY(QString::fromStdString(report.message()).contains("Nothing was written"));
     QCOMPARE(report.unprotectedError, 0);
     QCOMPARE(*readFile("file.bin"), QByteArray(4, '\x01'));
+}
+
+// A journal of the user's own that the user cannot read (mode 0000) was never judged: not a
+// failed put-back. recover --discard deletes it all the same, as any file of the user's.
+void TestJournalTrust::unreadableJournalOfTheUsersIsToldUnread()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("modes are a POSIX matter");
+#else
+    // Root reads any file: as root, this runs as an unprivileged user.
+    if (VornicTest::runningAsRoot()) {
+        const QString failure =
+            VornicTest::failureAsUnprivilegedUser("unreadableJournalOfTheUsersIsToldUnread");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    WorkingDirectory dir;
+    leave("whole");
+    QCOMPARE(::chmod("file.bin-journal", 0), 0);
+    const RomWrite write{0x11, 1, 40};
+
+    const RomReport report = writeRom(std::span(&write, 1));
+
+    QCOMPARE(report.error, RomError::RecoveryFailed);
+    const QString message = QString::fromStdString(report.message());
+    QVERIFY2(message.contains("file.bin-journal, beside it, cannot be read: " +
+                              QString::fromStdString(systemErrorText(EACCES)) +
+                              ". Whether an earlier change was interrupted cannot be told") &&
+                 !message.contains("putting its old bytes back") &&
+                 message.contains("Nothing was written"),
+             qPrintable(message));
+    QCOMPARE(*readFile("file.bin"), halfDoneRom());
+
+    const RomReport discarded = discardJournal();
+    QVERIFY2(discarded.ok(), discarded.message().c_str());
+    QCOMPARE(discarded.journal, JournalFound::Discarded);
+    QCOMPARE(discarded.journalUnread, JournalUnread::Journal);
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+    QCOMPARE(*readFile("file.bin"), halfDoneRom());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestJournalTrust)

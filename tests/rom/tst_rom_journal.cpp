@@ -71,18 +71,28 @@ int indexOf(const QStringList& log, const QString& entry, int from = 0)
     return at < 0 ? 1 << 30 : at;
 }
 
-// What an interrupted change left: the two bytes at 8 changed to FF FF, and under
-// file.bin-journal what the kind says ("whole", "torn", "empty", "other size", "foreign", or
-// "fifo"). Gives the journal's bytes.
+// What an interrupted change of two writes left: the byte at 8 changed to FF, the one at 9
+// not yet, and under file.bin-journal what the kind says. "whole": today's journal of it;
+// "earlier": the same journal in the format before today's; "landed": both bytes FF, the
+// change whole; "restored copy": the journal's ranges as the change can leave them, but a
+// byte elsewhere differs from the ROM the change began on; "torn" and "empty": cut short;
+// "sector lost": a journal whose first 512 bytes were lost to zeros; "too large": zeros past
+// the largest journal; "other size"; "foreign"; "fifo". Gives the journal's bytes.
 QByteArray leaveInterruptedChange(const QString& kind)
 {
     const QByteArray rom = romBefore();
-    writeFile("file.bin", QByteArray(rom).replace(8, 2, "\xFF\xFF"));
+    writeFile("file.bin", rom);
     RomFileStatus status;
     if (systemRomIo().statusOfPath("file.bin", status) != 0)
         return {};
     Journal left = VornicTest::journalOf(identityOf(status), {{8, {std::uint8_t(rom[8])}, {0xFF}},
                                                               {9, {std::uint8_t(rom[9])}, {0xFF}}});
+    if (kind != "earlier")
+        left = VornicTest::withRomChecksum(left, "file.bin");
+    writeFile("file.bin", QByteArray(rom).replace(8, kind == "landed" ? 2 : 1,
+                                                  kind == "landed" ? "\xFF\xFF" : "\xFF"));
+    if (kind == "restored copy")
+        writeFile("file.bin", QByteArray(*VornicTest::readFile("file.bin")).replace(50, 1, "\x01"));
     if (kind == "other size")
         left.rom.size += 1;
     std::vector<std::uint8_t> bytes = encodeJournal(left);
@@ -92,6 +102,10 @@ QByteArray leaveInterruptedChange(const QString& kind)
         bytes.clear();
     else if (kind == "foreign")
         bytes.assign({'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'});
+    else if (kind == "sector lost")
+        bytes.insert(bytes.begin(), 512, 0);
+    else if (kind == "too large")
+        bytes.assign(std::size_t(largestJournalFor(rom.size()) + 1), 0);
     const QByteArray journalBytes(reinterpret_cast<const char*>(bytes.data()),
                                   static_cast<qsizetype>(bytes.size()));
 #ifdef Q_OS_UNIX
@@ -152,6 +166,12 @@ private slots:
     void journalThatCannotBeDeletedStays_data();
     void journalThatCannotBeDeletedStays();
     void fileShrunkDuringTheChangeIsReported();
+    void changeGoesOnWithoutWhatCannotBeHad_data();
+    void changeGoesOnWithoutWhatCannotBeHad();
+    void retiredJournalCannotComeBackWhole();
+    void largestJournalIsWrittenAndReadBack();
+    void recoverNoticesARomRenamedOverIt();
+    void earliestFormatThatCannotGoBackNamesRecover();
 };
 
 void TestRomJournal::journalIsOnTheDiskBeforeTheRomChanges()
@@ -305,6 +325,25 @@ void TestRomJournal::journalLeftBehind_data()
     const auto e = [](RomError error) { return static_cast<int>(error); };
     QTest::newRow("whole journal of this ROM")
         << "whole" << false << e(RomError::None) << "its old bytes were put back" << false << true;
+    QTest::newRow("journal of the format before today's")
+        << "earlier" << false << e(RomError::None) << "its old bytes were put back" << false
+        << true;
+    QTest::newRow("a change that landed whole is kept")
+        << "landed" << false << e(RomError::None)
+        << "was interrupted after all its bytes were written: it was found complete and kept, "
+           "and file.bin-journal was deleted."
+        << false << false;
+    QTest::newRow("a copy whose bytes elsewhere differ is refused")
+        << "restored copy" << false << e(RomError::RomChangedSince)
+        << "file.bin is not the file that change began on: with those old bytes back, its "
+           "CRC-32 is not the one the journal holds"
+        << true << false;
+    QTest::newRow("a journal whose first sector was lost is torn")
+        << "sector lost" << false << e(RomError::None)
+        << "its unfinished file.bin-journal was deleted" << false << false;
+    QTest::newRow("a file larger than any journal is foreign")
+        << "too large" << false << e(RomError::ForeignJournal)
+        << "is larger than any journal of file.bin can be" << true << false;
     QTest::newRow("torn journal") << "torn" << false << e(RomError::None)
                                   << "its unfinished file.bin-journal was deleted" << false
                                   << false;
@@ -325,6 +364,11 @@ void TestRomJournal::journalLeftBehind_data()
         << "whole" << true << e(RomError::None)
         << "file.bin-journal is waiting: an earlier change to file.bin was interrupted, and the "
            "next change first puts back the old bytes of its 2 writes."
+        << true << false;
+    QTest::newRow("dry run: a landed change waits to be kept")
+        << "landed" << true << e(RomError::None)
+        << "was interrupted after all its bytes were written, and the next change keeps it and "
+           "deletes the journal."
         << true << false;
     QTest::newRow("dry run: torn journal waits")
         << "torn" << true << e(RomError::None) << "and the next change deletes it" << true << false;
@@ -393,12 +437,14 @@ void TestRomJournal::journalThatCannotBeDeletedStays_data()
                           "more to put back, but deleting it failed: " +
                           QString::fromStdString(systemErrorText(EIO)) +
                           ". The file is as it was before that change; file.bin-journal stays "
-                          "for the next try (the next change, or vornic-patch recover).\n"
-                          "Nothing was written.";
+                          "for the next try (the next change, or vornic-patch recover).\n";
+    // Putting the old bytes back wrote to the file: only nothing else was.
     QTest::newRow("a whole journal found")
-        << "whole" << e(RomError::FoundJournalStays) << stays << "before";
+        << "whole" << e(RomError::FoundJournalStays) << stays + "Nothing else was written."
+        << "before";
     QTest::newRow("a torn journal found")
-        << "torn" << e(RomError::FoundJournalStays) << stays << "as left";
+        << "torn" << e(RomError::FoundJournalStays) << stays + "Nothing was written."
+        << "as left";
 }
 
 void TestRomJournal::journalThatCannotBeDeletedStays()
@@ -430,7 +476,7 @@ void TestRomJournal::journalThatCannotBeDeletedStays()
     // A torn journal was never put back: its two bytes stay as the interruption left them.
     QByteArray expected = romAfter();
     if (journal == "torn")
-        expected.replace(8, 2, "\xFF\xFF");
+        expected.replace(8, 1, "\xFF");
     QCOMPARE(*readFile("file.bin"), expected);
 }
 
@@ -458,6 +504,7 @@ void TestRomJournal::fileShrunkDuringTheChangeIsReported()
                  message.contains("kept in file.bin-journal"),
              qPrintable(message));
     QVERIFY(QFileInfo::exists("file.bin-journal"));
+    QCOMPARE(QFileInfo("file.bin").size(), 32); // never grown back by the writes after
 
     // The journal no longer fits the file: the next change leaves both alone and says so.
     const RomReport next = nextChange();
@@ -467,6 +514,176 @@ void TestRomJournal::fileShrunkDuringTheChangeIsReported()
                  nextMessage.contains("Cannot write file.bin"),
              qPrintable(nextMessage));
     QVERIFY(QFileInfo::exists("file.bin-journal"));
+}
+
+void TestRomJournal::changeGoesOnWithoutWhatCannotBeHad_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("notice");
+
+    const QString off = "Crash protection was off for this change: ";
+    QTest::newRow("the folder cannot be synced (EIO): no journal is left")
+        << "folder sync fails"
+        << off + "file.bin-journal cannot be created (" +
+               QString::fromStdString(systemErrorText(EIO)) + ").";
+    // A ROM name or path so long that the journal's name is longer than the system takes:
+    // no journal can exist under it, and none is said to wait.
+    const QString tooLong = QString::fromStdString(systemErrorText(ENAMETOOLONG));
+    QTest::newRow("a ROM name of 250 bytes") << "long name"
+                                             << "-journal cannot be created (" + tooLong + ").";
+    QTest::newRow("a ROM path of 4,090 bytes") << "long path"
+                                               << "-journal cannot be created (" + tooLong + ").";
+    QTest::newRow("a file system without locks (ENOLCK)")
+        << "no locks"
+        << "Other programs were not kept out during this change: file.bin cannot "
+           "be locked (" +
+               QString::fromStdString(systemErrorText(ENOLCK)) + ").";
+}
+
+void TestRomJournal::changeGoesOnWithoutWhatCannotBeHad()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, notice);
+    WorkingDirectory dir;
+    std::string path = "file.bin";
+    if (setup == "long name") {
+        path = std::string(250, 'r');
+    } else if (setup == "long path") {
+        // Folders of 200 bytes each, then a name that brings the path to 4,090 bytes.
+        std::string folder = dir.path().toStdString();
+        while (folder.size() + 201 < 4090 - 10) {
+            folder += '/' + std::string(200, 'd');
+            QVERIFY(QDir().mkdir(QString::fromStdString(folder)));
+        }
+        path = folder + '/' + std::string(4090 - folder.size() - 1, 'r');
+    }
+    writeFile(QString::fromStdString(path), romBefore());
+    FaultyRomIo io(setup == "folder sync fails" ? Call::SyncDirectory
+                   : setup == "no locks"        ? Call::Lock
+                                                : Call::None,
+                   0, setup == "no locks" ? ENOLCK : EIO);
+    const RomWrite write{0x11, 1, 30};
+    if (setup.startsWith("long")) {
+        const RomReport dry = writeRom(std::span(&write, 1), {.path = path, .dryRun = true});
+        QVERIFY2(dry.ok() && joined(dry.notices())
+                                 .contains("A real change would run without crash protection: "),
+                 dry.message().c_str());
+    }
+
+    const RomReport report = writeRom(std::span(&write, 1), {.path = path, .io = &io});
+
+    QVERIFY2(report.ok(), report.message().c_str());
+    const QString notices = joined(report.notices());
+    QVERIFY2(notices.contains(notice) && !notices.contains("interrupted"), qPrintable(notices));
+    QByteArray expected = romBefore();
+    expected[30] = '\x11';
+    QCOMPARE(*readFile(QString::fromStdString(path)), expected);
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(journalPathFor(path))));
+    QCOMPARE(io.closes, io.opens);
+    // Nothing waits: the next change, a look and recover find no journal.
+    QCOMPARE(lookAtJournal(path).journal, JournalFound::None);
+    QCOMPARE(lookAtJournal(path).wouldFail, RomError::None);
+    const RomReport recovered = recoverRom({.path = path});
+    QVERIFY2(recovered.ok() && recovered.journal == JournalFound::None,
+             recovered.message().c_str());
+    const RomWrite again{0x12, 1, 31};
+    const RomReport next = writeRom(std::span(&again, 1), {.path = path});
+    QVERIFY2(next.ok() && next.journal == JournalFound::None, next.message().c_str());
+    expected[31] = '\x12';
+    QCOMPARE(*readFile(QString::fromStdString(path)), expected);
+}
+
+// A name the journal was given besides its own, as a backup with hard links keeps one: once
+// the change lands, that name holds a torn journal, never one that could take it back.
+void TestRomJournal::retiredJournalCannotComeBackWhole()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("hard links are made here with POSIX calls");
+#else
+    WorkingDirectory dir;
+    writeFile("file.bin", romBefore());
+    FaultyRomIo io;
+    io.onceAfterWrites(1, "file.bin", [] { QCOMPARE(::link("file.bin-journal", "kept-link"), 0); });
+    const RomReport report = writeRom(kSixWrites, {.io = &io});
+    QVERIFY2(report.ok(), report.message().c_str());
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+    const QByteArray kept = *readFile("kept-link");
+    QVERIFY(!kept.isEmpty() && kept.size() < 512);
+    QCOMPARE(kept, QByteArray(kept.size(), '\0'));
+
+    // Put back under the journal's name, it is torn, and the change stays.
+    QVERIFY(QFile::rename("kept-link", "file.bin-journal"));
+    const RomReport next = nextChange();
+    QVERIFY2(next.ok(), next.message().c_str());
+    QCOMPARE(next.journal, JournalFound::TornDeleted);
+    QCOMPARE(*readFile("file.bin"), romAfter());
+#endif
+}
+
+// One-byte writes over every byte of a small ROM make the largest journal it may have: it is
+// written, and read back whole by the recovery.
+void TestRomJournal::largestJournalIsWrittenAndReadBack()
+{
+    WorkingDirectory dir;
+    const QByteArray before = romBefore();
+    writeFile("file.bin", before);
+    std::vector<RomWrite> writes;
+    for (int i = 0; i < before.size(); ++i)
+        writes.push_back({0x5A, 1, i});
+    FaultyRomIo io(Call::Write, before.size() / 2, EIO, true);
+    io.failOnlyOn = "file.bin";
+    const RomReport failed = writeRom(writes, {.io = &io});
+    QCOMPARE(failed.error, RomError::WriteFailed);
+    QVERIFY(failed.journalKept);
+    QCOMPARE(QFileInfo("file.bin-journal").size(), largestJournalFor(before.size()));
+
+    const RomReport recovered = recoverRom();
+    QVERIFY2(recovered.ok(), recovered.message().c_str());
+    QCOMPARE(recovered.journal, JournalFound::Recovered);
+    QCOMPARE(recovered.journalWrites, writes.size());
+    QCOMPARE(*readFile("file.bin"), before);
+}
+
+void TestRomJournal::recoverNoticesARomRenamedOverIt()
+{
+    WorkingDirectory dir;
+    leaveInterruptedChange("whole");
+    writeFile("other.bin", romBefore());
+    // Another program renames a file over the ROM while its old bytes go back.
+    FaultyRomIo io;
+    io.onceAfterWrites(1, "file.bin", [] { QVERIFY(std::rename("other.bin", "file.bin") == 0); });
+    const RomReport report = recoverRom({.io = &io});
+
+    QCOMPARE(report.error, RomError::RecoveryFailed);
+    QVERIFY(report.journalKept);
+    QVERIFY(QFileInfo::exists("file.bin-journal"));
+    QVERIFY2(QString::fromStdString(report.message()).contains("could not all be put back"),
+             report.message().c_str());
+}
+
+// Only recover puts a journal of the earliest format back; when that fails, the message says
+// so, not that the next change will.
+void TestRomJournal::earliestFormatThatCannotGoBackNamesRecover()
+{
+    WorkingDirectory dir;
+    const QByteArray rom = romBefore();
+    writeFile("file.bin", QByteArray(rom).replace(8, 1, "\xFF"));
+    RomFileStatus status;
+    QCOMPARE(systemRomIo().statusOfPath("file.bin", status), 0);
+    writeFile("file.bin-journal", QByteArray::fromStdString(VornicTest::earlierFormatJournal(
+                                      identityOf(status), {{8, {std::uint8_t(rom[8])}, {}}})));
+    FaultyRomIo io(Call::Write, 0, EIO, true);
+
+    const RomReport report = recoverRom({.io = &io});
+
+    QCOMPARE(report.error, RomError::RecoveryFailed);
+    const QString message = QString::fromStdString(report.message());
+    QVERIFY2(
+        message.contains("stays for the next try (vornic-patch recover)") &&
+            message.contains("kept in file.bin-journal: vornic-patch recover puts them back") &&
+            !message.contains("next change"),
+        qPrintable(message));
+    QCOMPARE(writeRom(kSixWrites).error, RomError::EarlierJournal);
 }
 
 QTEST_GUILESS_MAIN(TestRomJournal)

@@ -1,7 +1,12 @@
 // Journals as an interrupted change leaves them, made in a line or two: each range with its
 // offset, its old bytes and its new bytes. Needs no Qt, so the Windows tests use it too.
+//
+// journalOf makes one of the format before today's ("VORNICJ2", no CRC-32 of the ROM), as the
+// version before left them and as the program still reads them; withRomChecksum makes it one
+// of today's, for the ROM file as it was before the change.
 #pragma once
 
+#include "rom/journal_recovery.h"
 #include "rom/rom_journal.h"
 
 #include <cstdint>
@@ -22,9 +27,26 @@ inline VornicEditor::Journal journalOf(const VornicEditor::RomIdentity& rom,
                                        std::initializer_list<RangeBytes> ranges)
 {
     VornicEditor::Journal journal;
+    journal.version = 2;
     journal.rom = rom;
     for (const RangeBytes& range : ranges)
         journal.add(range.offset, range.before, range.after);
+    return journal;
+}
+
+// Today's journal of the same change: the CRC-32 of the ROM at romPath, as it is with the
+// journal's old bytes in its ranges, which is the ROM before the change.
+inline VornicEditor::Journal withRomChecksum(VornicEditor::Journal journal,
+                                             const std::string& romPath)
+{
+    VornicEditor::RomIo& io = VornicEditor::systemRomIo();
+    const int fd = io.openForReading(romPath);
+    VornicEditor::RomFileStatus status;
+    journal.version = 3;
+    if (fd >= 0 && io.status(fd, status) == 0)
+        VornicEditor::romChecksum(io, fd, status.size, &journal, journal.romChecksum);
+    if (fd >= 0)
+        io.close(fd);
     return journal;
 }
 

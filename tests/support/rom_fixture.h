@@ -117,9 +117,23 @@ public:
     Partial partial = Partial::None;
     std::size_t partialBytes = 0;
     int exitAtCall = -1; // ends the process with _exit before the call with this index
+    // When set, only calls on the file of this name count towards the one that fails.
+    QString failOnlyOn;
     // Runs before the call with index hookAtCall, as another program might act at that moment.
     int hookAtCall = -1;
     std::function<void()> hook;
+    // Sets hook to act once, before the first call after the count-th write to file, as
+    // another program acting between two steps of a change.
+    void onceAfterWrites(int count, const QString& file, std::function<void()> act)
+    {
+        hookAtCall = 0;
+        hook = [this, count, entry = "write " + file, act = std::move(act)] {
+            if (log.count(entry) == count)
+                act();
+            else
+                ++hookAtCall;
+        };
+    }
     // Changes what status calls say of a file, by its name: another owner, other bits.
     std::function<void(const std::string&, VornicEditor::RomFileStatus&)> adjustStatus;
 
@@ -247,7 +261,10 @@ private:
         if (calls == hookAtCall && hook)
             hook();
         ++calls;
-        log << QString("%1 %2").arg(what, QString::fromStdString(file).section('/', -1));
+        const QString name = QString::fromStdString(file).section('/', -1);
+        log << QString("%1 %2").arg(what, name);
+        if (!failOnlyOn.isEmpty() && name != failOnlyOn)
+            return false;
         const int seen = seen_[static_cast<int>(call)]++;
         if (call != call_ || (seen != nth_ && !(failAllAfter_ && seen > nth_)))
             return false;

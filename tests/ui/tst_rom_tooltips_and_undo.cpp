@@ -222,13 +222,15 @@ void TestRomTooltipsAndUndo::rowTooltipsSayWhatTheRomHolds()
 
 void TestRomTooltipsAndUndo::tooltipsShowTheRomAsTheWaitingJournalLeavesIt()
 {
-    // An interrupted change left 0x3FA2A0 half written (60 over EE); Apply puts EE back first.
+    // An interrupted change wrote 0x3FA2A0 (60 over EE) but not yet 0x10; Apply puts EE back
+    // first.
     writeFile("file.bin", withByte(startRom(), 0x3FA2A0, char(0x60)));
     VornicEditor::RomFileStatus status;
     QCOMPARE(VornicEditor::systemRomIo().statusOfPath("file.bin", status), 0);
     writeFile("file.bin-journal",
-              QByteArray::fromStdString(VornicTest::journalFileBytes(VornicTest::journalOf(
-                  VornicEditor::identityOf(status), {{0x3FA2A0, {0xEE}, {0x60}}}))));
+              QByteArray::fromStdString(VornicTest::journalFileBytes(
+                  VornicTest::journalOf(VornicEditor::identityOf(status),
+                                        {{0x3FA2A0, {0xEE}, {0x60}}, {0x10, {0xEE}, {0x01}}}))));
     auto* characters = control<QListWidget>(*window_, "listBox1");
     QCOMPARE(rowTooltip(characters, 3),
              "Brom Invinsibelity: neither\n0x3FA2A0  EE  (on: 60, off: A4)\n"
