@@ -77,12 +77,13 @@ using RunCommand = CommandOutcome (*)(const Request&, std::ostream&);
 
 // Which function runs each command. --version is answered apart: it needs the program's
 // version, which no command is given.
-constexpr std::array<std::pair<Command, RunCommand>, 10> kCommands{{
+constexpr std::array<std::pair<Command, RunCommand>, 11> kCommands{{
     {Command::List, runList},
     {Command::Show, runShow},
     {Command::Info, runInfo},
     {Command::Apply, runApply},
-    {Command::ApplyIps, runApplyIps},
+    {Command::ApplyIps, runApplyPatches},
+    {Command::ApplyBps, runApplyPatches},
     {Command::Ips, runIps},
     {Command::Bps, runBps},
     {Command::Diff, runDiff},

@@ -14,7 +14,12 @@ constexpr std::string_view kProgramHelp = R"help(Usage: vornic-patch list [--nam
                           [ENTRY VALUE ...]
        vornic-patch apply --undo-ips FILE [--rom PATH] ENTRY VALUE
                           [ENTRY VALUE ...]
-       vornic-patch apply-ips PATCH [--rom PATH] [--dry-run | --undo-ips FILE]
+       vornic-patch apply --output NEW [--rom PATH] ENTRY VALUE
+                          [ENTRY VALUE ...]
+       vornic-patch apply-ips PATCH [PATCH ...] [--rom PATH] [--output NEW]
+                              [--dry-run | --undo-ips FILE]
+       vornic-patch apply-bps PATCH [PATCH ...] [--rom PATH] [--output NEW]
+                              [--dry-run | --undo-ips FILE]
        vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
        vornic-patch bps -o OUT.bps [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
        vornic-patch diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps
@@ -39,9 +44,13 @@ Commands:
          as it was. Prints each write as its offset, the bytes before and the
          bytes after.
   apply-ips
-         Apply the IPS patch PATCH to the ROM image as one change, with the
-         checks of apply. The whole patch is checked first; the ROM image is
-         never made longer.
+         Apply the patches PATCH, IPS or BPS, to the ROM image as one change,
+         with the checks of apply. Every patch is checked first, against the
+         ROM image as it is; two that write different bytes at one offset are
+         refused. The ROM image is never made longer or shorter in place.
+  apply-bps
+         The same as apply-ips, named for BPS patches: both take either format,
+         told by the patch's first bytes, and a mix of the two.
   ips    Write the entries' writes, in the order given, to OUT.ips as an IPS
          patch: one record per write, never merged. The ROM image is not
          changed.
@@ -69,20 +78,25 @@ shows it, and is written as the editor would write it.
 )help";
 
 constexpr std::string_view kProgramOptions = R"help(Options:
-  --rom PATH          show, info, apply, apply-ips, bps, recover: the ROM image
+  --rom PATH          show, info, apply, apply-ips, apply-bps, bps, recover: the
+                      ROM image
                       (default: file.bin in the working directory). ips: the
                       ROM to read the byte at 0x454F45 from, read only when a
                       write starts at 0x454F46 (see vornic-patch help ips).
-  --dry-run           apply, apply-ips: check everything and print the writes,
-                      but write nothing; the ROM is opened for reading only.
-  --undo-ips FILE     apply, apply-ips: once the change has landed, write FILE,
-                      an IPS patch that puts back every byte the change
-                      overwrote.
+  --dry-run           apply, apply-ips, apply-bps: check everything and print the
+                      writes, but write nothing; the ROM is opened for reading
+                      only.
+  --undo-ips FILE     apply, apply-ips, apply-bps: once the change has landed,
+                      write FILE, an IPS patch that puts back every byte the
+                      change overwrote. A FILE of - is standard output.
   --json              show: print one JSON document instead of text.
   --discard           recover: delete the journal without putting anything
                       back.
   -o, --output PATH   ips, bps, diff: the patch file to write, whole or not at
-                      all.
+                      all; - writes it to standard output, and the report goes
+                      to standard error. apply, apply-ips, apply-bps: write the
+                      patched ROM image to PATH, a new file, and leave the ROM
+                      image as it is.
   --format ips|bps    diff: the patch's format, where the name of -o does not
                       end in .ips or .bps.
   --names             list: only the names, one entry a line: its name, a tab
@@ -148,6 +162,8 @@ constexpr std::string_view kApplyHelp =
                           [ENTRY VALUE ...]
        vornic-patch apply --undo-ips FILE [--rom PATH] ENTRY VALUE
                           [ENTRY VALUE ...]
+       vornic-patch apply --output NEW [--rom PATH] ENTRY VALUE
+                          [ENTRY VALUE ...]
 
 Applies the entries, in the order given, to the ROM image as one change, with
 the checks of the editor's Apply: every write is checked before the first byte
@@ -164,29 +180,51 @@ constexpr std::string_view kApplyOptions = R"help(Options:
                       puts back every byte the change overwrote, in reverse
                       order; apply-ips FILE then gives the ROM image back as it
                       was. Written whole or not at all, and not at all when the
-                      change fails.
+                      change fails. A FILE of - is standard output.
+  -o, --output NEW    Write the patched ROM image to NEW, whole or not at all,
+                      and leave the ROM image as it is: no journal, no lock.
 
 )help";
 
 constexpr std::string_view kApplyIpsHelp =
-    R"help(Usage: vornic-patch apply-ips PATCH [--rom PATH] [--dry-run | --undo-ips FILE]
+    R"help(Usage: vornic-patch apply-ips PATCH [PATCH ...] [--rom PATH] [--output NEW]
+                              [--dry-run | --undo-ips FILE]
+       vornic-patch apply-bps PATCH [PATCH ...] [--rom PATH] [--output NEW]
+                              [--dry-run | --undo-ips FILE]
 
-Applies the IPS patch PATCH (plain records and runs of one byte) to the ROM
-image as one change, with the checks of apply. The whole patch is checked
-first: a file that is not an IPS patch or is cut short, a missing "EOF",
-anything after "EOF" (such as a size to cut the ROM to) and a record at or past
-the end of the ROM are refused, naming the record's offset in the patch, and
-nothing is written. The ROM image is never made longer.
+Applies the patches PATCH to the ROM image as one change, with the checks of
+apply. apply-ips and apply-bps are the same command: each takes IPS and BPS
+patches alike, told by their first bytes ("PATCH" or "BPS1"), and a mix of
+both. A PATCH of - is read from standard input, once at most.
+
+Every patch is read whole and checked first, against the ROM image as it is
+before the change, and nothing is written if any is refused. An IPS patch: a
+file cut short, a missing "EOF", anything after "EOF" (such as a size to cut
+the ROM to) and a record at or past the end of the ROM, naming the record's
+offset in the patch. A BPS patch: its own CRC32, the ROM's size and CRC32
+against the source's it names (both values are told), and the CRC32 of the
+target it builds. A BPS patch whose target has another size than the ROM image
+is refused: a ROM image is never made longer or shorter in place; write the
+patched image to a new file with --output NEW instead.
+
+Several patches are combined: where two write different bytes at one offset,
+the change is refused, naming both patches and the first offsets where they
+collide; bytes they agree on are written once. Only the bytes that differ are
+written, all of them as one change, with one journal and one undo patch.
 
 )help";
 
 constexpr std::string_view kApplyIpsOptions = R"help(Options:
   --rom PATH          The ROM image to patch (default: file.bin in the working
                       directory).
-  --dry-run           Check everything and print the records, but write
+  -o, --output NEW    Write the patched ROM image to NEW, whole or not at all,
+                      and leave the ROM image as it is (no journal, no lock). A
+                      BPS patch may change the size here.
+  --dry-run           Check everything and print the writes, but write
                       nothing.
   --undo-ips FILE     Once the change has landed, write FILE, an IPS patch that
-                      puts back every byte the change overwrote.
+                      puts back every byte the change overwrote. A FILE of - is
+                      standard output.
 
 )help";
 
@@ -328,6 +366,7 @@ std::string helpText(std::optional<Command> topic)
     case Command::Apply:
         return joined({kApplyHelp, kEntryHelp, kApplyOptions, kSafetyHelp, kExitStatusHelp});
     case Command::ApplyIps:
+    case Command::ApplyBps:
         return joined({kApplyIpsHelp, kApplyIpsOptions, kSafetyHelp, kExitStatusHelp});
     case Command::Ips:
         return joined({kIpsHelp, kEntryHelp, kIpsOptions, kExitStatusHelp});

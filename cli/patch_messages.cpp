@@ -138,7 +138,7 @@ std::string collisionText(const MergedWrites& merged, std::span<const PatchWrite
                    hexOffset(std::int64_t(collision.offsets[i]));
     return first + " and " + second + " write different bytes at " + offsets + " (at " +
            hexOffset(std::int64_t(collision.offsets[0])) + ": " + hexByte(collision.firstByte) +
-           " and " + hexByte(collision.secondByte) + "): the patches collide";
+           " and " + hexByte(collision.secondByte) + "): the patches collide.";
 }
 
 } // namespace VornicEditor::Cli

@@ -2,6 +2,7 @@
 
 #include "cli/edit_distance.h"
 
+#include <algorithm>
 #include <array>
 
 namespace VornicEditor::Cli
@@ -14,7 +15,7 @@ enum class Operands {
     None,
     EntryValuePairs, // ENTRY VALUE pairs, at least one
     EntryNames,      // ENTRY names, none meaning all of them
-    OnePatchFile,    // the patch file to apply
+    PatchFiles,      // the patch files to apply, one or more
     AnyPatchFile,    // the IPS or BPS patch file to read
     TwoImages,       // ORIGINAL and MODIFIED, the ROM images to compare
 };
@@ -26,6 +27,7 @@ struct CommandSyntax {
     Operands operands = Operands::None;
     bool takesRom = false;               // --rom PATH
     bool needsOutput = false;            // -o PATH, the file to write
+    bool takesOutput = false;            // -o/--output NEW, a patched copy instead of in place
     bool takesDryRun = false;            // --dry-run
     bool takesNames = false;             // --names
     bool takesJson = false;              // --json
@@ -50,12 +52,21 @@ constexpr std::array kCommands{
                   .word = "apply",
                   .operands = Operands::EntryValuePairs,
                   .takesRom = true,
+                  .takesOutput = true,
                   .takesDryRun = true,
                   .takesUndoIps = true},
     CommandSyntax{.command = Command::ApplyIps,
                   .word = "apply-ips",
-                  .operands = Operands::OnePatchFile,
+                  .operands = Operands::PatchFiles,
                   .takesRom = true,
+                  .takesOutput = true,
+                  .takesDryRun = true,
+                  .takesUndoIps = true},
+    CommandSyntax{.command = Command::ApplyBps,
+                  .word = "apply-bps",
+                  .operands = Operands::PatchFiles,
+                  .takesRom = true,
+                  .takesOutput = true,
                   .takesDryRun = true,
                   .takesUndoIps = true},
     CommandSyntax{.command = Command::Ips,
@@ -247,7 +258,8 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         } else if (name == "--rom" && syntax->takesRom) {
             if (!takePath(arguments, i, name, inlineValue, request.romPath, error))
                 return refuse(error);
-        } else if ((name == "-o" || name == "--output") && syntax->needsOutput) {
+        } else if ((name == "-o" || name == "--output") &&
+                   (syntax->needsOutput || syntax->takesOutput)) {
             if (!takePath(arguments, i, name, inlineValue, output, error))
                 return refuse(error);
         } else if (name == "--format" && syntax->takesFormat) {
@@ -267,11 +279,15 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         request.names = std::move(positionals);
         return {std::move(request), {}};
     }
-    if (syntax->operands == Operands::OnePatchFile) {
-        if (positionals.size() != 1)
-            return refuse(command + " needs exactly one IPS patch file, but was given " +
-                          std::to_string(positionals.size()));
+    if (syntax->takesOutput && output)
+        request.outputPath = *output;
+    if (syntax->operands == Operands::PatchFiles) {
+        if (positionals.empty())
+            return refuse(command + " needs at least one patch file, IPS or BPS");
+        if (std::count(positionals.begin(), positionals.end(), "-") > 1)
+            return refuse(command + " can read only one patch from standard input (\"-\")");
         request.patchPath = positionals[0];
+        request.patchPaths = std::move(positionals);
         return {std::move(request), {}};
     }
     if (syntax->operands == Operands::AnyPatchFile) {

@@ -21,7 +21,8 @@ enum class Command {
     Show,     // say what the ROM image holds at the entries' offsets, and its checksums
     Info,     // tell what an IPS or BPS patch file holds, and whether it fits the ROM image
     Apply,    // write the entries into the ROM image as one change
-    ApplyIps, // apply an IPS patch file to the ROM image as one change
+    ApplyIps, // apply one or more patch files (IPS, or BPS too) to the ROM image as one change
+    ApplyBps, // the same, named for BPS patches: both take either format, told by its magic
     Ips,      // write the entries' writes as an IPS patch file
     Bps,      // write a BPS patch from the ROM as it is to the ROM with the entries applied
     Diff,     // write an IPS or BPS patch from one ROM image to another
@@ -43,14 +44,15 @@ struct Request {
     Command command = Command::Help;
     std::optional<Command> helpTopic;   // help: the command to tell about; none: all of them
     std::optional<std::string> romPath; // --rom; falls back to file.bin
-    std::string outputPath;             // -o, ips, bps and diff only
+    std::string outputPath;             // -o: ips, bps, diff; apply*: the patched copy, or empty
     bool dryRun = false;                // --dry-run, apply and apply-ips
     bool namesOnly = false;             // --names, list only
     std::vector<EntryArgument> entries;
     bool json = false;                      // --json, show only
     std::optional<std::string> undoIpsPath; // --undo-ips, apply and apply-ips
     std::vector<std::string> names;         // show: the entries to show, all when empty
-    std::string patchPath;                  // apply-ips: the IPS patch to apply; info: the patch
+    std::string patchPath;                  // info: the patch; apply-ips/-bps: the first
+    std::vector<std::string> patchPaths;    // apply-ips/-bps: every patch, in order, "-" stdin
     std::string originalPath;               // diff: the ROM image the patch starts from
     std::string modifiedPath;               // diff: the ROM image the patch leads to
     std::optional<PatchFormat> format;      // --format, diff only; else from the output's name

@@ -14,11 +14,12 @@
 namespace VornicEditor::Cli
 {
 
-std::string undoPathProblem(const std::string& undoPath, const std::string& romPath)
+std::string undoPathProblem(const std::string& undoPath, const std::string& romPath,
+                            std::string_view option)
 {
     std::error_code ignored;
     if (std::filesystem::equivalent(pathFromUtf8(undoPath), pathFromUtf8(romPath), ignored))
-        return "--undo-ips " + undoPath + " is the ROM image itself; name another file";
+        return std::string(option) + " " + undoPath + " is the ROM image itself; name another file";
     return {};
 }
 

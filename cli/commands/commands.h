@@ -33,11 +33,14 @@ CommandOutcome runInfo(const Request& request, std::ostream& out);
 // the patch that takes it back.
 CommandOutcome runApply(const Request& request, std::ostream& out);
 
-// `apply-ips PATCH`: an IPS patch applied to the ROM image with the guarantees of `apply`.
-// The whole patch is read and every record checked, against the format and against the ROM's
-// size (the ROM is never made longer), before the first byte moves; then all its records go
-// to the ROM writer as one change, which lands whole or not at all.
-CommandOutcome runApplyIps(const Request& request, std::ostream& out);
+// `apply-ips PATCH...` and `apply-bps PATCH...`: one or more patches, IPS or BPS whichever
+// command is used (told by their first bytes), applied with the guarantees of `apply`. Every
+// patch is read whole and checked against the ROM as it is before the change: IPS records
+// against its size (the ROM is never made longer), a BPS patch's CRC-32s and its target. Then
+// their writes are merged, refused where two patches write different bytes at one offset, and
+// go to the ROM writer as one change, which lands whole or not at all; or, with --output, the
+// patched image is written whole to a new file and the ROM is only read.
+CommandOutcome runApplyPatches(const Request& request, std::ostream& out);
 
 // `ips -o OUT.ips`: the entries' writes as an IPS patch, written as one whole file.
 CommandOutcome runIps(const Request& request, std::ostream& out);
