@@ -109,8 +109,12 @@ int runCommandLine(std::span<const std::string> arguments, std::string_view vers
     });
     if (command == kCommands.end())
         return kExitDone;
+    // A file written to standard output has it to itself: the report goes to standard error.
+    const bool outputIsStandardOutput =
+        request.outputPath == "-" || request.undoIpsPath.value_or("") == "-";
+    std::ostream& report = outputIsStandardOutput ? err : out;
     try {
-        return finish(out, err, command->second(request, out));
+        return finish(report, err, command->second(request, report));
     } catch (const std::bad_alloc&) {
         // A patch or a change too large for this machine's memory: said, not a crash. The ROM
         // writer allocates what a change needs before its first byte moves.

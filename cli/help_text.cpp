@@ -219,7 +219,8 @@ constexpr std::string_view kApplyIpsOptions = R"help(Options:
                       directory).
   -o, --output NEW    Write the patched ROM image to NEW, whole or not at all,
                       and leave the ROM image as it is (no journal, no lock). A
-                      BPS patch may change the size here.
+                      BPS patch may change the size here. A NEW of - is
+                      standard output.
   --dry-run           Check everything and print the writes, but write
                       nothing.
   --undo-ips FILE     Once the change has landed, write FILE, an IPS patch that
@@ -238,7 +239,8 @@ image is not changed.
 )help";
 
 constexpr std::string_view kIpsOptions = R"help(Options:
-  -o, --output PATH   The IPS patch file to write.
+  -o, --output PATH   The IPS patch file to write. A PATH of - writes it to standard
+                      output, and the report goes to standard error.
   --rom PATH          The ROM to read the byte at 0x454F45 from, read only when
                       a write starts at 0x454F46 (see below).
 
@@ -265,7 +267,8 @@ bytes before and the bytes after.
 )help";
 
 constexpr std::string_view kBpsOptions = R"help(Options:
-  -o, --output PATH   The BPS patch file to write.
+  -o, --output PATH   The BPS patch file to write. A PATH of - writes it to standard
+                      output, and the report goes to standard error.
   --rom PATH          The ROM image the patch starts from (default: file.bin in
                       the working directory).
 
@@ -290,7 +293,8 @@ with the advice to write a .bps patch, which carries both. A BPS patch holds
 the CRC32 of both images and of itself.
 
 Options:
-  -o, --output PATH   The patch file to write.
+  -o, --output PATH   The patch file to write. A PATH of - writes it to standard
+                      output, and the report goes to standard error.
   --format ips|bps    The patch's format, whatever the name of -o ends in.
 
 )help";

@@ -273,6 +273,8 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         }
     }
 
+    if (output && *output == "-" && request.undoIpsPath.value_or("") == "-")
+        return refuse(command + ": --undo-ips and --output cannot both be standard output (\"-\")");
     if (request.dryRun && request.undoIpsPath)
         return refuse(command + ": --undo-ips cannot go with --dry-run, which changes nothing");
     if (syntax->operands == Operands::EntryNames) {

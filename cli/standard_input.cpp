@@ -42,6 +42,22 @@ WholeFileRead readStandardInput(std::size_t largest)
     }
 }
 
+std::string writeStandardOutput(std::span<const std::uint8_t> bytes)
+{
+#ifdef _WIN32
+    // Text mode would turn every LF byte of the patch into CR LF.
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    errno = 0;
+    const std::size_t put = std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (std::fflush(stdout) != 0 || put != bytes.size()) {
+        const int reason = errno;
+        return reason != 0 ? systemErrorText(reason) : "standard output failed";
+    }
+    return {};
+}
+
 WholeFileRead readPatchInput(const std::string& path)
 {
     return path == kStandardInputName ? readStandardInput() : readWholeFile(path);
@@ -50,6 +66,11 @@ WholeFileRead readPatchInput(const std::string& path)
 std::string patchInputName(const std::string& path)
 {
     return path == kStandardInputName ? kStandardInputText : printableName(path);
+}
+
+std::string outputName(const std::string& path)
+{
+    return path == kStandardInputName ? kStandardOutputText : printableName(path);
 }
 
 std::string thePatch(const std::string& path)

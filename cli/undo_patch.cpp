@@ -3,6 +3,7 @@
 #include "cli/patch_messages.h"
 #include "cli/text_output.h"
 #include "cli/utf8_path.h"
+#include "cli/standard_input.h"
 #include "cli/whole_file.h"
 #include "patch/change_reversal.h"
 #include "patch/rom_reading.h"
@@ -41,10 +42,13 @@ CommandOutcome saveUndoPatch(std::span<const RomChange> landed, const std::strin
     if (!encoding.ok())
         return {kExitFileError, landedNote + ipsErrorText(encoding) + "."};
 
-    const FileResult written = writeWholeFile(undoPath, encoding.bytes, romPath);
+    const bool toStandardOutput = undoPath == kStandardInputName;
+    const FileResult written = toStandardOutput
+                                   ? FileResult{writeStandardOutput(encoding.bytes)}
+                                   : writeWholeFile(undoPath, encoding.bytes, romPath);
     if (!written.ok())
         return {kExitFileError, landedNote + written.error + "."};
-    out << "Wrote the undo patch " << undoPath << " ("
+    out << "Wrote the undo patch " << (toStandardOutput ? kStandardOutputText : undoPath) << " ("
         << plural(encoding.records.size(), "record", "records") << ").\n";
     CommandOutcome done;
     if (!written.notice.empty())

@@ -4,6 +4,7 @@
 #include "cli/patch_file.h"
 #include "cli/read_whole_file.h"
 #include "cli/rom_path.h"
+#include "cli/standard_input.h"
 #include "cli/text_output.h"
 #include "cli/undo_patch.h"
 #include "rom/rom_writer.h"
@@ -63,7 +64,7 @@ CommandOutcome runApply(const Request& request, std::ostream& out)
     // Success is told with the path as given; only messages about a failure need the folder.
     const std::string romAsGiven = request.romPath.value_or(kRomFileName);
     const std::string rom = printableName(romAsGiven);
-    const std::string target = toCopy ? printableName(request.outputPath) : rom;
+    const std::string target = toCopy ? outputName(request.outputPath) : rom;
     if (change.writes.empty() && !toCopy)
         out << "Nothing to write: " << rom << " is unchanged.\n";
     else if (request.dryRun)

@@ -348,7 +348,7 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
             << '\n';
         byteCount += changes[i].after.size();
     }
-    const std::string target = toCopy ? printableName(request.outputPath) : romName;
+    const std::string target = toCopy ? outputName(request.outputPath) : romName;
     const std::string what =
         oneIps ? plural(writes.size(), "record", "records") + " (" +
                      plural(byteCount, "byte", "bytes") + ")"

@@ -4,6 +4,7 @@
 #include "cli/patch_file.h"
 #include "cli/patch_messages.h"
 #include "cli/read_whole_file.h"
+#include "cli/standard_input.h"
 #include "cli/rom_path.h"
 #include "cli/utf8_path.h"
 #include "formats/bps_decoder.h"
@@ -41,10 +42,13 @@ CommandOutcome runDiff(const Request& request, std::ostream& out)
 {
     const std::string original = printableName(request.originalPath);
     const std::string modified = printableName(request.modifiedPath);
-    const std::string output = printableName(request.outputPath);
+    const std::string output = outputName(request.outputPath);
     const std::string nothing = " " + output + " was not written.";
     const std::optional<PatchFormat> format =
         request.format ? request.format : formatOfName(request.outputPath);
+    if (!format && request.outputPath == "-")
+        return {kExitUsageError,
+                "cannot tell the patch's format for standard output: give --format ips or bps"};
     if (!format)
         return {kExitUsageError, "cannot tell the patch's format from the name " + output +
                                      ": end it in .ips or .bps, or give --format ips or bps"};
