@@ -83,9 +83,9 @@ constexpr std::string_view kProgramOptions = R"help(Options:
                       (default: file.bin in the working directory). ips: the
                       ROM to read the byte at 0x454F45 from, read only when a
                       write starts at 0x454F46 (see vornic-patch help ips).
-  --dry-run           apply, apply-ips, apply-bps: check everything and print the
-                      writes, but write nothing; the ROM is opened for reading
-                      only.
+  --dry-run           apply, apply-ips, apply-bps: check everything and print
+                      the writes, but write nothing; the ROM is opened for
+                      reading only.
   --undo-ips FILE     apply, apply-ips, apply-bps: once the change has landed,
                       write FILE, an IPS patch that puts back every byte the
                       change overwrote. A FILE of - is standard output.
@@ -239,8 +239,8 @@ image is not changed.
 )help";
 
 constexpr std::string_view kIpsOptions = R"help(Options:
-  -o, --output PATH   The IPS patch file to write. A PATH of - writes it to standard
-                      output, and the report goes to standard error.
+  -o, --output PATH   The IPS patch file to write. A PATH of - writes it to
+                      standard output, and the report goes to standard error.
   --rom PATH          The ROM to read the byte at 0x454F45 from, read only when
                       a write starts at 0x454F46 (see below).
 
@@ -267,8 +267,8 @@ bytes before and the bytes after.
 )help";
 
 constexpr std::string_view kBpsOptions = R"help(Options:
-  -o, --output PATH   The BPS patch file to write. A PATH of - writes it to standard
-                      output, and the report goes to standard error.
+  -o, --output PATH   The BPS patch file to write. A PATH of - writes it to
+                      standard output, and the report goes to standard error.
   --rom PATH          The ROM image the patch starts from (default: file.bin in
                       the working directory).
 
