@@ -359,7 +359,7 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
             << (oneIps ? " has no records; " : " change nothing; ") << romName
             << " is unchanged.\n";
     else if (request.dryRun)
-        out << "Dry run: " << what << " of " << patchList(patches)
+        out << "Dry run: " << what << (oneIps ? "" : " of " + patchList(patches))
             << " checked, nothing written to " << target << ".\n";
     else if (!toCopy)
         out << "Applied " << what << " of " << patchList(patches) << " to " << romName << ".\n";

@@ -379,11 +379,11 @@ void TestVornicPatch::refusesBadInput_data()
         QTest::newRow(name) << QStringList{"apply", entry, text} << "rom" << 2 << message;
     };
     usage("no arguments", {},
-          "No command given: use list, show, info, apply, apply-ips, ips, bps, diff, recover or "
-          "help");
-    usage("unknown command", {"patch", "characters:0", "1"},
-          "Unknown command \"patch\": use list, show, info, apply, apply-ips, ips, bps, diff, "
+          "No command given: use list, show, info, apply, apply-ips, apply-bps, ips, bps, diff, "
           "recover or help");
+    usage("unknown command", {"patch", "characters:0", "1"},
+          "Unknown command \"patch\": use list, show, info, apply, apply-ips, apply-bps, ips, bps, "
+          "diff, recover or help");
     usage("a mistyped command", {"aply", "characters:0", "1"},
           "Unknown command \"aply\": did you mean \"apply\"?");
     usage("help about no command", {"help", "patch"}, "Unknown command \"patch\"");
@@ -427,8 +427,8 @@ void TestVornicPatch::refusesBadInput_data()
           "The apply command has no option \"--dry-run=yes\"");
     usage("--dry-run is for apply", {"ips", "-o", "out.ips", "--dry-run", "characters:0", "1"},
           "The ips command has no option \"--dry-run\"");
-    usage("-o is for ips", {"apply", "-o", "out.ips", "characters:0", "1"},
-          "The apply command has no option \"-o\"");
+    usage("-o is not for show", {"show", "-o", "out.ips", "characters:0"},
+          "The show command has no option \"-o\"");
     usage("--rom without a path", {"apply", "characters:0", "1", "--rom"},
           "The option --rom needs a path");
     usage("--rom with an empty path", {"apply", "--rom=", "characters:0", "1"},
