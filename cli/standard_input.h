@@ -1,6 +1,7 @@
 // A patch named "-" on the command line, read from standard input as a whole, in binary on
-// every system; and an output named "-", written to standard output in binary. What it reads is bounded: a pipe can run without end, so more than the
-// largest patch a command takes is refused rather than held.
+// every system; and an output named "-", written to standard output in binary. What it reads is
+// bounded: a pipe can run without end, so more than the largest patch a command takes is refused
+// rather than held.
 #pragma once
 
 #include "cli/read_whole_file.h"

@@ -1,9 +1,9 @@
 #include "cli/undo_patch.h"
 
 #include "cli/patch_messages.h"
+#include "cli/standard_input.h"
 #include "cli/text_output.h"
 #include "cli/utf8_path.h"
-#include "cli/standard_input.h"
 #include "cli/whole_file.h"
 #include "patch/change_reversal.h"
 #include "patch/rom_reading.h"
@@ -43,9 +43,8 @@ CommandOutcome saveUndoPatch(std::span<const RomChange> landed, const std::strin
         return {kExitFileError, landedNote + ipsErrorText(encoding) + "."};
 
     const bool toStandardOutput = undoPath == kStandardInputName;
-    const FileResult written = toStandardOutput
-                                   ? FileResult{writeStandardOutput(encoding.bytes)}
-                                   : writeWholeFile(undoPath, encoding.bytes, romPath);
+    const FileResult written = toStandardOutput ? FileResult{writeStandardOutput(encoding.bytes)}
+                                                : writeWholeFile(undoPath, encoding.bytes, romPath);
     if (!written.ok())
         return {kExitFileError, landedNote + written.error + "."};
     out << "Wrote the undo patch " << (toStandardOutput ? kStandardOutputText : undoPath) << " ("

@@ -29,7 +29,8 @@ CommandOutcome runApply(const Request& request, std::ostream& out)
     const bool toCopy = !request.outputPath.empty();
     options.dryRun = request.dryRun || toCopy;
     if (toCopy) {
-        if (const std::string problem = undoPathProblem(request.outputPath, options.path, "--output");
+        if (const std::string problem =
+                undoPathProblem(request.outputPath, options.path, "--output");
             !problem.empty())
             return {kExitUsageError, problem};
     }
@@ -55,8 +56,7 @@ CommandOutcome runApply(const Request& request, std::ostream& out)
             if (std::size_t(change.offset) + std::size_t(change.byteCount) > copy.bytes.size())
                 return {kExitFileError, printableName(options.path) +
                                             " changed while it was read. Nothing was written."};
-            std::copy_n(change.after.begin(), change.byteCount,
-                        copy.bytes.begin() + change.offset);
+            std::copy_n(change.after.begin(), change.byteCount, copy.bytes.begin() + change.offset);
         }
     }
     printByChoice(out, chosen.choices, change, report.changes, changeLine);

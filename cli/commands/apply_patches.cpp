@@ -92,7 +92,6 @@ std::uint64_t journalSizeFor(const DeclaredWrites& declared)
            2 * declared.bytes;
 }
 
-
 constexpr std::string_view kBpsMagic = "BPS1";
 
 bool isBps(std::span<const std::uint8_t> bytes)
@@ -199,8 +198,8 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
     if (wholeRom) {
         romBytes = readWholeFile(romPath);
         if (!romBytes.ok())
-            return {kExitFileError,
-                    "cannot read " + printableName(romPath) + ": " + romBytes.error + "." + nothing};
+            return {kExitFileError, "cannot read " + printableName(romPath) + ": " +
+                                        romBytes.error + "." + nothing};
         romSize = static_cast<std::int64_t>(romBytes.bytes.size());
     }
     const bool romOk = wholeRom || rom.ok();
@@ -219,25 +218,28 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
                             nothing};
             }
             if (patch.built.target.size() != romBytes.bytes.size()) {
-                const std::string sizes =
-                    subject + " makes a ROM image of " +
-                    plural(patch.built.target.size(), "byte", "bytes") + " from " + romName +
-                    " (" + plural(romBytes.bytes.size(), "byte", "bytes") + ")";
+                const std::string sizes = subject + " makes a ROM image of " +
+                                          plural(patch.built.target.size(), "byte", "bytes") +
+                                          " from " + romName + " (" +
+                                          plural(romBytes.bytes.size(), "byte", "bytes") + ")";
                 if (!toCopy)
                     return {kExitUsageError,
-                            sizes + ", and a ROM image is never made longer or shorter in "
-                                    "place: write the patched ROM image to a new file with "
-                                    "--output NEW." +
+                            sizes +
+                                ", and a ROM image is never made longer or shorter in "
+                                "place: write the patched ROM image to a new file with "
+                                "--output NEW." +
                                 nothing};
                 if (patches.size() > 1)
                     return {kExitUsageError,
-                            sizes + ", which cannot be combined with other patches: apply it "
-                                    "on its own." +
+                            sizes +
+                                ", which cannot be combined with other patches: apply it "
+                                "on its own." +
                                 nothing};
                 if (request.undoIpsPath)
                     return {kExitUsageError,
-                            sizes + ", which an IPS undo patch cannot take back: leave out "
-                                    "--undo-ips and keep " +
+                            sizes +
+                                ", which an IPS undo patch cannot take back: leave out "
+                                "--undo-ips and keep " +
                                 romName + "." + nothing};
             }
             continue;
@@ -245,7 +247,8 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
         // Refused from what its records declare, before a byte of them is made: a change
         // that no journal of this ROM holds is refused by the writer anyway.
         if (const DeclaredWrites declared = declaredWrites(patch.file.bytes);
-            romOk && journalSizeFor(declared) > static_cast<std::uint64_t>(largestJournalFor(romSize)))
+            romOk &&
+            journalSizeFor(declared) > static_cast<std::uint64_t>(largestJournalFor(romSize)))
             return {kExitFileError,
                     subject + " declares " + plural(std::size_t(declared.bytes), "byte", "bytes") +
                         " in " + plural(std::size_t(declared.records), "record", "records") +
@@ -349,11 +352,10 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
         byteCount += changes[i].after.size();
     }
     const std::string target = toCopy ? outputName(request.outputPath) : romName;
-    const std::string what =
-        oneIps ? plural(writes.size(), "record", "records") + " (" +
-                     plural(byteCount, "byte", "bytes") + ")"
-               : plural(byteCount, "byte", "bytes") + " in " +
-                     plural(writes.size(), "range", "ranges");
+    const std::string what = oneIps ? plural(writes.size(), "record", "records") + " (" +
+                                          plural(byteCount, "byte", "bytes") + ")"
+                                    : plural(byteCount, "byte", "bytes") + " in " +
+                                          plural(writes.size(), "range", "ranges");
     if (writes.empty() && !toCopy)
         out << "Nothing to write: " << patchList(patches)
             << (oneIps ? " has no records; " : " change nothing; ") << romName
