@@ -271,11 +271,12 @@ void TestInstall::bashCompletes_data()
     QTest::addColumn<QStringList>("replies");
 
     // Bash inserts what the replies share, "apply", and offers the two to go on with.
-    QTest::newRow("a command's start") << QStringList{"ap"} << QStringList{"apply", "apply-ips"};
+    QTest::newRow("a command's start")
+        << QStringList{"ap"} << QStringList{"apply", "apply-ips", "apply-bps"};
     QTest::newRow("a command's whole start") << QStringList{"li"} << QStringList{"list"};
     QTest::newRow("every command")
         << QStringList{""}
-        << QStringList{"list", "show", "info",    "apply", "apply-ips", "ips",
+        << QStringList{"list", "show", "info",    "apply", "apply-ips", "apply-bps", "ips",
                        "bps",  "diff", "recover", "help",  "--help",    "--version"};
     QTest::newRow("an entry name's start")
         << QStringList{"apply", "Brom\\ I"} << QStringList{"Brom\\ Invinsibelity"};
@@ -298,7 +299,8 @@ void TestInstall::bashCompletes_data()
                        "1",   "2",     "-o",       "out.bps", "Kill"}
         << QStringList{"Kill\\ Enemies\\ on\\ Contact"};
     QTest::newRow("a command's options")
-        << QStringList{"apply", "--"} << QStringList{"--rom", "--dry-run", "--undo-ips", "--help"};
+        << QStringList{"apply", "--"}
+        << QStringList{"--rom", "--output", "--dry-run", "--undo-ips", "--help"};
     QTest::newRow("entry names alone for show")
         << QStringList{"show", "physics:0", "phys"}
         << QStringList{"physics:0", "physics:1", "physics:2"};
