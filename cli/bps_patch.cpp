@@ -1,6 +1,6 @@
 #include "cli/bps_patch.h"
 
-#include "cli/read_whole_file.h"
+#include "files/read_whole_file.h"
 #include "formats/bps_decoder.h"
 #include "formats/bps_encoder.h"
 #include "text/display_text.h"

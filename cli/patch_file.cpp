@@ -1,7 +1,7 @@
 #include "cli/patch_file.h"
 
 #include "cli/standard_input.h"
-#include "cli/whole_file.h"
+#include "files/whole_file.h"
 #include "rom/rom_writer.h"
 
 namespace VornicEditor::Cli

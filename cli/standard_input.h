@@ -4,7 +4,7 @@
 // rather than held.
 #pragma once
 
-#include "cli/read_whole_file.h"
+#include "files/read_whole_file.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "cli/patch_messages.h"
 #include "cli/standard_input.h"
 #include "cli/text_output.h"
-#include "cli/utf8_path.h"
-#include "cli/whole_file.h"
+#include "files/utf8_path.h"
+#include "files/whole_file.h"
 #include "patch/change_reversal.h"
 #include "patch/rom_reading.h"
 

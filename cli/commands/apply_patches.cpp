@@ -3,7 +3,7 @@
 #include "checksum/checksums.h"
 #include "cli/patch_file.h"
 #include "cli/patch_messages.h"
-#include "cli/read_whole_file.h"
+#include "files/read_whole_file.h"
 #include "cli/rom_path.h"
 #include "cli/standard_input.h"
 #include "cli/text_output.h"

@@ -6,7 +6,7 @@
 #include "cli/rom_path.h"
 #include "cli/standard_input.h"
 #include "cli/text_output.h"
-#include "cli/whole_file.h"
+#include "files/whole_file.h"
 #include "formats/ips_encoder.h"
 #include "text/display_text.h"
 
