@@ -12,7 +12,6 @@
 #include <vector>
 
 using namespace VornicEditor;
-using namespace VornicEditor::Cli;
 using namespace WindowsCheck;
 
 namespace
