@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+using VornicTest::changedAt;
+using VornicTest::crcText;
 using VornicTest::readFile;
 using VornicTest::runTool;
 using VornicTest::ToolOutcome;
@@ -27,11 +29,6 @@ const QByteArray& originalRom()
 {
     static const QByteArray rom = varied(kRomSize);
     return rom;
-}
-
-QByteArray changedAt(QByteArray bytes, qsizetype at, const QByteArray& with)
-{
-    return bytes.replace(at, with.size(), with);
 }
 
 QByteArray threeBytes(quint32 value)
@@ -78,11 +75,6 @@ void writePatches(const Patches& patches)
 {
     for (const auto& [name, bytes] : patches)
         writeFile(name, bytes);
-}
-
-QString crcText(const QByteArray& bytes)
-{
-    return QString("%1").arg(VornicTest::crc32(bytes), 8, 16, QChar('0')).toUpper();
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+using VornicTest::changedAt;
+using VornicTest::crcText;
 using VornicTest::readFile;
 using VornicTest::runTool;
 using VornicTest::ToolOutcome;
@@ -19,11 +21,6 @@ using VornicTest::writeFile;
 
 namespace
 {
-
-QByteArray changedAt(QByteArray bytes, qsizetype at, const QByteArray& with)
-{
-    return bytes.replace(at, with.size(), with);
-}
 
 // A ROM image with changes of each shape: single bytes, a long run, a stretch longer than
 // one IPS record.
@@ -35,11 +32,6 @@ QByteArray modifiedOf(const QByteArray& original)
     for (char& byte : long_)
         byte = char(~byte);
     return changedAt(modified, 0x10000, long_);
-}
-
-QString crcText(const QByteArray& bytes)
-{
-    return QString("%1").arg(VornicTest::crc32(bytes), 8, 16, QChar('0')).toUpper();
 }
 
 } // namespace

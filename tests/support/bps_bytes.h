@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace VornicTest
 {
@@ -46,6 +47,18 @@ inline QByteArray bpsNumber(quint64 value)
         bytes += low;
         --value;
     }
+}
+
+// The CRC32 as the program prints it: eight hex digits in capitals.
+inline QString crcText(const QByteArray& bytes)
+{
+    return QString("%1").arg(crc32(bytes), 8, 16, QChar('0')).toUpper();
+}
+
+// bytes with those at at replaced by with.
+inline QByteArray changedAt(QByteArray bytes, qsizetype at, const QByteArray& with)
+{
+    return bytes.replace(at, with.size(), with);
 }
 
 } // namespace VornicTest
