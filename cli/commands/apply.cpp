@@ -2,11 +2,12 @@
 
 #include "cli/change_writes.h"
 #include "cli/patch_file.h"
-#include "files/read_whole_file.h"
+#include "cli/patched_copy.h"
 #include "cli/rom_path.h"
 #include "cli/standard_input.h"
 #include "cli/text_output.h"
 #include "cli/undo_patch.h"
+#include "files/read_whole_file.h"
 #include "rom/rom_writer.h"
 #include "text/display_text.h"
 
@@ -29,10 +30,9 @@ CommandOutcome runApply(const Request& request, std::ostream& out)
     const bool toCopy = !request.outputPath.empty();
     options.dryRun = request.dryRun || toCopy;
     if (toCopy) {
-        if (const std::string problem =
-                undoPathProblem(request.outputPath, options.path, "--output");
-            !problem.empty())
-            return {kExitUsageError, problem};
+        if (CommandOutcome problem = patchedCopyProblem(request.outputPath, options.path);
+            !problem.error.empty())
+            return problem;
     }
     if (request.undoIpsPath) {
         if (const std::string problem = undoPathProblem(*request.undoIpsPath, options.path);

@@ -3,11 +3,12 @@
 #include "checksum/checksums.h"
 #include "cli/patch_file.h"
 #include "cli/patch_messages.h"
-#include "files/read_whole_file.h"
+#include "cli/patched_copy.h"
 #include "cli/rom_path.h"
 #include "cli/standard_input.h"
 #include "cli/text_output.h"
 #include "cli/undo_patch.h"
+#include "files/read_whole_file.h"
 #include "formats/bps_decoder.h"
 #include "formats/ips_decoder.h"
 #include "formats/patch_merge.h"
@@ -168,9 +169,9 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
                                          printableName(request.outputPath) + "." + nothing};
     }
     if (toCopy) {
-        if (const std::string problem = undoPathProblem(request.outputPath, romPath, "--output");
-            !problem.empty())
-            return {kExitUsageError, problem};
+        if (CommandOutcome problem = patchedCopyProblem(request.outputPath, romPath);
+            !problem.error.empty())
+            return problem;
     }
 
     // Every patch read whole first; opened for reading only, and refused unless it is a

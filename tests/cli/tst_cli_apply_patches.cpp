@@ -6,7 +6,9 @@
 #include "tests/support/bps_bytes.h"
 #include "tests/support/byte_vectors.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/journal_builder.h"
 #include "tests/support/rom_fixture.h"
+#include "tests/support/tool_identity.h"
 
 #include <QtTest>
 
@@ -90,6 +92,8 @@ private slots:
     void refusesBeforeAnyByteMoves();
     void writesAPatchedCopy_data();
     void writesAPatchedCopy();
+    void noCopyOfAnInterruptedChange_data();
+    void noCopyOfAnInterruptedChange();
     void standardStreams_data();
     void standardStreams();
 };
@@ -306,6 +310,42 @@ void TestCliApplyPatches::writesAPatchedCopy()
     QVERIFY(*readFile("new.bin") == expected);
     QVERIFY(*readFile("file.bin") == originalRom());
     QVERIFY(!QFile::exists("file.bin-journal"));
+}
+
+void TestCliApplyPatches::noCopyOfAnInterruptedChange_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("apply") << QStringList{"apply", "physics:2", "200"};
+    QTest::newRow("apply-ips") << QStringList{"apply-ips", "a.ips"};
+    QTest::newRow("apply-bps") << QStringList{"apply-bps", "a.bps"};
+}
+
+// A ROM whose change a crash cut short (its first range landed, its second not) is part old,
+// part new until its journal goes back: a copy of it is refused, and the journal stays.
+void TestCliApplyPatches::noCopyOfAnInterruptedChange()
+{
+    QFETCH(QStringList, arguments);
+    WorkingDirectory dir;
+    const QByteArray rom = originalRom();
+    const QByteArray halfDone = changedAt(rom, 0x100, "\x2C\x01");
+    writeFile("file.bin", halfDone);
+    writeFile("a.ips", ips(ipsRecord(0x10, "\x01")));
+    writeFile("a.bps", bps(halfDone, changedAt(halfDone, 0x10, "\x01")));
+    const auto before = [&](qsizetype at) { return std::uint8_t(rom[at]); };
+    const std::string journal = VornicTest::journalFileBytes(VornicTest::withRomChecksum(
+        VornicTest::journalOf(VornicTest::identityAsTheToolSeesIt("file.bin"),
+                              {{0x100, {before(0x100), before(0x101)}, {0x2C, 0x01}},
+                               {0x200, {before(0x200)}, {std::uint8_t(~before(0x200))}}}),
+        "file.bin"));
+    writeFile("file.bin-journal", QByteArray::fromStdString(journal));
+
+    const ToolOutcome outcome = runTool(arguments + QStringList{"--output", "new.bin"});
+
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains("holds a change that was interrupted"), qPrintable(outcome.err));
+    QVERIFY(!QFile::exists("new.bin"));
+    QVERIFY(*readFile("file.bin") == halfDone);
+    QVERIFY(QFile::exists("file.bin-journal"));
 }
 
 void TestCliApplyPatches::standardStreams_data()
