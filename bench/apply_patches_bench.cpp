@@ -208,7 +208,8 @@ void benchApplyPatches()
             ranges.push_back({std::uint32_t(i * 4 % (kIpsRom - 1)), {std::uint8_t(~i)}});
         writeBytes(kPatch, ipsOf(ranges));
         writeBytes(kRom, rom);
-        const std::string name = std::to_string(records / 1000) + ",000 one-byte IPS records";
+        const std::string name =
+            std::string(records == 100'000 ? "100,000" : "1,000,000") + " one-byte IPS records";
         for (const bool byWriting : {false, true}) {
             const int runs = records > 100'000 ? 3 : 5;
             const Run applied = median(runs, [&] {

@@ -118,7 +118,8 @@ std::string patchList(std::span<const ReadPatch> patches)
     for (std::size_t i = 0; i < patches.size(); ++i) {
         if (i > 0)
             text += i + 1 == patches.size() ? " and " : ", ";
-        text += patchInputName(patches[i].path);
+        text += patches[i].path == kStandardInputName ? "the patch on standard input"
+                                                      : printableName(patches[i].path);
     }
     return text;
 }
