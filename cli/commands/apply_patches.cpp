@@ -9,6 +9,7 @@
 #include "cli/text_output.h"
 #include "cli/undo_patch.h"
 #include "files/read_whole_file.h"
+#include "files/utf8_path.h"
 #include "formats/bps_decoder.h"
 #include "formats/ips_decoder.h"
 #include "formats/patch_merge.h"
@@ -17,7 +18,10 @@
 #include "text/display_text.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace VornicEditor::Cli
@@ -168,6 +172,19 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
         if (toCopy && *request.undoIpsPath == request.outputPath)
             return {kExitUsageError, "--undo-ips and --output name the same file, " +
                                          printableName(request.outputPath) + "." + nothing};
+    }
+    // A file this command writes must not take the place of a patch it reads.
+    for (const std::string& path : request.patchPaths) {
+        for (const auto& [option, written] :
+             {std::pair{"--output", request.outputPath},
+              std::pair{"--undo-ips", request.undoIpsPath.value_or("")}}) {
+            std::error_code ignored;
+            if (!written.empty() && written != kStandardInputName && path != kStandardInputName &&
+                std::filesystem::equivalent(pathFromUtf8(written), pathFromUtf8(path), ignored))
+                return {kExitUsageError, std::string(option) + " " + printableName(written) +
+                                             " is the patch " + printableName(path) +
+                                             " itself; name another file." + nothing};
+        }
     }
     if (toCopy) {
         if (CommandOutcome problem = patchedCopyProblem(request.outputPath, romPath);

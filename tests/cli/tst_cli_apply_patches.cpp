@@ -237,6 +237,14 @@ void TestCliApplyPatches::refusesBeforeAnyByteMoves_data()
     QTest::newRow("--output naming the ROM")
         << QStringList{"apply-bps", "a.bps", "--output", "./file.bin"} << Patches{{"a.bps", good}}
         << rom << 2 << "--output ./file.bin is the ROM image itself";
+    QTest::newRow("--output naming a patch")
+        << QStringList{"apply-ips", "b.ips", "a.bps", "--output", "./a.bps"}
+        << Patches{{"a.bps", good}, {"b.ips", ips(ipsRecord(0x100, "\x01"))}} << rom << 2
+        << "--output ./a.bps is the patch a.bps itself";
+    QTest::newRow("--undo-ips naming a patch")
+        << QStringList{"apply-ips", "b.ips", "--undo-ips", "b.ips"}
+        << Patches{{"b.ips", ips(ipsRecord(0x100, "\x01"))}} << rom << 2
+        << "--undo-ips b.ips is the patch b.ips itself";
     QTest::newRow("both to standard output")
         << QStringList{"apply-bps", "a.bps", "--output", "-", "--undo-ips", "-"}
         << Patches{{"a.bps", good}} << rom << 2 << "cannot both be standard output";
