@@ -6,6 +6,7 @@
 #include "tests/support/bps_bytes.h"
 #include "tests/support/byte_vectors.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/ips_reader.h"
 #include "tests/support/journal_builder.h"
 #include "tests/support/rom_fixture.h"
 #include "tests/support/tool_identity.h"
@@ -163,10 +164,9 @@ void TestCliApplyPatches::appliesAndUndoes()
     QVERIFY2(outcome.out.contains(summary + "\n"), qPrintable(outcome.out));
     QVERIFY(*readFile("file.bin") == expected);
     QVERIFY(!QFile::exists("file.bin-journal"));
-    // One undo patch takes the whole change back.
-    const ToolOutcome undone = runTool({"apply-ips", "undo.ips"});
-    QVERIFY2(undone.status == 0, qPrintable(undone.err));
-    QVERIFY(*readFile("file.bin") == originalRom());
+    // One undo patch takes the whole change back. Read by the tests' own reader: applied by
+    // the program, the 16,384 records of the longest row take over a minute under Wine.
+    QVERIFY(VornicTest::applyIps(expected, *readFile("undo.ips")) == originalRom());
 }
 
 void TestCliApplyPatches::refusesBeforeAnyByteMoves_data()
