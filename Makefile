@@ -29,6 +29,8 @@ BUILD_PACKAGES = cmake ninja-build make g++ qt6-base-dev libgl-dev zlib1g-dev ma
 # The window frames on X11 are set through xcb. Qt's CMake files look for xkbcommon, and say
 # so on every configure where it is missing.
 BUILD_PACKAGES += libxcb1-dev libxkbcommon-dev
+# MD5 and SHA-1 of ROM images (checksum/).
+BUILD_PACKAGES += libgcrypt20-dev
 # The install test checks the menu entry and the AppStream metadata with their validators.
 BUILD_PACKAGES += desktop-file-utils appstream
 
@@ -72,7 +74,7 @@ test: build windows-build
 # cases run under Wine. dpkg-dev fetches and unpacks Qt's source; the window's check runs on a
 # virtual display with a window manager.
 WINDOWS_PACKAGES = cmake ninja-build make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 \
-    qt6-base-dev dpkg-dev xvfb openbox xdotool imagemagick zip unzip
+    qt6-base-dev dpkg-dev xvfb openbox xdotool imagemagick zip unzip libgcrypt-mingw-w64-dev
 
 # Qt for Windows alone, built when the cache has none (scripts/build-qt-windows).
 windows-qt:

@@ -2,6 +2,7 @@
 // disk, with and without its rollback journal, and how many system calls it makes, against
 // the least an Apply could do: open, read the old bytes, write the new ones, close.
 #include "bench/apply_ips_bench.h"
+#include "bench/apply_patches_bench.h"
 #include "patch/catalogue.h"
 
 #include <algorithm>
@@ -229,6 +230,7 @@ int main()
     std::printf("worst synced Apply with the journal against one without: %.2fx (aim: 2.5x, %s)\n",
                 worstJournalRatio, worstJournalRatio <= 2.5 ? "met" : "missed");
     VornicEditor::Bench::benchApplyIps();
+    VornicEditor::Bench::benchApplyPatches();
     benchJournalChecks();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);

@@ -1,10 +1,12 @@
 #include "cli/bps_patch.h"
 
-#include "cli/read_whole_file.h"
+#include "files/read_whole_file.h"
+#include "formats/bps_decoder.h"
 #include "formats/bps_encoder.h"
 #include "text/display_text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace VornicEditor::Cli
 {
@@ -46,24 +48,43 @@ BpsExport makeBpsPatch(const std::string& romPath, std::span<const RomWrite> wri
         return result;
     }
 
-    // Later writes see earlier ones, as in the ROM writer.
-    std::vector<std::uint8_t> target = source.bytes;
+    // Later writes see earlier ones, as in the ROM writer: each byte before a write is the one
+    // the latest earlier write covering it left, else the ROM's own. The target is never
+    // copied whole; the merge gives the bytes the writes leave, and the encoder reads the rest
+    // from the ROM.
+    std::vector<std::array<std::uint8_t, 4>> values;
+    values.reserve(writes.size());
+    PatchWrites all{romPath, {}};
     for (const RomWrite& write : writes) {
+        values.push_back(bytesOf(write));
+        all.writes.push_back({std::uint64_t(write.offset),
+                              std::span(values.back()).first(std::size_t(write.byteCount))});
+    }
+    for (std::size_t w = 0; w < writes.size(); ++w) {
         RomChange change;
-        change.offset = write.offset;
-        change.byteCount = write.byteCount;
-        change.after = bytesOf(write);
-        for (std::int32_t i = 0; i < write.byteCount; ++i) {
-            std::uint8_t& byte = target[static_cast<std::size_t>(write.offset + i)];
-            change.before[static_cast<std::size_t>(i)] = byte;
-            byte = change.after[static_cast<std::size_t>(i)];
+        change.offset = writes[w].offset;
+        change.byteCount = writes[w].byteCount;
+        change.after = values[w];
+        for (std::int32_t i = 0; i < change.byteCount; ++i) {
+            const std::int64_t at = std::int64_t{change.offset} + i;
+            std::uint8_t before = source.bytes[static_cast<std::size_t>(at)];
+            for (std::size_t earlier = w; earlier-- > 0;) {
+                const std::int64_t from = writes[earlier].offset;
+                if (at >= from && at < from + writes[earlier].byteCount) {
+                    before = values[earlier][static_cast<std::size_t>(at - from)];
+                    break;
+                }
+            }
+            change.before[static_cast<std::size_t>(i)] = before;
         }
         result.changes.push_back(change);
     }
 
-    result.sourceCrc = crc32Of(source.bytes);
-    result.targetCrc = crc32Of(target);
-    result.patch = encodeBps(source.bytes, target);
+    result.patch = encodeBpsOverwrite(source.bytes, mergePatchWrites(std::span(&all, 1)));
+    // The encoder has worked both out already; they end the patch.
+    const BpsHeaderRead header = readBpsHeader(result.patch);
+    result.sourceCrc = header.header.sourceCrc;
+    result.targetCrc = header.header.targetCrc;
     return result;
 }
 

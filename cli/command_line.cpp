@@ -77,13 +77,16 @@ using RunCommand = CommandOutcome (*)(const Request&, std::ostream&);
 
 // Which function runs each command. --version is answered apart: it needs the program's
 // version, which no command is given.
-constexpr std::array<std::pair<Command, RunCommand>, 8> kCommands{{
+constexpr std::array<std::pair<Command, RunCommand>, 11> kCommands{{
     {Command::List, runList},
     {Command::Show, runShow},
+    {Command::Info, runInfo},
     {Command::Apply, runApply},
-    {Command::ApplyIps, runApplyIps},
+    {Command::ApplyIps, runApplyPatches},
+    {Command::ApplyBps, runApplyPatches},
     {Command::Ips, runIps},
     {Command::Bps, runBps},
+    {Command::Diff, runDiff},
     {Command::Recover, runRecover},
     {Command::Help, runHelp},
 }};
@@ -106,8 +109,12 @@ int runCommandLine(std::span<const std::string> arguments, std::string_view vers
     });
     if (command == kCommands.end())
         return kExitDone;
+    // A file written to standard output has it to itself: the report goes to standard error.
+    const bool outputIsStandardOutput =
+        request.outputPath == "-" || request.undoIpsPath.value_or("") == "-";
+    std::ostream& report = outputIsStandardOutput ? err : out;
     try {
-        return finish(out, err, command->second(request, out));
+        return finish(report, err, command->second(request, report));
     } catch (const std::bad_alloc&) {
         // A patch or a change too large for this machine's memory: said, not a crash. The ROM
         // writer allocates what a change needs before its first byte moves.

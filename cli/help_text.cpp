@@ -9,104 +9,166 @@ namespace
 
 constexpr std::string_view kProgramHelp = R"help(Usage: vornic-patch list [--names]
        vornic-patch show [--rom PATH] [--json] [ENTRY ...]
-       vornic-patch apply [--rom PATH] [--dry-run] ENTRY VALUE [ENTRY VALUE ...]
-       vornic-patch apply --undo-ips FILE [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
-       vornic-patch apply-ips PATCH [--rom PATH] [--dry-run | --undo-ips FILE]
+       vornic-patch info PATCH [--rom PATH]
+       vornic-patch apply [--rom PATH] [--dry-run] ENTRY VALUE
+                          [ENTRY VALUE ...]
+       vornic-patch apply --undo-ips FILE [--rom PATH] ENTRY VALUE
+                          [ENTRY VALUE ...]
+       vornic-patch apply --output NEW [--rom PATH] ENTRY VALUE
+                          [ENTRY VALUE ...]
+       vornic-patch apply-ips PATCH [PATCH ...] [--rom PATH] [--output NEW]
+                              [--dry-run | --undo-ips FILE]
+       vornic-patch apply-bps PATCH [PATCH ...] [--rom PATH] [--output NEW]
+                              [--dry-run | --undo-ips FILE]
        vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
        vornic-patch bps -o OUT.bps [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
+       vornic-patch diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps
+                         [--format ips|bps]
        vornic-patch recover [--rom PATH] [--discard]
        vornic-patch help [COMMAND]
 
-Applies the patches of Vornic Editor to the game's ROM image from the command line, or
-writes them as an IPS or BPS patch file to share.
+Applies the patches of Vornic Editor to the game's ROM image from the command
+line, or writes them as an IPS or BPS patch file to share.
 
 Commands:
-  list   Show both lists: each entry's name, the values it takes and what it writes.
-  show   Show what the ROM image holds now at each entry's offsets (or the named
-         entries'), with read access only. --json prints one JSON document for scripts.
-  apply  Apply the entries, in the order given, to the ROM image as one change, with the
-         checks of the editor's Apply: every write is checked before the first byte is
-         written, and if any of them fails the file is left as it was. Prints each write
-         as its offset, the bytes before and the bytes after.
+  list   Show both lists: each entry's name, the values it takes and what it
+         writes.
+  show   Show the ROM image's size, CRC32, MD5 and SHA-1, and what it holds now
+         at each entry's offsets (or the named entries'), with read access
+         only. --json prints one JSON document for scripts.
+  info   Tell what the IPS or BPS patch PATCH holds, and whether it fits the
+         ROM image.
+  apply  Apply the entries, in the order given, to the ROM image as one change,
+         with the checks of the editor's Apply: every write is checked before
+         the first byte is written, and if any of them fails the file is left
+         as it was. Prints each write as its offset, the bytes before and the
+         bytes after.
   apply-ips
-         Apply the IPS patch PATCH to the ROM image as one change, with the checks of
-         apply. The whole patch is checked first; the ROM image is never made longer.
-  ips    Write the entries' writes, in the order given, to OUT.ips as an IPS patch: one
-         record per write, never merged. The ROM image is not changed.
-  bps    Write a BPS patch to OUT.bps that turns the ROM image as it is now into the ROM
-         image with the entries applied. It holds the CRC32 of both and of itself, so a
-         patcher refuses it on any other ROM. The ROM image is read, never changed.
+         Apply the patches PATCH, IPS or BPS, to the ROM image as one change,
+         with the checks of apply. Every patch is checked first, against the
+         ROM image as it is; two that write different bytes at one offset are
+         refused. The ROM image is never made longer or shorter in place.
+  apply-bps
+         The same as apply-ips, named for BPS patches: both take either format,
+         told by the patch's first bytes, and a mix of the two.
+  ips    Write the entries' writes, in the order given, to OUT.ips as an IPS
+         patch: one record per write, never merged. The ROM image is not
+         changed.
+  bps    Write a BPS patch to OUT.bps that turns the ROM image as it is now
+         into the ROM image with the entries applied. It holds the CRC32 of
+         both and of itself, so a patcher refuses it on any other ROM. The ROM
+         image is read, never changed.
+  diff   Write the IPS or BPS patch that turns the ROM image ORIGINAL into
+         MODIFIED. Both are read, never changed.
   recover
-         Put back now the old bytes of a change that was interrupted (PATH-journal),
-         with the checks a change makes first; with --discard, delete the journal
-         instead, after printing what it held.
+         Put back now the old bytes of a change that was interrupted
+         (PATH-journal), with the checks a change makes first; with --discard,
+         delete the journal instead, after printing what it held.
   help   Show this help, or with COMMAND the help of that command.
 
 )help";
 
 constexpr std::string_view kEntryHelp =
-    R"help(ENTRY is characters:N or physics:N, as list shows them, or an entry's item text in quotes,
-such as "Lives (Start With)"; case, spaces around it and a final period do not matter.
-VALUE is a whole number from 0 to the largest value the entry takes, as list shows it, and
-is written as the editor would write it.
+    R"help(ENTRY is characters:N or physics:N, as list shows them, or an entry's item text
+in quotes, such as "Lives (Start With)"; case, spaces around it and a final
+period do not matter.
+VALUE is a whole number from 0 to the largest value the entry takes, as list
+shows it, and is written as the editor would write it.
 
 )help";
 
 constexpr std::string_view kProgramOptions = R"help(Options:
-  --rom PATH          show, apply, apply-ips, bps, recover: the ROM image (default: file.bin in the
-                      working directory). ips: the ROM to read the byte at 0x454F45 from,
-                      read only when a write starts at 0x454F46 (see vornic-patch help ips).
-  --dry-run           apply, apply-ips: check everything and print the writes, but write
-                      nothing; the ROM is opened for reading only.
-  --undo-ips FILE     apply, apply-ips: once the change has landed, write FILE, an IPS
-                      patch that puts back every byte the change overwrote.
+  --rom PATH          show, info, apply, apply-ips, apply-bps, bps, recover: the
+                      ROM image
+                      (default: file.bin in the working directory). ips: the
+                      ROM to read the byte at 0x454F45 from, read only when a
+                      write starts at 0x454F46 (see vornic-patch help ips).
+  --dry-run           apply, apply-ips, apply-bps: check everything and print
+                      the writes, but write nothing; the ROM is opened for
+                      reading only.
+  --undo-ips FILE     apply, apply-ips, apply-bps: once the change has landed,
+                      write FILE, an IPS patch that puts back every byte the
+                      change overwrote. A FILE of - is standard output.
   --json              show: print one JSON document instead of text.
-  --discard           recover: delete the journal without putting anything back.
-  -o, --output PATH   ips, bps: the patch file to write, whole or not at all.
-  --names             list: only the names, one entry a line: its name, a tab and its
-                      item text.
-  -h, --help          Show this help, or after a command that command's help, and exit.
+  --discard           recover: delete the journal without putting anything
+                      back.
+  -o, --output PATH   ips, bps, diff: the patch file to write, whole or not at
+                      all; - writes it to standard output, and the report goes
+                      to standard error. apply, apply-ips, apply-bps: write the
+                      patched ROM image to PATH, a new file, and leave the ROM
+                      image as it is.
+  --format ips|bps    diff: the patch's format, where the name of -o does not
+                      end in .ips or .bps.
+  --names             list: only the names, one entry a line: its name, a tab
+                      and its item text.
+  -h, --help          Show this help, or after a command that command's help,
+                      and exit.
   --version           Show the version and exit.
 
 )help";
 
 constexpr std::string_view kListHelp = R"help(Usage: vornic-patch list [--names]
 
-Shows both lists of the catalogue: each entry's name (characters:N or physics:N) and item
-text, the values it takes and what it writes where.
+Shows both lists of the catalogue: each entry's name (characters:N or
+physics:N) and item text, the values it takes and what it writes where.
 
 Options:
-  --names             Only the names, one entry a line: its name, a tab and its item
-                      text.
+  --names             Only the names, one entry a line: its name, a tab and its
+                      item text.
 
 )help";
 
 constexpr std::string_view kShowHelp =
     R"help(Usage: vornic-patch show [--rom PATH] [--json] [ENTRY ...]
 
-Shows what the ROM image holds now at each entry's offsets, or at the named entries', with
-read access only: for an entry that writes a value, the bytes at each offset read as one
-byte and as two, and which of the two Apply would write back; for an entry of fixed bytes,
-"on", "off" or "neither", with the bytes.
+Shows the ROM image's size, CRC32, MD5 and SHA-1, which ROM sets are catalogued
+by, and what it holds now at each entry's offsets, or at the named entries',
+with read access only: for an entry that writes a value, the bytes at each
+offset read as one byte and as two, and which of the two Apply would write
+back; for an entry of fixed bytes, "on", "off" or "neither", with the bytes.
 
 )help";
 
 constexpr std::string_view kShowOptions = R"help(Options:
-  --rom PATH          The ROM image to read (default: file.bin in the working directory).
-  --json              Print one JSON document, an array with one object per entry: list,
-                      index, name, state (entries of fixed bytes), and bytes, one
-                      {"offset": N, "bytes": [...]} per offset the entry writes.
+  --rom PATH          The ROM image to read (default: file.bin in the working
+                      directory).
+  --json              Print one JSON document, an object: "rom", the ROM
+                      image's path, size, crc32, md5 and sha1, and "entries",
+                      an array with one object per entry: list, index, name,
+                      state (entries of fixed bytes), and bytes, one {"offset":
+                      N, "bytes": [...]} per offset the entry writes.
+
+)help";
+
+constexpr std::string_view kInfoHelp = R"help(Usage: vornic-patch info PATCH [--rom PATH]
+
+Tells what the patch file PATCH holds: for an IPS patch, its records, how many
+of them are runs of one byte, and the bytes they write; for a BPS patch, the
+size and CRC32 of the ROM it starts from (the source) and of the ROM it makes
+(the target), and its own CRC32, which is checked. Then whether it fits the ROM
+image: an IPS patch when every record lies inside it, a BPS patch when the ROM
+image has the source's size and CRC32. A patch that does not fit is told, with
+status 0; one that is not an IPS or BPS patch, or is damaged or cut short, is
+refused. Both files are only read. A PATCH of - is read from standard input.
+
+Options:
+  --rom PATH          The ROM image to fit the patch to (default: file.bin in
+                      the working directory).
 
 )help";
 
 constexpr std::string_view kApplyHelp =
-    R"help(Usage: vornic-patch apply [--rom PATH] [--dry-run] ENTRY VALUE [ENTRY VALUE ...]
-       vornic-patch apply --undo-ips FILE [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
+    R"help(Usage: vornic-patch apply [--rom PATH] [--dry-run] ENTRY VALUE
+                          [ENTRY VALUE ...]
+       vornic-patch apply --undo-ips FILE [--rom PATH] ENTRY VALUE
+                          [ENTRY VALUE ...]
+       vornic-patch apply --output NEW [--rom PATH] ENTRY VALUE
+                          [ENTRY VALUE ...]
 
-Applies the entries, in the order given, to the ROM image as one change, with the checks of
-the editor's Apply: every write is checked before the first byte is written, and if any of
-them fails the file is left as it was. Prints each write as its offset, the bytes before
-and the bytes after.
+Applies the entries, in the order given, to the ROM image as one change, with
+the checks of the editor's Apply: every write is checked before the first byte
+is written, and if any of them fails the file is left as it was. Prints each
+write as its offset, the bytes before and the bytes after.
 
 )help";
 
@@ -114,115 +176,175 @@ constexpr std::string_view kApplyOptions = R"help(Options:
   --rom PATH          The ROM image to patch (default: file.bin in the working
                       directory).
   --dry-run           Check everything and print the writes, but write nothing.
-  --undo-ips FILE     Once the change has landed, write FILE, an IPS patch that puts back
-                      every byte the change overwrote, in reverse order; apply-ips FILE
-                      then gives the ROM image back as it was. Written whole or not at
-                      all, and not at all when the change fails.
+  --undo-ips FILE     Once the change has landed, write FILE, an IPS patch that
+                      puts back every byte the change overwrote, in reverse
+                      order; apply-ips FILE then gives the ROM image back as it
+                      was. Written whole or not at all, and not at all when the
+                      change fails. A FILE of - is standard output.
+  -o, --output NEW    Write the patched ROM image to NEW, whole or not at all,
+                      and leave the ROM image as it is: no journal, no lock.
 
 )help";
 
 constexpr std::string_view kApplyIpsHelp =
-    R"help(Usage: vornic-patch apply-ips PATCH [--rom PATH] [--dry-run | --undo-ips FILE]
+    R"help(Usage: vornic-patch apply-ips PATCH [PATCH ...] [--rom PATH] [--output NEW]
+                              [--dry-run | --undo-ips FILE]
+       vornic-patch apply-bps PATCH [PATCH ...] [--rom PATH] [--output NEW]
+                              [--dry-run | --undo-ips FILE]
 
-Applies the IPS patch PATCH (plain records and runs of one byte) to the ROM image as one
-change, with the checks of apply. The whole patch is checked first: a file that is not an
-IPS patch or is cut short, a missing "EOF", anything after "EOF" (such as a size to cut the
-ROM to) and a record at or past the end of the ROM are refused, naming the record's offset
-in the patch, and nothing is written. The ROM image is never made longer.
+Applies the patches PATCH to the ROM image as one change, with the checks of
+apply. apply-ips and apply-bps are the same command: each takes IPS and BPS
+patches alike, told by their first bytes ("PATCH" or "BPS1"), and a mix of
+both. A PATCH of - is read from standard input, once at most.
+
+Every patch is read whole and checked first, against the ROM image as it is
+before the change, and nothing is written if any is refused. An IPS patch: a
+file cut short, a missing "EOF", anything after "EOF" (such as a size to cut
+the ROM to) and a record at or past the end of the ROM, naming the record's
+offset in the patch. A BPS patch: its own CRC32, the ROM's size and CRC32
+against the source's it names (both values are told), and the CRC32 of the
+target it builds. A BPS patch whose target has another size than the ROM image
+is refused: a ROM image is never made longer or shorter in place; write the
+patched image to a new file with --output NEW instead.
+
+Several patches are combined: where two write different bytes at one offset,
+the change is refused, naming both patches and the first offsets where they
+collide; bytes they agree on are written once. Only the bytes that differ are
+written, all of them as one change, with one journal and one undo patch.
 
 )help";
 
 constexpr std::string_view kApplyIpsOptions = R"help(Options:
   --rom PATH          The ROM image to patch (default: file.bin in the working
                       directory).
-  --dry-run           Check everything and print the records, but write nothing.
-  --undo-ips FILE     Once the change has landed, write FILE, an IPS patch that puts back
-                      every byte the change overwrote.
+  -o, --output NEW    Write the patched ROM image to NEW, whole or not at all,
+                      and leave the ROM image as it is (no journal, no lock). A
+                      BPS patch may change the size here. A NEW of - is
+                      standard output.
+  --dry-run           Check everything and print the writes, but write
+                      nothing.
+  --undo-ips FILE     Once the change has landed, write FILE, an IPS patch that
+                      puts back every byte the change overwrote. A FILE of - is
+                      standard output.
 
 )help";
 
 constexpr std::string_view kIpsHelp =
     R"help(Usage: vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
 
-Writes the entries' writes, in the order given, to OUT.ips as an IPS patch: one record per
-write, never merged. OUT.ips is written whole or not at all. The ROM image is not changed.
+Writes the entries' writes, in the order given, to OUT.ips as an IPS patch: one
+record per write, never merged. OUT.ips is written whole or not at all. The ROM
+image is not changed.
 
 )help";
 
 constexpr std::string_view kIpsOptions = R"help(Options:
-  -o, --output PATH   The IPS patch file to write.
-  --rom PATH          The ROM to read the byte at 0x454F45 from, read only when a write
-                      starts at 0x454F46 (see below).
+  -o, --output PATH   The IPS patch file to write. A PATH of - writes it to
+                      standard output, and the report goes to standard error.
+  --rom PATH          The ROM to read the byte at 0x454F45 from, read only when
+                      a write starts at 0x454F46 (see below).
 
-An IPS record cannot start at 0x454F46, as those offset bytes read "EOF", the end mark.
-Such a record starts at 0x454F45 instead and carries the byte at 0x454F45 first: the one
-an earlier write of the same patch put there, or else the ROM's own, read from --rom. With
-neither, ips refuses. A write at 0x1000000 or beyond does not fit an IPS record and is
-refused. No entry of the catalogue writes at either.
+An IPS record cannot start at 0x454F46, as those offset bytes read "EOF", the
+end mark. Such a record starts at 0x454F45 instead and carries the byte at
+0x454F45 first: the one an earlier write of the same patch put there, or else
+the ROM's own, read from --rom. With neither, ips refuses. A write at 0x1000000
+or beyond does not fit an IPS record and is refused. No entry of the catalogue
+writes at either.
 
 )help";
 
 constexpr std::string_view kBpsHelp =
     R"help(Usage: vornic-patch bps -o OUT.bps [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
 
-Writes a BPS patch to OUT.bps that turns the ROM image as it is now into the ROM image with
-the entries applied, in the order given, as apply would leave it. Both have the same size.
-The patch holds the CRC32 of the ROM before, of the ROM after and of the patch itself, so a
-patcher refuses it on any other ROM and notices a damaged patch. The ROM image is read
-whole and never changed; OUT.bps is written whole or not at all. Prints each write as its
-offset, the bytes before and the bytes after.
+Writes a BPS patch to OUT.bps that turns the ROM image as it is now into the
+ROM image with the entries applied, in the order given, as apply would leave
+it. Both have the same size. The patch holds the CRC32 of the ROM before, of
+the ROM after and of the patch itself, so a patcher refuses it on any other ROM
+and notices a damaged patch. The ROM image is read whole and never changed;
+OUT.bps is written whole or not at all. Prints each write as its offset, the
+bytes before and the bytes after.
 
 )help";
 
 constexpr std::string_view kBpsOptions = R"help(Options:
-  -o, --output PATH   The BPS patch file to write.
-  --rom PATH          The ROM image the patch starts from (default: file.bin in the
-                      working directory).
+  -o, --output PATH   The BPS patch file to write. A PATH of - writes it to
+                      standard output, and the report goes to standard error.
+  --rom PATH          The ROM image the patch starts from (default: file.bin in
+                      the working directory).
+
+)help";
+
+constexpr std::string_view kDiffHelp =
+    R"help(Usage: vornic-patch diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps
+                         [--format ips|bps]
+
+Writes the patch that turns the ROM image ORIGINAL into MODIFIED, byte for
+byte: an IPS patch when the name of -o ends in .ips, a BPS patch when it ends
+in .bps (in any case), or the format --format names. Both images are read whole
+and never changed; the patch is written whole or not at all, and never over
+either image or file.bin.
+
+An IPS patch carries each run of changed bytes in records of up to 65,535
+bytes, with a run of one repeated byte as a run-length record wherever that is
+shorter, and changes a few bytes apart in one record. IPS cannot do everything:
+a change at 0x1000000 or beyond, where no record can start, and a MODIFIED of
+another size than ORIGINAL (apply-ips never changes a ROM's size) are refused,
+with the advice to write a .bps patch, which carries both. A BPS patch holds
+the CRC32 of both images and of itself.
+
+Options:
+  -o, --output PATH   The patch file to write. A PATH of - writes it to standard
+                      output, and the report goes to standard error.
+  --format ips|bps    The patch's format, whatever the name of -o ends in.
 
 )help";
 
 constexpr std::string_view kRecoverHelp =
     R"help(Usage: vornic-patch recover [--rom PATH] [--discard]
 
-Deals with PATH-journal (file.bin-journal), which a change that was interrupted by a crash
-or a power loss leaves beside the ROM image. Without --discard, puts its old bytes back now,
-as the next change would first: only when every byte it covers holds either the byte from
-before that change or one the change wrote, and the ROM image, with the old bytes back, has
-the CRC-32 the journal keeps of it. A change found whole is kept; only the journal goes.
-Anything else means the ROM image changed after the interrupted change (a restored copy,
-another program's write): nothing is written, and the journal stays. A journal of an
-earlier version of this program, which cannot show that, is put back here, on your word,
-and never by a change. With --discard, prints what the journal held and deletes it, leaving
-the ROM image as it is: a journal of this program, whole or cut short, or any file of yours
-under its name, is deleted so.
+Deals with PATH-journal (file.bin-journal), which a change that was interrupted
+by a crash or a power loss leaves beside the ROM image. Without --discard, puts
+its old bytes back now, as the next change would first: only when every byte it
+covers holds either the byte from before that change or one the change wrote,
+and the ROM image, with the old bytes back, has the CRC-32 the journal keeps of
+it. A change found whole is kept; only the journal goes. Anything else means
+the ROM image changed after the interrupted change (a restored copy, another
+program's write): nothing is written, and the journal stays. A journal of an
+earlier version of this program, which cannot show that, is put back here, on
+your word, and never by a change. With --discard, prints what the journal held
+and deletes it, leaving the ROM image as it is: a journal of this program,
+whole or cut short, or any file of yours under its name, is deleted so.
 
 Options:
-  --rom PATH          The ROM image whose journal it is (default: file.bin in the working
-                      directory).
+  --rom PATH          The ROM image whose journal it is (default: file.bin in
+                      the working directory).
   --discard           Delete the journal without putting anything back.
 
 )help";
 
 constexpr std::string_view kSafetyHelp =
-    R"help(A change reaches the ROM whole or not at all. Before its first byte moves, the bytes it
-overwrites are kept in PATH-journal beside the ROM (file.bin-journal) and flushed to the
-disk; the journal goes once the ROM is. If a crash or a power loss cuts a change short, the
-next change to that ROM puts those bytes back first and says so; show and a dry run tell
-when a journal is waiting. A journal that does not match the ROM (another file, another
-owner, or a ROM changed since) is left alone and every change is refused: see
-vornic-patch recover. Where no journal can be made, the change goes on without one and says
-so. One change at a time: a second one waits about two seconds for the first, then gives up.
+    R"help(A change reaches the ROM whole or not at all. Before its first byte moves, the
+bytes it overwrites are kept in PATH-journal beside the ROM (file.bin-journal)
+and flushed to the disk; the journal goes once the ROM is. If a crash or a
+power loss cuts a change short, the next change to that ROM puts those bytes
+back first and says so; show and a dry run tell when a journal is waiting. A
+journal that does not match the ROM (another file, another owner, or a ROM
+changed since) is left alone and every change is refused: see vornic-patch
+recover. Where no journal can be made, the change goes on without one and says
+so. One change at a time: a second one waits about two seconds for the first,
+then gives up.
 
 )help";
 
 constexpr std::string_view kExitStatusHelp =
-    R"help(Exit status: 0 when done; 1 when a file cannot be read or written (also when a record of an
-IPS patch lies beyond the end of the ROM image, when a dry run finds that a real change would
-be refused, and when an undo patch cannot be written after its change landed); 2 when the
-command line is wrong or an IPS patch is malformed; 3 when a change landed (in the ROM, or
-in the patch file) but its report could not be printed. Apart from those two cases of a
-change that landed, an error leaves the ROM and every file as they were, or as the journal
-puts them back.
+    R"help(Exit status: 0 when done; 1 when a file cannot be read or written (also when a
+record of an IPS patch lies beyond the end of the ROM image, when a dry run
+finds that a real change would be refused, and when an undo patch cannot be
+written after its change landed); 2 when the command line is wrong, a patch is
+malformed, or diff cannot write the format asked for; 3 when a change landed
+(in the ROM, or in the patch file) but its report could not be printed. Apart
+from those two cases of a change that landed, an error leaves the ROM and every
+file as they were, or as the journal puts them back.
 )help";
 
 std::string joined(std::initializer_list<std::string_view> parts)
@@ -243,14 +365,19 @@ std::string helpText(std::optional<Command> topic)
         return joined({kListHelp, kExitStatusHelp});
     case Command::Show:
         return joined({kShowHelp, kEntryHelp, kShowOptions, kExitStatusHelp});
+    case Command::Info:
+        return joined({kInfoHelp, kExitStatusHelp});
     case Command::Apply:
         return joined({kApplyHelp, kEntryHelp, kApplyOptions, kSafetyHelp, kExitStatusHelp});
     case Command::ApplyIps:
+    case Command::ApplyBps:
         return joined({kApplyIpsHelp, kApplyIpsOptions, kSafetyHelp, kExitStatusHelp});
     case Command::Ips:
         return joined({kIpsHelp, kEntryHelp, kIpsOptions, kExitStatusHelp});
     case Command::Bps:
         return joined({kBpsHelp, kEntryHelp, kBpsOptions, kExitStatusHelp});
+    case Command::Diff:
+        return joined({kDiffHelp, kExitStatusHelp});
     case Command::Recover:
         return joined({kRecoverHelp, kSafetyHelp, kExitStatusHelp});
     case Command::Help:

@@ -2,7 +2,7 @@
 // the cli library (command_line.h); this only hands it the arguments and the project's version.
 #include "cli/command_line.h"
 #include "cli/command_outcome.h"
-#include "cli/utf8_command_line.h"
+#include "console/utf8_command_line.h"
 
 #include <iostream>
 #include <string>
@@ -10,8 +10,8 @@
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> arguments = VornicEditor::Cli::utf8Arguments(argc, argv);
-    VornicEditor::Cli::useUtf8Console();
+    const std::vector<std::string> arguments = VornicEditor::utf8Arguments(argc, argv);
+    VornicEditor::useUtf8Console();
     const int status =
         VornicEditor::Cli::runCommandLine(arguments, VORNIC_VERSION, std::cout, std::cerr);
     // A full disk or a closed pipe must not pass for success. A change that landed has said

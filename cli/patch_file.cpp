@@ -1,6 +1,7 @@
 #include "cli/patch_file.h"
 
-#include "cli/whole_file.h"
+#include "cli/standard_input.h"
+#include "files/whole_file.h"
 #include "rom/rom_writer.h"
 
 namespace VornicEditor::Cli
@@ -9,6 +10,13 @@ namespace VornicEditor::Cli
 CommandOutcome writePatchFile(const std::string& outputPath, std::span<const std::uint8_t> patch,
                               const std::string& romPath, RomIo& io)
 {
+    if (outputPath == kStandardInputName) {
+        if (const std::string error = writeStandardOutput(patch); !error.empty())
+            return {kExitFileError, "cannot write to standard output: " + error + "."};
+        CommandOutcome done;
+        done.wroteFile = kStandardOutputText;
+        return done;
+    }
     const FileResult written = writeWholeFile(outputPath, patch, romPath, io);
     if (!written.ok())
         return {kExitFileError, "cannot write " + printableName(outputPath) + ": " + written.error +

@@ -14,7 +14,8 @@
 namespace VornicEditor::Cli
 {
 
-// romPath: the ROM the patch must never take the place of. On success the outcome names the
+// An outputPath of "-" is standard output, written in binary. romPath: the ROM the patch must
+// never take the place of. On success the outcome names the
 // patch file as written, so that a lost report is told as such. io: the system calls, which
 // tests replace with ones that fail.
 CommandOutcome writePatchFile(const std::string& outputPath, std::span<const std::uint8_t> patch,

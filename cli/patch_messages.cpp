@@ -1,5 +1,6 @@
 #include "cli/patch_messages.h"
 
+#include "checksum/checksums.h"
 #include "text/display_text.h"
 
 namespace VornicEditor::Cli
@@ -48,6 +49,96 @@ std::string ipsReadErrorText(const IpsDecoding& decoding)
         return "goes on after \"EOF\" at " + where;
     }
     return {};
+}
+
+std::string bpsReadErrorText(const BpsRefusal& refusal, const std::string& romName)
+{
+    const std::string where = "at patch offset " + hexOffset(std::int64_t(refusal.patchOffset));
+    const auto number = [](std::uint64_t value) { return std::to_string(value); };
+    const auto crc = [](std::uint64_t value) { return crc32Text(std::uint32_t(value)); };
+    switch (refusal.error) {
+    case BpsReadError::None:
+        break;
+    case BpsReadError::NotBps:
+        return "is not a BPS patch: it does not begin with \"BPS1\"";
+    case BpsReadError::TooShort:
+        return "is cut short: it has " + plural(refusal.actual, "byte", "bytes") +
+               ", and a BPS patch has at least " + number(refusal.expected);
+    case BpsReadError::PatchCrcMismatch:
+        return "is damaged or cut short: it ends with the CRC32 " + crc(refusal.expected) +
+               ", but its bytes have the CRC32 " + crc(refusal.actual);
+    case BpsReadError::BadNumber:
+        return "holds a number " + where + " that runs past its actions or past 64 bits";
+    case BpsReadError::MetadataTooLong:
+        return "declares " + plural(refusal.actual, "byte", "bytes") + " of metadata, but only " +
+               number(refusal.expected) + " follow";
+    case BpsReadError::TargetTooLarge:
+        return "would build a file of " + plural(refusal.actual, "byte", "bytes") +
+               ", more than the " + number(refusal.expected) + " this program builds";
+    case BpsReadError::SourceSizeWrong:
+        return "is for a ROM of " + plural(refusal.expected, "byte", "bytes") + ", but " + romName +
+               " has " + number(refusal.actual) + ": it is not the ROM the patch is for";
+    case BpsReadError::SourceCrcWrong:
+        return "is for a ROM with the CRC32 " + crc(refusal.expected) + ", but " + romName +
+               " has the CRC32 " + crc(refusal.actual) + ": it is not the ROM the patch is for";
+    case BpsReadError::ActionPastTarget:
+        return "has an action " + where + " that writes up to byte " + number(refusal.actual) +
+               " of a file of " + number(refusal.expected);
+    case BpsReadError::SourceReadPastEnd:
+        return "has an action " + where + " that reads up to byte " + number(refusal.actual) +
+               " of a ROM of " + number(refusal.expected);
+    case BpsReadError::TargetReadPastEnd:
+        return "has an action " + where + " that carries " + number(refusal.actual) +
+               " bytes, but only " + number(refusal.expected) + " follow";
+    case BpsReadError::TargetCopyAhead:
+        return "has an action " + where + " that copies byte " + number(refusal.actual) +
+               " of its result, of which only " + number(refusal.expected) + " are made";
+    case BpsReadError::TargetIncomplete:
+        return "is cut short: its actions make " + plural(refusal.actual, "byte", "bytes") +
+               " of the " + number(refusal.expected) + " it declares";
+    case BpsReadError::TargetCrcWrong:
+        return "makes a file with the CRC32 " + crc(refusal.actual) + " instead of the " +
+               crc(refusal.expected) + " it declares: the patch is wrong";
+    case BpsReadError::OutOfMemory:
+        return "needs " + plural(refusal.expected, "byte", "bytes") +
+               " of memory for its result, which the system does not give";
+    }
+    return {};
+}
+
+std::string ipsDiffErrorText(const IpsDiff& diff, const std::string& originalName,
+                             const std::string& modifiedName)
+{
+    switch (diff.error) {
+    case IpsDiffError::None:
+        break;
+    case IpsDiffError::SizeChanged:
+        return modifiedName + " has " + plural(diff.modifiedSize, "byte", "bytes") + " and " +
+               originalName + " " + std::to_string(diff.originalSize) +
+               ", but an IPS patch cannot change a ROM's size (apply-ips never makes a ROM " +
+               "longer, and refuses the size to cut it to); write a .bps patch instead";
+    case IpsDiffError::OffsetTooLarge:
+        return "the change at " + hexOffset(std::int64_t(diff.failedOffset)) +
+               " lies beyond 0xFFFFFF, the last offset an IPS record can name; write a .bps "
+               "patch instead";
+    }
+    return {};
+}
+
+std::string collisionText(const MergedWrites& merged, std::span<const PatchWrites> patches)
+{
+    const WriteCollision& collision = merged.collision;
+    const std::string& first = patches[collision.firstPatch].name;
+    const std::string& second = patches[collision.secondPatch].name;
+    std::string offsets;
+    for (std::size_t i = 0; i < collision.offsets.size(); ++i)
+        offsets += (i == 0                              ? ""
+                    : i + 1 == collision.offsets.size() ? " and "
+                                                        : ", ") +
+                   hexOffset(std::int64_t(collision.offsets[i]));
+    return first + " and " + second + " write different bytes at " + offsets + " (at " +
+           hexOffset(std::int64_t(collision.offsets[0])) + ": " + hexByte(collision.firstByte) +
+           " and " + hexByte(collision.secondByte) + "): the patches collide.";
 }
 
 } // namespace VornicEditor::Cli

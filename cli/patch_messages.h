@@ -2,8 +2,11 @@
 // back what went wrong as values, and only the command line turns them into text.
 #pragma once
 
+#include "formats/bps_decoder.h"
 #include "formats/ips_decoder.h"
+#include "formats/ips_diff.h"
 #include "formats/ips_encoder.h"
+#include "formats/patch_merge.h"
 
 #include <string>
 
@@ -15,5 +18,17 @@ std::string ipsErrorText(const IpsEncoding& encoding);
 
 // Why decodeIps refused, in one line naming the offset in the patch file.
 std::string ipsReadErrorText(const IpsDecoding& decoding);
+
+// Why readBpsHeader or decodeBps refused, in one line that follows the patch's name ("is
+// not a BPS patch: ..."), naming the values that disagree. romName: the source as the user
+// knows it.
+std::string bpsReadErrorText(const BpsRefusal& refusal, const std::string& romName);
+
+// Why diffAsIps refused, naming the sizes or the offset, with the hint to write BPS instead.
+std::string ipsDiffErrorText(const IpsDiff& diff, const std::string& originalName,
+                             const std::string& modifiedName);
+
+// Which two patches collide where, and what each writes there.
+std::string collisionText(const MergedWrites& merged, std::span<const PatchWrites> patches);
 
 } // namespace VornicEditor::Cli

@@ -2,6 +2,7 @@
 
 #include "cli/edit_distance.h"
 
+#include <algorithm>
 #include <array>
 
 namespace VornicEditor::Cli
@@ -14,7 +15,9 @@ enum class Operands {
     None,
     EntryValuePairs, // ENTRY VALUE pairs, at least one
     EntryNames,      // ENTRY names, none meaning all of them
-    OnePatchFile,    // the patch file to apply
+    PatchFiles,      // the patch files to apply, one or more
+    AnyPatchFile,    // the IPS or BPS patch file to read
+    TwoImages,       // ORIGINAL and MODIFIED, the ROM images to compare
 };
 
 // A command as typed, and what it takes besides --help and --version.
@@ -24,11 +27,13 @@ struct CommandSyntax {
     Operands operands = Operands::None;
     bool takesRom = false;               // --rom PATH
     bool needsOutput = false;            // -o PATH, the file to write
+    bool takesOutput = false;            // -o/--output NEW, a patched copy instead of in place
     bool takesDryRun = false;            // --dry-run
     bool takesNames = false;             // --names
     bool takesJson = false;              // --json
     bool takesUndoIps = false;           // --undo-ips FILE
     bool takesDiscard = false;           // --discard
+    bool takesFormat = false;            // --format ips|bps
     std::string_view outputExample = {}; // -o's path in the message when it is missing
 };
 
@@ -39,16 +44,29 @@ constexpr std::array kCommands{
                   .operands = Operands::EntryNames,
                   .takesRom = true,
                   .takesJson = true},
+    CommandSyntax{.command = Command::Info,
+                  .word = "info",
+                  .operands = Operands::AnyPatchFile,
+                  .takesRom = true},
     CommandSyntax{.command = Command::Apply,
                   .word = "apply",
                   .operands = Operands::EntryValuePairs,
                   .takesRom = true,
+                  .takesOutput = true,
                   .takesDryRun = true,
                   .takesUndoIps = true},
     CommandSyntax{.command = Command::ApplyIps,
                   .word = "apply-ips",
-                  .operands = Operands::OnePatchFile,
+                  .operands = Operands::PatchFiles,
                   .takesRom = true,
+                  .takesOutput = true,
+                  .takesDryRun = true,
+                  .takesUndoIps = true},
+    CommandSyntax{.command = Command::ApplyBps,
+                  .word = "apply-bps",
+                  .operands = Operands::PatchFiles,
+                  .takesRom = true,
+                  .takesOutput = true,
                   .takesDryRun = true,
                   .takesUndoIps = true},
     CommandSyntax{.command = Command::Ips,
@@ -63,6 +81,11 @@ constexpr std::array kCommands{
                   .takesRom = true,
                   .needsOutput = true,
                   .outputExample = "OUT.bps"},
+    CommandSyntax{.command = Command::Diff,
+                  .word = "diff",
+                  .operands = Operands::TwoImages,
+                  .needsOutput = true,
+                  .takesFormat = true},
     CommandSyntax{
         .command = Command::Recover, .word = "recover", .takesRom = true, .takesDiscard = true},
     CommandSyntax{.command = Command::Help, .word = "help"},
@@ -77,7 +100,7 @@ const CommandSyntax* findCommand(std::string_view word)
     return nullptr;
 }
 
-// "list, show, apply, apply-ips, ips, bps, recover or help"
+// "list, show, info, apply, apply-ips, ips, bps, diff, recover or help"
 std::string commandWords()
 {
     std::string text;
@@ -139,10 +162,11 @@ std::optional<Command> helpTopicOf(std::span<const std::string> arguments)
     return syntax->command;
 }
 
-// Takes the path of an option that needs one, from "--rom=PATH" or from the next argument.
+// Takes the path of an option that needs one, from "--rom=PATH" or from the next argument;
+// what: the value it needs, as messages name it.
 bool takePath(std::span<const std::string> arguments, std::size_t& i, std::string_view name,
               std::optional<std::string_view> inlineValue, std::optional<std::string>& into,
-              std::string& error)
+              std::string& error, std::string_view what = "a path")
 {
     if (into) {
         error = "the option " + std::string(name) + " is given more than once";
@@ -154,11 +178,12 @@ bool takePath(std::span<const std::string> arguments, std::size_t& i, std::strin
     } else if (i + 1 < arguments.size()) {
         path = arguments[++i];
     } else {
-        error = "the option " + std::string(name) + " needs a path";
+        error = "the option " + std::string(name) + " needs " + std::string(what);
         return false;
     }
     if (path.empty()) {
-        error = "the option " + std::string(name) + " needs a path, not an empty one";
+        error = "the option " + std::string(name) + " needs " + std::string(what) +
+                ", not an empty one";
         return false;
     }
     into = std::string(path);
@@ -198,6 +223,7 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
     const std::string command = "the " + std::string(syntax->word) + " command";
 
     std::optional<std::string> output;
+    std::optional<std::string> format;
     std::vector<std::string> positionals;
     bool optionsEnded = false;
     std::string error;
@@ -232,25 +258,56 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         } else if (name == "--rom" && syntax->takesRom) {
             if (!takePath(arguments, i, name, inlineValue, request.romPath, error))
                 return refuse(error);
-        } else if ((name == "-o" || name == "--output") && syntax->needsOutput) {
+        } else if ((name == "-o" || name == "--output") &&
+                   (syntax->needsOutput || syntax->takesOutput)) {
             if (!takePath(arguments, i, name, inlineValue, output, error))
                 return refuse(error);
+        } else if (name == "--format" && syntax->takesFormat) {
+            if (!takePath(arguments, i, name, inlineValue, format, error, "ips or bps"))
+                return refuse(error);
+            request.format = patchFormatNamed(*format);
+            if (!request.format)
+                return refuse("the option --format takes ips or bps, not \"" + *format + "\"");
         } else {
             return refuse(command + " has no option \"" + std::string(argument) + "\"");
         }
     }
 
+    if (output && *output == "-" && request.undoIpsPath.value_or("") == "-")
+        return refuse(command + ": --undo-ips and --output cannot both be standard output (\"-\")");
     if (request.dryRun && request.undoIpsPath)
         return refuse(command + ": --undo-ips cannot go with --dry-run, which changes nothing");
     if (syntax->operands == Operands::EntryNames) {
         request.names = std::move(positionals);
         return {std::move(request), {}};
     }
-    if (syntax->operands == Operands::OnePatchFile) {
+    if (syntax->takesOutput && output)
+        request.outputPath = *output;
+    if (syntax->operands == Operands::PatchFiles) {
+        if (positionals.empty())
+            return refuse(command + " needs at least one patch file, IPS or BPS");
+        if (std::count(positionals.begin(), positionals.end(), "-") > 1)
+            return refuse(command + " can read only one patch from standard input (\"-\")");
+        request.patchPath = positionals[0];
+        request.patchPaths = std::move(positionals);
+        return {std::move(request), {}};
+    }
+    if (syntax->operands == Operands::AnyPatchFile) {
         if (positionals.size() != 1)
-            return refuse(command + " needs exactly one IPS patch file, but was given " +
+            return refuse(command + " needs exactly one patch file, IPS or BPS, but was given " +
                           std::to_string(positionals.size()));
         request.patchPath = positionals[0];
+        return {std::move(request), {}};
+    }
+    if (syntax->operands == Operands::TwoImages) {
+        if (positionals.size() != 2)
+            return refuse(command + " needs two ROM images, ORIGINAL and MODIFIED, but was given " +
+                          std::to_string(positionals.size()));
+        if (!output)
+            return refuse(command + " needs the patch file to write: -o OUT.ips or -o OUT.bps");
+        request.originalPath = positionals[0];
+        request.modifiedPath = positionals[1];
+        request.outputPath = *output;
         return {std::move(request), {}};
     }
     if (syntax->operands == Operands::None) {
@@ -272,6 +329,18 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         request.outputPath = *output;
     }
     return {std::move(request), {}};
+}
+
+std::optional<PatchFormat> patchFormatNamed(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower)
+        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    if (lower == "ips")
+        return PatchFormat::Ips;
+    if (lower == "bps")
+        return PatchFormat::Bps;
+    return std::nullopt;
 }
 
 std::string_view commandWord(Command command)

@@ -18,15 +18,21 @@ namespace VornicEditor::Cli
 
 enum class Command {
     List,     // show both lists of the catalogue
-    Show,     // say what the ROM image holds at the entries' offsets
+    Show,     // say what the ROM image holds at the entries' offsets, and its checksums
+    Info,     // tell what an IPS or BPS patch file holds, and whether it fits the ROM image
     Apply,    // write the entries into the ROM image as one change
-    ApplyIps, // apply an IPS patch file to the ROM image as one change
+    ApplyIps, // apply one or more patch files (IPS, or BPS too) to the ROM image as one change
+    ApplyBps, // the same, named for BPS patches: both take either format, told by its magic
     Ips,      // write the entries' writes as an IPS patch file
     Bps,      // write a BPS patch from the ROM as it is to the ROM with the entries applied
+    Diff,     // write an IPS or BPS patch from one ROM image to another
     Recover,  // put back, or with --discard delete, a journal an interrupted change left
     Help,     // help [COMMAND], or --help anywhere on the line
     Version,  // --version, anywhere on the line
 };
+
+// The format of the patch diff writes.
+enum class PatchFormat { Ips, Bps };
 
 // One ENTRY VALUE pair as typed.
 struct EntryArgument {
@@ -38,14 +44,18 @@ struct Request {
     Command command = Command::Help;
     std::optional<Command> helpTopic;   // help: the command to tell about; none: all of them
     std::optional<std::string> romPath; // --rom; falls back to file.bin
-    std::string outputPath;             // -o, ips and bps only
+    std::string outputPath;             // -o: ips, bps, diff; apply*: the patched copy, or empty
     bool dryRun = false;                // --dry-run, apply and apply-ips
     bool namesOnly = false;             // --names, list only
     std::vector<EntryArgument> entries;
     bool json = false;                      // --json, show only
     std::optional<std::string> undoIpsPath; // --undo-ips, apply and apply-ips
     std::vector<std::string> names;         // show: the entries to show, all when empty
-    std::string patchPath;                  // apply-ips: the IPS patch to apply
+    std::string patchPath;                  // info: the patch; apply-ips/-bps: the first
+    std::vector<std::string> patchPaths;    // apply-ips/-bps: every patch, in order, "-" stdin
+    std::string originalPath;               // diff: the ROM image the patch starts from
+    std::string modifiedPath;               // diff: the ROM image the patch leads to
+    std::optional<PatchFormat> format;      // --format, diff only; else from the output's name
     bool discard = false;                   // --discard, recover only
 };
 
@@ -58,6 +68,9 @@ struct ParsedRequest {
 
 // arguments: the command line without the program's name.
 ParsedRequest parseRequest(std::span<const std::string> arguments);
+
+// The format a name such as "ips" or "BPS" stands for, in any case; none for any other.
+std::optional<PatchFormat> patchFormatNamed(std::string_view name);
 
 // The word a command is given by on the command line, such as "apply".
 std::string_view commandWord(Command command);

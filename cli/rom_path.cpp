@@ -1,6 +1,6 @@
 #include "cli/rom_path.h"
 
-#include "cli/utf8_path.h"
+#include "files/utf8_path.h"
 #include "rom/rom_writer.h"
 
 #include <filesystem>

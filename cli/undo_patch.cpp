@@ -1,9 +1,10 @@
 #include "cli/undo_patch.h"
 
 #include "cli/patch_messages.h"
+#include "cli/standard_input.h"
 #include "cli/text_output.h"
-#include "cli/utf8_path.h"
-#include "cli/whole_file.h"
+#include "files/utf8_path.h"
+#include "files/whole_file.h"
 #include "patch/change_reversal.h"
 #include "patch/rom_reading.h"
 
@@ -14,11 +15,12 @@
 namespace VornicEditor::Cli
 {
 
-std::string undoPathProblem(const std::string& undoPath, const std::string& romPath)
+std::string undoPathProblem(const std::string& undoPath, const std::string& romPath,
+                            std::string_view option)
 {
     std::error_code ignored;
     if (std::filesystem::equivalent(pathFromUtf8(undoPath), pathFromUtf8(romPath), ignored))
-        return "--undo-ips " + undoPath + " is the ROM image itself; name another file";
+        return std::string(option) + " " + undoPath + " is the ROM image itself; name another file";
     return {};
 }
 
@@ -40,10 +42,12 @@ CommandOutcome saveUndoPatch(std::span<const RomChange> landed, const std::strin
     if (!encoding.ok())
         return {kExitFileError, landedNote + ipsErrorText(encoding) + "."};
 
-    const FileResult written = writeWholeFile(undoPath, encoding.bytes, romPath);
+    const bool toStandardOutput = undoPath == kStandardInputName;
+    const FileResult written = toStandardOutput ? FileResult{writeStandardOutput(encoding.bytes)}
+                                                : writeWholeFile(undoPath, encoding.bytes, romPath);
     if (!written.ok())
         return {kExitFileError, landedNote + written.error + "."};
-    out << "Wrote the undo patch " << undoPath << " ("
+    out << "Wrote the undo patch " << (toStandardOutput ? kStandardOutputText : undoPath) << " ("
         << plural(encoding.records.size(), "record", "records") << ").\n";
     CommandOutcome done;
     if (!written.notice.empty())

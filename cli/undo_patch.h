@@ -10,12 +10,15 @@
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace VornicEditor::Cli
 {
 
-// Checked before the change: the undo patch must not take the ROM's place. Empty when fine.
-std::string undoPathProblem(const std::string& undoPath, const std::string& romPath);
+// Checked before the change: the undo patch (or the patched copy, option naming which) must
+// not take the ROM's place. Empty when fine.
+std::string undoPathProblem(const std::string& undoPath, const std::string& romPath,
+                            std::string_view option = "--undo-ips");
 
 // Writes the undo patch of the change that landed and says so on out.
 CommandOutcome saveUndoPatch(std::span<const RomChange> landed, const std::string& romPath,

@@ -5,10 +5,13 @@
 // before it writes a byte, so a patch never lands on another ROM unnoticed, and the target's
 // after, so a wrong result does not pass either.
 //
-// encodeBps uses two of the four actions: SourceRead, the next bytes as they are in the
-// source, for every run that stays, and TargetRead, bytes carried in the patch, for every run
-// that changes. It reads no file and writes none.
+// encodeBps uses two of the four actions (bps_decoder.h reads all four): SourceRead, the next
+// bytes as they are in the source, for every run that stays, and TargetRead, bytes carried in
+// the patch, for every run that changes. It reads no file and writes none.
 #pragma once
+
+#include "checksum/checksums.h"
+#include "formats/patch_merge.h"
 
 #include <cstdint>
 #include <span>
@@ -17,12 +20,14 @@
 namespace VornicEditor
 {
 
-// The CRC32 a BPS patch holds, as zlib computes it.
-std::uint32_t crc32Of(std::span<const std::uint8_t> bytes);
-
 // The patch that turns source into target. Sizes may differ: bytes past the source's end
 // are carried in the patch.
 std::vector<std::uint8_t> encodeBps(std::span<const std::uint8_t> source,
                                     std::span<const std::uint8_t> target);
+
+// The same patch as encodeBps(source, target) where the target is the source with the merged
+// writes over it (all inside the source), made without a copy of the target.
+std::vector<std::uint8_t> encodeBpsOverwrite(std::span<const std::uint8_t> source,
+                                             const MergedWrites& writes);
 
 } // namespace VornicEditor

@@ -1,4 +1,4 @@
-#include "cli/utf8_command_line.h"
+#include "console/utf8_command_line.h"
 #include "ui/asset_path.h"
 #include "ui/command_line.h"
 #include "ui/display_check.h"
@@ -14,7 +14,7 @@ int main(int argc, char** argv)
 {
     // Read before Qt starts: --help and --version need no display.
     const VornicEditor::CommandLine commandLine = VornicEditor::readCommandLine(
-        VornicEditor::Cli::utf8Arguments(argc, argv), std::cout, std::cerr);
+        VornicEditor::utf8Arguments(argc, argv), std::cout, std::cerr);
     if (commandLine.exitStatus)
         return *commandLine.exitStatus;
     if (!VornicEditor::ensureDisplay(

@@ -1,12 +1,17 @@
 #include "cli/commands/commands.h"
 
 #include "cli/change_writes.h"
+#include "cli/patch_file.h"
+#include "cli/patched_copy.h"
 #include "cli/rom_path.h"
+#include "cli/standard_input.h"
 #include "cli/text_output.h"
 #include "cli/undo_patch.h"
+#include "files/read_whole_file.h"
 #include "rom/rom_writer.h"
 #include "text/display_text.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace VornicEditor::Cli
@@ -20,7 +25,15 @@ CommandOutcome runApply(const Request& request, std::ostream& out)
     const ChangeWrites change = writesOf(chosen.choices);
     RomWriteOptions options;
     options.path = romPathToOpen(request.romPath);
-    options.dryRun = request.dryRun;
+    // A patched copy: the writes are checked and their old bytes read as for a dry run, and
+    // the ROM, read whole, is changed in memory and written to the new file; it stays as it is.
+    const bool toCopy = !request.outputPath.empty();
+    options.dryRun = request.dryRun || toCopy;
+    if (toCopy) {
+        if (CommandOutcome problem = patchedCopyProblem(request.outputPath, options.path);
+            !problem.error.empty())
+            return problem;
+    }
     if (request.undoIpsPath) {
         if (const std::string problem = undoPathProblem(*request.undoIpsPath, options.path);
             !problem.empty())
@@ -33,22 +46,48 @@ CommandOutcome runApply(const Request& request, std::ostream& out)
 
     CommandOutcome done;
     done.notices = report.notices();
+    WholeFileRead copy;
+    if (toCopy && !request.dryRun) {
+        copy = readWholeFile(options.path);
+        if (!copy.ok())
+            return {kExitFileError, "cannot read " + printableName(options.path) + ": " +
+                                        copy.error + ". Nothing was written."};
+        for (const RomChange& change : report.changes) {
+            if (std::size_t(change.offset) + std::size_t(change.byteCount) > copy.bytes.size())
+                return {kExitFileError, printableName(options.path) +
+                                            " changed while it was read. Nothing was written."};
+            std::copy_n(change.after.begin(), change.byteCount, copy.bytes.begin() + change.offset);
+        }
+    }
     printByChoice(out, chosen.choices, change, report.changes, changeLine);
     const std::string writes = plural(change.writes.size(), "write", "writes");
     // Success is told with the path as given; only messages about a failure need the folder.
     const std::string romAsGiven = request.romPath.value_or(kRomFileName);
     const std::string rom = printableName(romAsGiven);
-    if (change.writes.empty())
+    const std::string target = toCopy ? outputName(request.outputPath) : rom;
+    if (change.writes.empty() && !toCopy)
         out << "Nothing to write: " << rom << " is unchanged.\n";
     else if (request.dryRun)
-        out << "Dry run: " << writes << " checked, nothing written to " << rom << ".\n";
-    else
+        out << "Dry run: " << writes << " checked, nothing written to " << target << ".\n";
+    else if (!toCopy)
         out << "Applied " << writes << " to " << rom << ".\n";
     if (request.dryRun) {
         // A dry run that a real change would fail fails too, so that a script can ask first.
         if (report.wouldFail != RomError::None)
             done.status = kExitFileError;
         return done;
+    }
+    if (toCopy) {
+        CommandOutcome written = writePatchFile(request.outputPath, copy.bytes, options.path);
+        if (!written.error.empty()) {
+            written.notices.insert(written.notices.begin(), done.notices.begin(),
+                                   done.notices.end());
+            return written;
+        }
+        out << "Wrote " << target << ": " << rom << " with " << writes << " applied; " << rom
+            << " is unchanged.\n";
+        written.notices.insert(written.notices.begin(), done.notices.begin(), done.notices.end());
+        done = written;
     }
     if (request.undoIpsPath) {
         CommandOutcome undo =
@@ -59,7 +98,7 @@ CommandOutcome runApply(const Request& request, std::ostream& out)
             return undo;
         }
     }
-    if (!change.writes.empty())
+    if (!change.writes.empty() && !toCopy)
         done.landedIn = romAsGiven;
     return done;
 }

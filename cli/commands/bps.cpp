@@ -4,6 +4,7 @@
 #include "cli/change_writes.h"
 #include "cli/patch_file.h"
 #include "cli/rom_path.h"
+#include "cli/standard_input.h"
 #include "cli/text_output.h"
 
 #include <cstdio>
@@ -31,7 +32,7 @@ CommandOutcome runBps(const Request& request, std::ostream& out)
         return {kExitUsageError, chosen.error};
     const ChangeWrites change = writesOf(chosen.choices);
     const std::string rom = romPathToOpen(request.romPath);
-    const std::string output = printableName(request.outputPath);
+    const std::string output = outputName(request.outputPath);
     const BpsExport bps = makeBpsPatch(rom, change.writes);
     if (!bps.ok())
         return {kExitFileError, bps.error + " " + output + " was not written."};

@@ -4,8 +4,9 @@
 #include "cli/patch_file.h"
 #include "cli/patch_messages.h"
 #include "cli/rom_path.h"
+#include "cli/standard_input.h"
 #include "cli/text_output.h"
-#include "cli/whole_file.h"
+#include "files/whole_file.h"
 #include "formats/ips_encoder.h"
 #include "text/display_text.h"
 
@@ -20,7 +21,7 @@ CommandOutcome runIps(const Request& request, std::ostream& out)
     if (!chosen.ok())
         return {kExitUsageError, chosen.error};
     const ChangeWrites change = writesOf(chosen.choices);
-    const std::string output = printableName(request.outputPath);
+    const std::string output = outputName(request.outputPath);
     IpsEncoding encoding = encodeIps(change.writes);
     if (encoding.error == IpsError::NeedsByteBeforeEof && request.romPath) {
         const std::string rom = romPathToOpen(request.romPath);

@@ -1,6 +1,8 @@
 #include "cli/commands/commands.h"
 
+#include "checksum/checksums.h"
 #include "cli/entry_lookup.h"
+#include "files/read_whole_file.h"
 #include "cli/rom_path.h"
 #include "cli/text_output.h"
 #include "patch/entry_state.h"
@@ -44,8 +46,20 @@ std::string jsonString(std::string_view text)
     return json + "\"";
 }
 
-void printText(std::ostream& out, const std::vector<ShownEntry>& shown)
+// The identifiers ROM sets are catalogued by; a hash the system's library refuses is left out.
+struct ShownRom {
+    std::string name; // as the user gave it
+    RomChecksums sums;
+};
+
+void printText(std::ostream& out, const ShownRom& rom, const std::vector<ShownEntry>& shown)
 {
+    out << rom.name << ": " << plural(rom.sums.size, "byte", "bytes") << '\n';
+    out << "  CRC32  " << crc32Text(rom.sums.crc32) << '\n';
+    if (rom.sums.md5)
+        out << "  MD5    " << digestText(*rom.sums.md5) << '\n';
+    if (rom.sums.sha1)
+        out << "  SHA-1  " << digestText(*rom.sums.sha1) << '\n';
     for (const ShownEntry& entry : shown) {
         out << entry.place.entry->itemText << " (" << entryName(entry.place.list, entry.place.index)
             << ")";
@@ -57,12 +71,19 @@ void printText(std::ostream& out, const std::vector<ShownEntry>& shown)
     }
 }
 
-void printJson(std::ostream& out, const std::vector<ShownEntry>& shown)
+void printJson(std::ostream& out, const ShownRom& rom, const std::vector<ShownEntry>& shown)
 {
-    out << "[";
+    out << "{\n  \"rom\": {\"path\": " << jsonString(rom.name) << ", \"size\": " << rom.sums.size
+        << ", \"crc32\": " << jsonString(crc32Text(rom.sums.crc32));
+    if (rom.sums.md5)
+        out << ", \"md5\": " << jsonString(digestText(*rom.sums.md5));
+    if (rom.sums.sha1)
+        out << ", \"sha1\": " << jsonString(digestText(*rom.sums.sha1));
+    out << "},\n  \"entries\": [";
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const ShownEntry& entry = shown[i];
-        out << (i == 0 ? "\n" : ",\n") << "  {\"list\": " << jsonString(listName(entry.place.list))
+        out << (i == 0 ? "\n" : ",\n")
+            << "    {\"list\": " << jsonString(listName(entry.place.list))
             << ", \"index\": " << entry.place.index
             << ", \"name\": " << jsonString(entry.place.entry->itemText);
         if (entry.state.state)
@@ -80,7 +101,7 @@ void printJson(std::ostream& out, const std::vector<ShownEntry>& shown)
         }
         out << "]}";
     }
-    out << (shown.empty() ? "]\n" : "\n]\n");
+    out << (shown.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
 
 // The file as a whole could not be looked at: the same reason would stand under every entry.
@@ -120,10 +141,17 @@ CommandOutcome runShow(const Request& request, std::ostream& out)
             outcome = {kExitFileError, state.read.message()};
         shown.push_back({place, std::move(state)});
     }
+    // Read whole once more for the checksums: the entries' reads above told why a ROM cannot be
+    // read, with the offsets it is too short for.
+    const WholeFileRead whole = readWholeFile(romPath);
+    if (!whole.ok())
+        return {kExitFileError, "cannot read " + printableName(romPath) + ": " + whole.error + "."};
+    const ShownRom rom{printableName(request.romPath.value_or(kRomFileName)),
+                       checksumsOf(whole.bytes)};
     if (request.json)
-        printJson(out, shown);
+        printJson(out, rom, shown);
     else
-        printText(out, shown);
+        printText(out, rom, shown);
     // What the next change will do first, so that bytes an interrupted change left are not
     // taken for the ROM's own.
     const RomReport waiting = lookAtJournal(romPath);

@@ -1,8 +1,10 @@
 // `vornic-patch show`, run as a process on prepared ROMs: the text for people, and the JSON
 // document for scripts, read back with Qt's own JSON parser.
+#include "tests/support/bps_bytes.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/rom_fixture.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 using VornicTest::fileNotFoundText;
@@ -31,6 +33,23 @@ QByteArray preparedRom()
     return patched(QByteArray(kImageSize, kFill), kPatches);
 }
 
+// The checksums as Qt and the tests' own CRC32 work them out, apart from the program's
+// libraries.
+QString crc32Text(const QByteArray& bytes)
+{
+    return QString("%1").arg(VornicTest::crc32(bytes), 8, 16, QChar('0')).toUpper();
+}
+
+QString md5Text(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+QString sha1Text(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+}
+
 } // namespace
 
 class TestCliShow final : public QObject
@@ -56,9 +75,14 @@ void TestCliShow::showsEveryEntryAsText()
 
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
     QCOMPARE(outcome.err, QString());
+    const QByteArray rom = preparedRom();
     QCOMPARE(
         outcome.out.split('\n'),
-        (QStringList{"Lives (Start With) (characters:0)",
+        (QStringList{"file.bin: " + QString::number(rom.size()) + " bytes",
+                     "  CRC32  " + crc32Text(rom),
+                     "  MD5    " + md5Text(rom),
+                     "  SHA-1  " + sha1Text(rom),
+                     "Lives (Start With) (characters:0)",
                      "  0x3882B8  2C 01  one byte 44, two bytes 300: Apply writes 300 as two bytes",
                      "Baddy Hit Counter (characters:1)",
                      "  0x3FFA70  64 00  one byte 100, two bytes 100: Apply writes 100 as one byte",
@@ -144,9 +168,16 @@ void TestCliShow::jsonMatchesTheRom()
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(outcome.out.toUtf8(), &error);
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
-    QVERIFY(document.isArray());
-    QCOMPARE(document.array().size(), 9);
-    const QJsonObject entry = document.array()[position].toObject();
+    const QJsonObject romObject = document["rom"].toObject();
+    const QByteArray rom = preparedRom();
+    QCOMPARE(romObject["path"].toString(), "rom.bin");
+    QCOMPARE(romObject["size"].toInteger(), rom.size());
+    QCOMPARE(romObject["crc32"].toString(), crc32Text(rom));
+    QCOMPARE(romObject["md5"].toString(), md5Text(rom));
+    QCOMPARE(romObject["sha1"].toString(), sha1Text(rom));
+    const QJsonArray entries = document["entries"].toArray();
+    QCOMPARE(entries.size(), 9);
+    const QJsonObject entry = entries[position].toObject();
     QCOMPARE(entry["list"].toString(), list);
     QCOMPARE(entry["index"].toInt(-1), index);
     QCOMPARE(entry["name"].toString(), name);
@@ -170,7 +201,7 @@ void TestCliShow::namedEntriesInTheOrderGiven()
     const ToolOutcome outcome = runTool({"show", "physics:2", "--json", "Brom Invinsibelity"});
 
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
-    const QJsonArray entries = QJsonDocument::fromJson(outcome.out.toUtf8()).array();
+    const QJsonArray entries = QJsonDocument::fromJson(outcome.out.toUtf8())["entries"].toArray();
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[0]["name"].toString(), "Animal Jump Height");
     QCOMPARE(entries[1]["name"].toString(), "Brom Invinsibelity");
@@ -234,7 +265,7 @@ void TestCliShow::romThatCannotBeRead()
         QCOMPARE(outcome.out, QString());
         return;
     }
-    const QJsonArray entries = QJsonDocument::fromJson(outcome.out.toUtf8()).array();
+    const QJsonArray entries = QJsonDocument::fromJson(outcome.out.toUtf8())["entries"].toArray();
     QCOMPARE(entries.size(), shownEntries);
     QVERIFY(entries[0]["error"].toString().contains("smaller than the patch needs"));
     QCOMPARE(entries[0]["bytes"].toArray().size(), 0);

@@ -72,6 +72,8 @@ private slots:
     void listShowsEveryEntry();
     void helpAndVersion_data();
     void helpAndVersion();
+    void helpFitsEightyColumns_data();
+    void helpFitsEightyColumns();
 };
 
 void TestVornicPatch::appliesEntriesAndPrintsEachWrite_data()
@@ -377,9 +379,11 @@ void TestVornicPatch::refusesBadInput_data()
         QTest::newRow(name) << QStringList{"apply", entry, text} << "rom" << 2 << message;
     };
     usage("no arguments", {},
-          "No command given: use list, show, apply, apply-ips, ips, bps, recover or help");
+          "No command given: use list, show, info, apply, apply-ips, apply-bps, ips, bps, diff, "
+          "recover or help");
     usage("unknown command", {"patch", "characters:0", "1"},
-          "Unknown command \"patch\": use list, show, apply, apply-ips, ips, bps, recover or help");
+          "Unknown command \"patch\": use list, show, info, apply, apply-ips, apply-bps, ips, bps, "
+          "diff, recover or help");
     usage("a mistyped command", {"aply", "characters:0", "1"},
           "Unknown command \"aply\": did you mean \"apply\"?");
     usage("help about no command", {"help", "patch"}, "Unknown command \"patch\"");
@@ -423,8 +427,8 @@ void TestVornicPatch::refusesBadInput_data()
           "The apply command has no option \"--dry-run=yes\"");
     usage("--dry-run is for apply", {"ips", "-o", "out.ips", "--dry-run", "characters:0", "1"},
           "The ips command has no option \"--dry-run\"");
-    usage("-o is for ips", {"apply", "-o", "out.ips", "characters:0", "1"},
-          "The apply command has no option \"-o\"");
+    usage("-o is not for show", {"show", "-o", "out.ips", "characters:0"},
+          "The show command has no option \"-o\"");
     usage("--rom without a path", {"apply", "characters:0", "1", "--rom"},
           "The option --rom needs a path");
     usage("--rom with an empty path", {"apply", "--rom=", "characters:0", "1"},
@@ -598,11 +602,14 @@ void TestVornicPatch::helpAndVersion_data()
         << QStringList{};
     QTest::newRow("--help") << QStringList{"--help"} << QStringList{}
                             << "Usage: vornic-patch list [--names]"
-                            << QStringList{
-                                   "apply [--rom PATH] [--dry-run] ENTRY VALUE [ENTRY VALUE ...]",
-                                   "ips -o OUT.ips [--rom PATH] ENTRY VALUE",
-                                   "bps -o OUT.bps [--rom PATH] ENTRY VALUE", "help [COMMAND]",
-                                   "Exit status"};
+                            << QStringList{"apply [--rom PATH] [--dry-run] ENTRY VALUE\n"
+                                           "                          [ENTRY VALUE ...]",
+                                           "ips -o OUT.ips [--rom PATH] ENTRY VALUE",
+                                           "bps -o OUT.bps [--rom PATH] ENTRY VALUE",
+                                           "info PATCH [--rom PATH]",
+                                           "diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps",
+                                           "help [COMMAND]",
+                                           "Exit status"};
     QTest::newRow("-h") << QStringList{"-h"} << QStringList{"--help"} << "" << QStringList{};
     QTest::newRow("help") << QStringList{"help"} << QStringList{"--help"} << "" << QStringList{};
     QTest::newRow("help help") << QStringList{"help", "help"} << QStringList{"--help"} << ""
@@ -610,10 +617,16 @@ void TestVornicPatch::helpAndVersion_data()
     QTest::newRow("help list") << QStringList{"help", "list"} << QStringList{"list", "--help"}
                                << "Usage: vornic-patch list [--names]"
                                << QStringList{"--names", "Exit status"};
-    QTest::newRow("help apply")
-        << QStringList{"help", "apply"} << QStringList{"apply", "--help"}
-        << "Usage: vornic-patch apply [--rom PATH] [--dry-run] ENTRY VALUE [ENTRY VALUE ...]"
-        << QStringList{"--dry-run", "a final period", "Exit status"};
+    QTest::newRow("help apply") << QStringList{"help", "apply"} << QStringList{"apply", "--help"}
+                                << "Usage: vornic-patch apply [--rom PATH] [--dry-run] ENTRY VALUE"
+                                << QStringList{"--dry-run", "a final\nperiod", "Exit status"};
+    QTest::newRow("help info") << QStringList{"help", "info"} << QStringList{"info", "--help"}
+                               << "Usage: vornic-patch info PATCH [--rom PATH]"
+                               << QStringList{"source", "target", "CRC32", "Exit status"};
+    QTest::newRow("help diff") << QStringList{"help", "diff"} << QStringList{"diff", "-h"}
+                               << "Usage: vornic-patch diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps"
+                               << QStringList{"--format ips|bps", "65,535", "0x1000000",
+                                              "Exit status"};
     QTest::newRow("help ips") << QStringList{"help", "ips"} << QStringList{"ips", "-h"}
                               << "Usage: vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE "
                                  "[ENTRY VALUE ...]"
@@ -648,6 +661,27 @@ void TestVornicPatch::helpAndVersion()
         QCOMPARE(outcome.out.section('\n', 0, 0), firstLine);
     for (const QString& part : parts)
         QVERIFY2(outcome.out.contains(part), qPrintable(part));
+}
+
+void TestVornicPatch::helpFitsEightyColumns_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("the whole help") << QStringList{"--help"};
+    for (const char* command :
+         {"list", "show", "info", "apply", "apply-ips", "ips", "bps", "diff", "recover"})
+        QTest::newRow(command) << QStringList{"help", command};
+}
+
+// A terminal of 80 columns shows every line whole.
+void TestVornicPatch::helpFitsEightyColumns()
+{
+    QFETCH(QStringList, arguments);
+
+    const ToolOutcome outcome = runTool(arguments);
+
+    QCOMPARE(outcome.status, 0);
+    for (const QString& line : outcome.out.split('\n'))
+        QVERIFY2(line.size() <= 80, qPrintable(QString::number(line.size()) + ": " + line));
 }
 
 QTEST_GUILESS_MAIN(TestVornicPatch)

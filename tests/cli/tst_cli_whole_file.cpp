@@ -1,5 +1,5 @@
 #include "cli/patch_file.h"
-#include "cli/whole_file.h"
+#include "files/whole_file.h"
 #include "tests/support/rom_fixture.h"
 #include "tests/support/second_user.h"
 #include "tests/support/unprivileged.h"
@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+using namespace VornicEditor;
 using namespace VornicEditor::Cli;
 using VornicTest::FaultyRomIo;
 using VornicTest::readFile;

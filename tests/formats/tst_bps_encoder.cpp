@@ -1,36 +1,17 @@
 // The BPS encoder's bytes against patches worked out by hand.
 #include "formats/bps_encoder.h"
 #include "tests/support/bps_bytes.h"
+#include "tests/support/byte_vectors.h"
 
 #include <QtTest>
 
 #include <vector>
 
 using VornicTest::crc32;
+using VornicTest::littleEndian;
+using VornicTest::toBytes;
+using VornicTest::toQt;
 using VornicTest::varied;
-
-namespace
-{
-
-QByteArray littleEndian(quint32 value)
-{
-    QByteArray bytes;
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes += char(value >> shift & 0xFF);
-    return bytes;
-}
-
-QByteArray toQt(const std::vector<std::uint8_t>& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
-std::vector<std::uint8_t> toBytes(const QByteArray& bytes)
-{
-    return {bytes.begin(), bytes.end()};
-}
-
-} // namespace
 
 class TestBpsEncoder final : public QObject
 {
@@ -39,6 +20,8 @@ class TestBpsEncoder final : public QObject
 private slots:
     void encodesAsWorkedOutByHand_data();
     void encodesAsWorkedOutByHand();
+    void writesOverTheSourceEncodeAsTheTarget_data();
+    void writesOverTheSourceEncodeAsTheTarget();
 };
 
 void TestBpsEncoder::encodesAsWorkedOutByHand_data()
@@ -87,6 +70,46 @@ void TestBpsEncoder::encodesAsWorkedOutByHand()
 
     QCOMPARE(patch.toHex(' '), expected.toHex(' '));
     QCOMPARE(VornicEditor::crc32Of(toBytes("123456789")), 0xCBF43926u);
+}
+
+// A write as a row gives it: where, and the bytes.
+using Writes = QList<QPair<int, QByteArray>>;
+
+void TestBpsEncoder::writesOverTheSourceEncodeAsTheTarget_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<Writes>("writes");
+
+    const QByteArray rom = varied(300);
+    QTest::newRow("none") << rom << Writes{};
+    QTest::newRow("at the start and the end") << rom << Writes{{0, "ab"}, {298, "yz"}};
+    QTest::newRow("a write of the bytes already there")
+        << rom << Writes{{10, "x"}, {20, rom.mid(20, 4)}, {30, "y"}};
+    QTest::newRow("half the same, half changed")
+        << rom << Writes{{50, rom.mid(50, 2) + "qq"}, {54, "rr" + rom.mid(56, 2)}};
+    QTest::newRow("overlapping writes, the later over the earlier")
+        << rom << Writes{{100, "abcd"}, {102, "XY"}, {99, "Z"}};
+    QTest::newRow("every byte") << rom << Writes{{0, QByteArray(300, '\0')}};
+}
+
+void TestBpsEncoder::writesOverTheSourceEncodeAsTheTarget()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(Writes, writes);
+    QByteArray target = source;
+    VornicEditor::PatchWrites patch;
+    for (const auto& [offset, bytes] : writes) {
+        target.replace(offset, bytes.size(), bytes);
+        patch.writes.push_back(
+            {quint64(offset), std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                        std::size_t(bytes.size()))});
+    }
+
+    const auto overwrite = VornicEditor::encodeBpsOverwrite(
+        toBytes(source), VornicEditor::mergePatchWrites(std::span(&patch, 1)));
+
+    QCOMPARE(toQt(overwrite).toHex(' '),
+             toQt(VornicEditor::encodeBps(toBytes(source), toBytes(target))).toHex(' '));
 }
 
 QTEST_GUILESS_MAIN(TestBpsEncoder)

@@ -296,11 +296,13 @@ void TestInstall::bashCompletes_data()
     QTest::addColumn<QStringList>("replies");
 
     // Bash inserts what the replies share, "apply", and offers the two to go on with.
-    QTest::newRow("a command's start") << QStringList{"ap"} << QStringList{"apply", "apply-ips"};
+    QTest::newRow("a command's start")
+        << QStringList{"ap"} << QStringList{"apply", "apply-ips", "apply-bps"};
     QTest::newRow("a command's whole start") << QStringList{"li"} << QStringList{"list"};
     QTest::newRow("every command")
-        << QStringList{""} << QStringList{"list", "show",    "apply", "apply-ips", "ips",
-                                          "bps",  "recover", "help",  "--help",    "--version"};
+        << QStringList{""}
+        << QStringList{"list", "show", "info",    "apply", "apply-ips", "apply-bps", "ips",
+                       "bps",  "diff", "recover", "help",  "--help",    "--version"};
     QTest::newRow("an entry name's start")
         << QStringList{"apply", "Brom\\ I"} << QStringList{"Brom\\ Invinsibelity"};
     QTest::newRow("an entry name in other case")
@@ -322,13 +324,18 @@ void TestInstall::bashCompletes_data()
                        "1",   "2",     "-o",       "out.bps", "Kill"}
         << QStringList{"Kill\\ Enemies\\ on\\ Contact"};
     QTest::newRow("a command's options")
-        << QStringList{"apply", "--"} << QStringList{"--rom", "--dry-run", "--undo-ips", "--help"};
+        << QStringList{"apply", "--"}
+        << QStringList{"--rom", "--output", "--dry-run", "--undo-ips", "--help"};
     QTest::newRow("entry names alone for show")
         << QStringList{"show", "physics:0", "phys"}
         << QStringList{"physics:0", "physics:1", "physics:2"};
     QTest::newRow("an option's full name") << QStringList{"bps", "--o"} << QStringList{"--output"};
     QTest::newRow("recover's options") << QStringList{"recover", "--d"} << QStringList{"--discard"};
     QTest::newRow("commands after help") << QStringList{"help", "b"} << QStringList{"bps"};
+    QTest::newRow("diff's formats")
+        << QStringList{"diff", "--format", ""} << QStringList{"ips", "bps"};
+    QTest::newRow("diff's options")
+        << QStringList{"diff", "a.bin", "--f"} << QStringList{"--format"};
 }
 
 void TestInstall::bashCompletes()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace VornicTest
 {
@@ -31,6 +32,33 @@ inline QByteArray varied(qsizetype size)
         byte = char(state >> 16);
     }
     return bytes;
+}
+
+// A number as BPS writes it: seven bits a byte, low bits first, the last byte with its top
+// bit set, each byte but the last standing for one more than its bits.
+inline QByteArray bpsNumber(quint64 value)
+{
+    QByteArray bytes;
+    while (true) {
+        const char low = char(value & 0x7F);
+        value >>= 7;
+        if (value == 0)
+            return bytes + char(0x80 | low);
+        bytes += low;
+        --value;
+    }
+}
+
+// The CRC32 as the program prints it: eight hex digits in capitals.
+inline QString crcText(const QByteArray& bytes)
+{
+    return QString("%1").arg(crc32(bytes), 8, 16, QChar('0')).toUpper();
+}
+
+// bytes with those at at replaced by with.
+inline QByteArray changedAt(QByteArray bytes, qsizetype at, const QByteArray& with)
+{
+    return bytes.replace(at, with.size(), with);
 }
 
 } // namespace VornicTest

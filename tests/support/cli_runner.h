@@ -19,6 +19,7 @@ struct ToolOutcome {
     int status = -1; // -1: the program did not finish by itself
     QString out;
     QString err;
+    QByteArray outBytes{}; // standard output as it came, for output that is a file's bytes
 };
 
 // The program under test and its leading arguments.
@@ -42,7 +43,9 @@ inline bool testsWindowsProgram()
 
 // standardOutputFile: where the program's output goes instead of being read, such as a
 // device that is always full.
-inline ToolOutcome runTool(const QStringList& arguments, const QString& standardOutputFile = {})
+// standardInput: what the program reads on standard input, which is closed after it.
+inline ToolOutcome runTool(const QStringList& arguments, const QString& standardOutputFile = {},
+                           const QByteArray& standardInput = {})
 {
     QProcess process;
     if (!standardOutputFile.isEmpty())
@@ -50,6 +53,10 @@ inline ToolOutcome runTool(const QStringList& arguments, const QString& standard
     QStringList command = toolCommand();
     const QString program = command.takeFirst();
     process.start(program, command + arguments);
+    if (process.waitForStarted(60000)) {
+        process.write(standardInput);
+        process.closeWriteChannel();
+    }
     ToolOutcome outcome;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
         outcome.err = "did not finish normally: " + process.errorString();
@@ -58,7 +65,8 @@ inline ToolOutcome runTool(const QStringList& arguments, const QString& standard
         return outcome;
     }
     outcome.status = process.exitCode();
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.outBytes = process.readAllStandardOutput();
+    outcome.out = QString::fromUtf8(outcome.outBytes);
     outcome.err = QString::fromUtf8(process.readAllStandardError());
     // Text written on Windows ends its lines with CR LF.
     if (testsWindowsProgram()) {

@@ -2,8 +2,8 @@
 // itself: a temporary file renamed over the target by MoveFileExW, the ROM refused by what
 // the system says it is rather than by its name, and names beyond ASCII. Runs on Windows, or
 // under Wine in CI.
-#include "cli/utf8_path.h"
-#include "cli/whole_file.h"
+#include "files/utf8_path.h"
+#include "files/whole_file.h"
 #include "tests/windows/windows_check.h"
 #include "tests/windows/windows_files.h"
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-using namespace VornicEditor::Cli;
+using namespace VornicEditor;
 using namespace WindowsCheck;
 
 namespace
@@ -78,7 +78,7 @@ void refusesTheRomAndFolders()
     };
     // The ROM is named by its absolute path, as every message about it is.
     const std::string isTheRom =
-        "it is the ROM image " + VornicEditor::Cli::utf8FromPath(fs::absolute(rom));
+        "it is the ROM image " + VornicEditor::utf8FromPath(fs::absolute(rom));
     const Row rows[] = {
         {romUtf8, isTheRom},
         {kFolderBeyondAsciiUtf8 + "/file.bin", isTheRom},

@@ -1,6 +1,6 @@
-#include "cli/whole_file.h"
+#include "files/whole_file.h"
 
-#include "cli/utf8_path.h"
+#include "files/utf8_path.h"
 #include "patch/rom_reading.h"
 #include "rom/rom_transfer.h"
 #include "rom/shared_folder_links.h"
@@ -21,7 +21,7 @@
 #include <unistd.h>
 #endif
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 namespace
 {
@@ -368,4 +368,4 @@ ByteRead readByteAt(const std::string& path, std::int64_t offset)
     return result;
 }
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

@@ -1,6 +1,6 @@
-#include "cli/read_whole_file.h"
+#include "files/read_whole_file.h"
 
-#include "cli/utf8_path.h"
+#include "files/utf8_path.h"
 #include "rom/rom_io.h"
 #include "rom/rom_transfer.h"
 #include "rom/shared_folder_links.h"
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 namespace
 {
@@ -75,4 +75,4 @@ WholeFileRead readWholeFile(const std::string& path)
     return result;
 }
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

@@ -19,7 +19,7 @@
 #include <span>
 #include <string>
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 
 struct FileResult {
@@ -47,4 +47,4 @@ struct ByteRead {
 // only, and refused unless it is a regular file.
 ByteRead readByteAt(const std::string& path, std::int64_t offset);
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

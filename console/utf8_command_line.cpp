@@ -1,4 +1,4 @@
-#include "cli/utf8_command_line.h"
+#include "console/utf8_command_line.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -10,7 +10,7 @@
 #include <shellapi.h> // needs windows.h before it
 #endif
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 
 #ifdef _WIN32
@@ -56,4 +56,4 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
 void useUtf8Console() {}
 #endif
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 
 inline std::filesystem::path pathFromUtf8(const std::string& name)
@@ -20,4 +20,4 @@ inline std::string utf8FromPath(const std::filesystem::path& path)
     return std::string(name.begin(), name.end());
 }
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 
 // The arguments after the program's name.
@@ -16,4 +16,4 @@ std::vector<std::string> utf8Arguments(int argc, char** argv);
 // Makes a Windows console show the UTF-8 the program prints; does nothing elsewhere.
 void useUtf8Console();
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 
 struct WholeFileRead {
@@ -20,4 +20,4 @@ struct WholeFileRead {
 // program waiting and a device is not read without end.
 WholeFileRead readWholeFile(const std::string& path);
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

@@ -1,0 +1,421 @@
+// `vornic-patch apply-ips` and `apply-bps` with one patch or several, IPS and BPS mixed, run
+// as a process: the ROM they make, the undo patch that takes the change back, every refusal
+// with the ROM left as it was, a patched copy with --output, and patches read from standard
+// input and written to standard output.
+#include "formats/bps_encoder.h"
+#include "tests/support/bps_bytes.h"
+#include "tests/support/byte_vectors.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/ips_reader.h"
+#include "tests/support/journal_builder.h"
+#include "tests/support/rom_fixture.h"
+#include "tests/support/tool_identity.h"
+
+#include <QtTest>
+
+using VornicTest::changedAt;
+using VornicTest::crcText;
+using VornicTest::readFile;
+using VornicTest::runTool;
+using VornicTest::ToolOutcome;
+using VornicTest::varied;
+using VornicTest::WorkingDirectory;
+using VornicTest::writeFile;
+
+namespace
+{
+
+// Large enough for the catalogue's offsets, so that apply's entries fit too.
+constexpr qsizetype kRomSize = 0x400000;
+
+const QByteArray& originalRom()
+{
+    static const QByteArray rom = varied(kRomSize);
+    return rom;
+}
+
+QByteArray threeBytes(quint32 value)
+{
+    const char bytes[] = {char(value >> 16), char(value >> 8), char(value)};
+    return QByteArray(bytes, 3);
+}
+
+QByteArray twoBytes(quint32 value)
+{
+    const char bytes[] = {char(value >> 8), char(value)};
+    return QByteArray(bytes, 2);
+}
+
+// An IPS record of bytes at offset, or a run of count times byte.
+QByteArray ipsRecord(quint32 offset, const QByteArray& bytes)
+{
+    return threeBytes(offset) + twoBytes(quint32(bytes.size())) + bytes;
+}
+
+QByteArray ipsRun(quint32 offset, quint32 count, char byte)
+{
+    return threeBytes(offset) + twoBytes(0) + twoBytes(count) + QByteArray(1, byte);
+}
+
+QByteArray ips(const QByteArray& records)
+{
+    return "PATCH" + records + "EOF";
+}
+
+QByteArray bps(const QByteArray& source, const QByteArray& target)
+{
+    return VornicTest::toQt(
+        VornicEditor::encodeBps(VornicTest::toBytes(source), VornicTest::toBytes(target)));
+}
+
+// Bytes that text mode would change on Windows: LF, CR LF and Ctrl+Z.
+const QByteArray kTextModeBytes("\x0A\x0D\x0A\x1A\x00", 5);
+
+// The patches of a row, written under their names before the program runs.
+using Patches = QList<QPair<QString, QByteArray>>;
+
+void writePatches(const Patches& patches)
+{
+    for (const auto& [name, bytes] : patches)
+        writeFile(name, bytes);
+}
+
+} // namespace
+
+class TestCliApplyPatches final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void appliesAndUndoes_data();
+    void appliesAndUndoes();
+    void refusesBeforeAnyByteMoves_data();
+    void refusesBeforeAnyByteMoves();
+    void writesAPatchedCopy_data();
+    void writesAPatchedCopy();
+    void noCopyOfAnInterruptedChange_data();
+    void noCopyOfAnInterruptedChange();
+    void standardStreams_data();
+    void standardStreams();
+};
+
+void TestCliApplyPatches::appliesAndUndoes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<Patches>("patches");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("summary"); // the report's last line
+
+    const QByteArray rom = originalRom();
+    const QByteArray one = changedAt(rom, 0x10, "\x2C\x01");
+    const QByteArray far =
+        changedAt(changedAt(rom, 0x3FFFF0, kTextModeBytes), 0x2000, QByteArray(300, '\x55'));
+    QTest::newRow("bps, same size") << "apply-bps" << Patches{{"a.bps", bps(rom, far)}} << far
+                                    << "Applied 305 bytes in 2 ranges of a.bps to file.bin.";
+    QTest::newRow("ips, a run and a record")
+        << "apply-ips"
+        << Patches{{"a.ips",
+                    ips(ipsRun(0x2000, 300, '\x55') + ipsRecord(0x3FFFF0, kTextModeBytes))}}
+        << far << "Applied 2 records (305 bytes) of a.ips to file.bin.";
+    QByteArray longRecord = rom.mid(0x10000, 65535);
+    for (char& byte : longRecord)
+        byte = char(~byte);
+    const QByteArray split = changedAt(changedAt(rom, 0x10000, longRecord), 0x1FFFF, "\x01");
+    QTest::newRow("ips, a record of 65,535 bytes and the next")
+        << "apply-ips"
+        << Patches{{"a.ips", ips(ipsRecord(0x10000, longRecord) + ipsRecord(0x1FFFF, "\x01"))}}
+        << split << "Applied 2 records (65536 bytes) of a.ips to file.bin.";
+    QTest::newRow("ips and bps, mixed")
+        << "apply-ips"
+        << Patches{{"a.ips", ips(ipsRecord(0x10, "\x2C\x01"))}, {"b.bps", bps(rom, far)}}
+        << changedAt(far, 0x10, "\x2C\x01")
+        << "Applied 307 bytes in 3 ranges of a.ips and b.bps to file.bin.";
+    QTest::newRow("two patches agreeing where they overlap")
+        << "apply-bps"
+        << Patches{{"a.ips", ips(ipsRecord(0x10, "\x2C\x01"))}, {"b.bps", bps(rom, one)}} << one
+        << "Applied 2 bytes in 1 range of a.ips and b.bps to file.bin.";
+    QTest::newRow("within one patch the later write wins, merged with another")
+        << "apply-ips"
+        << Patches{{"a.ips", ips(ipsRecord(0x10, "\x11\x12") + ipsRecord(0x11, "\x01"))},
+                   {"b.ips", ips(ipsRecord(0x12, "\x99"))}}
+        << changedAt(rom, 0x10, "\x11\x01\x99")
+        << "Applied 3 bytes in 1 range of a.ips and b.ips to file.bin.";
+    QTest::newRow("bps that changes nothing")
+        << "apply-bps" << Patches{{"a.bps", bps(rom, rom)}} << rom
+        << "Nothing to write: a.bps change nothing; file.bin is unchanged.";
+}
+
+void TestCliApplyPatches::appliesAndUndoes()
+{
+    QFETCH(QString, command);
+    QFETCH(Patches, patches);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, summary);
+    WorkingDirectory dir;
+    writeFile("file.bin", originalRom());
+    writePatches(patches);
+    QStringList arguments{command};
+    for (const auto& patch : patches)
+        arguments << patch.first;
+
+    const ToolOutcome outcome = runTool(arguments + QStringList{"--undo-ips", "undo.ips"});
+
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    QVERIFY2(outcome.out.contains(summary + "\n"), qPrintable(outcome.out));
+    QVERIFY(*readFile("file.bin") == expected);
+    QVERIFY(!QFile::exists("file.bin-journal"));
+    // One undo patch takes the whole change back. Read by the tests' own reader: applied by
+    // the program, the 16,384 records of the longest row take over a minute under Wine.
+    QVERIFY(VornicTest::applyIps(expected, *readFile("undo.ips")) == originalRom());
+}
+
+void TestCliApplyPatches::refusesBeforeAnyByteMoves_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Patches>("patches");
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray rom = originalRom();
+    const QByteArray changed = changedAt(rom, 0x10, "\x2C\x01");
+    const QByteArray good = bps(rom, changed);
+    QByteArray damaged = good;
+    damaged[damaged.size() - 8] = char(damaged[damaged.size() - 8] ^ 1);
+    const QByteArray otherRom = changedAt(rom, 0x20, "\x77");
+
+    QTest::newRow("bps, its own CRC32 wrong")
+        << QStringList{"apply-bps", "a.bps"} << Patches{{"a.bps", damaged}} << rom << 2
+        << "The patch a.bps ";
+    QTest::newRow("bps, another ROM, naming both CRC32s")
+        << QStringList{"apply-bps", "a.bps"} << Patches{{"a.bps", good}} << otherRom << 1
+        << "The patch a.bps is for a ROM with the CRC32 " + crcText(rom) +
+               ", but file.bin has the CRC32 " + crcText(otherRom);
+    QTest::newRow("bps, a ROM of another size")
+        << QStringList{"apply-bps", "a.bps"} << Patches{{"a.bps", good}} << rom.left(kRomSize - 1)
+        << 1 << "The patch a.bps is for a ROM of " + QString::number(kRomSize) + " bytes";
+    QTest::newRow("bps, patched already")
+        << QStringList{"apply-bps", "a.bps"} << Patches{{"a.bps", good}} << changed << 1
+        << "but file.bin has the CRC32 " + crcText(changed);
+    QTest::newRow("bps, cut short")
+        << QStringList{"apply-bps", "a.bps"} << Patches{{"a.bps", good.left(10)}} << rom << 2
+        << "The patch a.bps ";
+    QTest::newRow("bps, a longer target in place")
+        << QStringList{"apply-bps", "a.bps"} << Patches{{"a.bps", bps(rom, rom + "xyz")}} << rom
+        << 2
+        << "is never made longer or shorter in place: write the patched ROM image to a new "
+           "file with --output NEW";
+    QTest::newRow("ips, cut short") << QStringList{"apply-ips", "a.ips"}
+                                    << Patches{{"a.ips", ips(ipsRecord(0x10, "\x01")).chopped(3)}}
+                                    << rom << 2 << "The patch a.ips ";
+    QTest::newRow("ips past the end, second of two")
+        << QStringList{"apply-ips", "a.bps", "b.ips"}
+        << Patches{{"a.bps", good}, {"b.ips", ips(ipsRecord(kRomSize - 1, "\x01\x02"))}} << rom << 1
+        << "The patch b.ips: the record at patch offset 0x5 writes";
+    QTest::newRow("collision, naming both patches and the offsets")
+        << QStringList{"apply-ips", "a.ips", "b.bps"}
+        << Patches{{"a.ips", ips(ipsRecord(0x11, "\x02\x03"))}, {"b.bps", good}} << rom << 2
+        << "a.ips and b.bps write different bytes at 0x11 (at 0x11: 02 and 01): the patches "
+           "collide. Nothing was written.";
+    QTest::newRow("collision of the second and third")
+        << QStringList{"apply-bps", "a.bps", "b.ips", "c.ips"}
+        << Patches{{"a.bps", good},
+                   {"b.ips", ips(ipsRecord(0x100, "\x05\x06\x07"))},
+                   {"c.ips", ips(ipsRecord(0x101, "\x06\x08"))}}
+        << rom << 2 << "b.ips and c.ips write different bytes at 0x102 (at 0x102: 07 and 08)";
+    QTest::newRow("a resized target with another patch")
+        << QStringList{"apply-bps", "a.bps", "b.ips", "--output", "new.bin"}
+        << Patches{{"a.bps", bps(rom, rom.left(100))}, {"b.ips", ips(ipsRecord(0x10, "\x01"))}}
+        << rom << 2 << "which cannot be combined with other patches";
+    QTest::newRow("a patch that is neither format")
+        << QStringList{"apply-bps", "a.bin"} << Patches{{"a.bin", "not a patch"}} << rom << 2
+        << "The patch a.bin ";
+    QTest::newRow("standard input twice") << QStringList{"apply-ips", "-", "-"} << Patches{} << rom
+                                          << 2 << "can read only one patch from standard input";
+    QTest::newRow("empty standard input")
+        << QStringList{"apply-bps", "-"} << Patches{} << rom << 2 << "The patch on standard input ";
+    QTest::newRow("--output naming the ROM")
+        << QStringList{"apply-bps", "a.bps", "--output", "./file.bin"} << Patches{{"a.bps", good}}
+        << rom << 2 << "--output ./file.bin is the ROM image itself";
+    QTest::newRow("--output naming a patch")
+        << QStringList{"apply-ips", "b.ips", "a.bps", "--output", "./a.bps"}
+        << Patches{{"a.bps", good}, {"b.ips", ips(ipsRecord(0x100, "\x01"))}} << rom << 2
+        << "--output ./a.bps is the patch a.bps itself";
+    QTest::newRow("--undo-ips naming a patch")
+        << QStringList{"apply-ips", "b.ips", "--undo-ips", "b.ips"}
+        << Patches{{"b.ips", ips(ipsRecord(0x100, "\x01"))}} << rom << 2
+        << "--undo-ips b.ips is the patch b.ips itself";
+    QTest::newRow("both to standard output")
+        << QStringList{"apply-bps", "a.bps", "--output", "-", "--undo-ips", "-"}
+        << Patches{{"a.bps", good}} << rom << 2 << "cannot both be standard output";
+    QTest::newRow("no patch") << QStringList{"apply-bps"} << Patches{} << rom << 2
+                              << "needs at least one patch file";
+}
+
+void TestCliApplyPatches::refusesBeforeAnyByteMoves()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Patches, patches);
+    QFETCH(QByteArray, rom);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    WorkingDirectory dir;
+    writeFile("file.bin", rom);
+    writePatches(patches);
+
+    // An undo patch asked for, so that a refusal is seen to write none either.
+    const ToolOutcome outcome = runTool(arguments.contains("--undo-ips")
+                                            ? arguments
+                                            : arguments + QStringList{"--undo-ips", "undo.ips"});
+
+    QCOMPARE(outcome.status, status);
+    QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
+    QVERIFY(*readFile("file.bin") == rom);
+    for (const char* name : {"file.bin-journal", "undo.ips", "new.bin"})
+        QVERIFY2(!QFile::exists(name), name);
+}
+
+void TestCliApplyPatches::writesAPatchedCopy_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Patches>("patches");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray rom = originalRom();
+    const QByteArray changed = changedAt(rom, 0x3FFFF0, kTextModeBytes);
+    QTest::newRow("apply-ips") << QStringList{"apply-ips", "a.ips"}
+                               << Patches{{"a.ips", ips(ipsRecord(0x3FFFF0, kTextModeBytes))}}
+                               << changed;
+    QTest::newRow("apply-bps, same size")
+        << QStringList{"apply-bps", "a.bps"} << Patches{{"a.bps", bps(rom, changed)}} << changed;
+    QTest::newRow("apply-bps, longer")
+        << QStringList{"apply-bps", "a.bps"} << Patches{{"a.bps", bps(rom, rom + kTextModeBytes)}}
+        << rom + kTextModeBytes;
+    QTest::newRow("apply-bps, shorter")
+        << QStringList{"apply-bps", "a.bps"} << Patches{{"a.bps", bps(rom, rom.left(1000))}}
+        << rom.left(1000);
+    QTest::newRow("apply-ips, mixed")
+        << QStringList{"apply-ips", "a.bps", "b.ips"}
+        << Patches{{"a.bps", bps(rom, changed)}, {"b.ips", ips(ipsRecord(0x10, "\x2C\x01"))}}
+        << changedAt(changed, 0x10, "\x2C\x01");
+    QTest::newRow("apply, an entry") << QStringList{"apply", "physics:2", "200"} << Patches{}
+                                     << changedAt(rom, 0x3FBA14, "\xC8");
+}
+
+void TestCliApplyPatches::writesAPatchedCopy()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Patches, patches);
+    QFETCH(QByteArray, expected);
+    WorkingDirectory dir;
+    writeFile("file.bin", originalRom());
+    writePatches(patches);
+
+    const ToolOutcome outcome = runTool(arguments + QStringList{"--output", "new.bin"});
+
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    QVERIFY2(outcome.out.contains("Wrote new.bin: file.bin with "), qPrintable(outcome.out));
+    QVERIFY(*readFile("new.bin") == expected);
+    QVERIFY(*readFile("file.bin") == originalRom());
+    QVERIFY(!QFile::exists("file.bin-journal"));
+}
+
+void TestCliApplyPatches::noCopyOfAnInterruptedChange_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("apply") << QStringList{"apply", "physics:2", "200"};
+    QTest::newRow("apply-ips") << QStringList{"apply-ips", "a.ips"};
+    QTest::newRow("apply-bps") << QStringList{"apply-bps", "a.bps"};
+}
+
+// A ROM whose change a crash cut short (its first range landed, its second not) is part old,
+// part new until its journal goes back: a copy of it is refused, and the journal stays.
+void TestCliApplyPatches::noCopyOfAnInterruptedChange()
+{
+    QFETCH(QStringList, arguments);
+    WorkingDirectory dir;
+    const QByteArray rom = originalRom();
+    const QByteArray halfDone = changedAt(rom, 0x100, "\x2C\x01");
+    writeFile("file.bin", halfDone);
+    writeFile("a.ips", ips(ipsRecord(0x10, "\x01")));
+    writeFile("a.bps", bps(halfDone, changedAt(halfDone, 0x10, "\x01")));
+    const auto before = [&](qsizetype at) { return std::uint8_t(rom[at]); };
+    const std::string journal = VornicTest::journalFileBytes(VornicTest::withRomChecksum(
+        VornicTest::journalOf(VornicTest::identityAsTheToolSeesIt("file.bin"),
+                              {{0x100, {before(0x100), before(0x101)}, {0x2C, 0x01}},
+                               {0x200, {before(0x200)}, {std::uint8_t(~before(0x200))}}}),
+        "file.bin"));
+    writeFile("file.bin-journal", QByteArray::fromStdString(journal));
+
+    const ToolOutcome outcome = runTool(arguments + QStringList{"--output", "new.bin"});
+
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains("holds a change that was interrupted"), qPrintable(outcome.err));
+    QVERIFY(!QFile::exists("new.bin"));
+    QVERIFY(*readFile("file.bin") == halfDone);
+    QVERIFY(QFile::exists("file.bin-journal"));
+}
+
+void TestCliApplyPatches::standardStreams_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    // The file the same command writes without -; none for an undo patch, applied back.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("asFile"); // that command
+    QTest::addColumn<QByteArray>("rom");     // file.bin afterwards
+
+    const QByteArray rom = originalRom();
+    const QByteArray changed = changedAt(rom, 0x3FFFF0, kTextModeBytes);
+    const QByteArray patch = ips(ipsRecord(0x3FFFF0, kTextModeBytes));
+    QTest::newRow("diff -o - --format ips")
+        << QStringList{"diff", "file.bin", "changed.bin", "-o", "-", "--format", "ips"}
+        << QByteArray() << "out.ips"
+        << QStringList{"diff", "file.bin", "changed.bin", "-o", "out.ips"} << rom;
+    QTest::newRow("diff -o - --format bps")
+        << QStringList{"diff", "file.bin", "changed.bin", "-o", "-", "--format", "bps"}
+        << QByteArray() << "out.bps"
+        << QStringList{"diff", "file.bin", "changed.bin", "-o", "out.bps"} << rom;
+    QTest::newRow("ips -o -") << QStringList{"ips", "physics:2", "10", "-o", "-"} << QByteArray()
+                              << "out.ips" << QStringList{"ips", "physics:2", "10", "-o", "out.ips"}
+                              << rom;
+    QTest::newRow("bps -o -") << QStringList{"bps", "physics:2", "10", "-o", "-"} << QByteArray()
+                              << "out.bps" << QStringList{"bps", "physics:2", "10", "-o", "out.bps"}
+                              << rom;
+    QTest::newRow("apply-ips - --output -") << QStringList{"apply-ips", "-", "--output", "-"}
+                                            << patch << "changed.bin" << QStringList{} << rom;
+    QTest::newRow("apply-bps - --undo-ips -")
+        << QStringList{"apply-bps", "-", "--undo-ips", "-"} << bps(rom, changed) << QString()
+        << QStringList{} << changed;
+}
+
+void TestCliApplyPatches::standardStreams()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, file);
+    QFETCH(QStringList, asFile);
+    QFETCH(QByteArray, rom);
+    WorkingDirectory dir;
+    writeFile("file.bin", originalRom());
+    writeFile("changed.bin", changedAt(originalRom(), 0x3FFFF0, kTextModeBytes));
+    if (!asFile.isEmpty())
+        QCOMPARE(runTool(asFile).status, 0);
+
+    const ToolOutcome outcome = runTool(arguments, {}, input);
+
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    // The bytes alone on standard output, the report on standard error.
+    QVERIFY2(!outcome.err.isEmpty(), "no report on standard error");
+    QVERIFY(*readFile("file.bin") == rom);
+    if (!file.isEmpty()) {
+        QVERIFY(outcome.outBytes == *readFile(file));
+        return;
+    }
+    writeFile("undo.ips", outcome.outBytes);
+    QCOMPARE(runTool({"apply-ips", "undo.ips"}).status, 0);
+    QVERIFY(*readFile("file.bin") == originalRom());
+}
+
+QTEST_GUILESS_MAIN(TestCliApplyPatches)
+#include "tst_cli_apply_patches.moc"

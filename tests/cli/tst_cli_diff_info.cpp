@@ -1,0 +1,301 @@
+// `vornic-patch diff` and `vornic-patch info`, run as a process: patches made from two ROM
+// images and applied back onto the first, each refusal with its status and words, and what
+// info tells of each kind of patch.
+#include "formats/bps_decoder.h"
+#include "tests/support/bps_bytes.h"
+#include "tests/support/byte_vectors.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/ips_reader.h"
+#include "tests/support/rom_fixture.h"
+
+#include <QtTest>
+
+using VornicTest::changedAt;
+using VornicTest::crcText;
+using VornicTest::readFile;
+using VornicTest::runTool;
+using VornicTest::ToolOutcome;
+using VornicTest::varied;
+using VornicTest::WorkingDirectory;
+using VornicTest::writeFile;
+
+namespace
+{
+
+// A ROM image with changes of each shape: single bytes, a long run, a stretch longer than
+// one IPS record.
+QByteArray modifiedOf(const QByteArray& original)
+{
+    QByteArray modified = changedAt(original, 0x10, "\x2C\x01");
+    modified = changedAt(modified, 0x2000, QByteArray(300, '\0'));
+    QByteArray long_ = original.mid(0x10000, 70000);
+    for (char& byte : long_)
+        byte = char(~byte);
+    return changedAt(modified, 0x10000, long_);
+}
+
+} // namespace
+
+class TestCliDiffInfo final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void diffGivesTheModifiedImage_data();
+    void diffGivesTheModifiedImage();
+    void diffRefuses_data();
+    void diffRefuses();
+    void infoTellsThePatch_data();
+    void infoTellsThePatch();
+    void infoReadsStandardInput_data();
+    void infoReadsStandardInput();
+};
+
+void TestCliDiffInfo::diffGivesTheModifiedImage_data()
+{
+    QTest::addColumn<QStringList>("options"); // -o and --format as given
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QByteArray>("modified");
+
+    const QByteArray rom = varied(0x30000);
+    const QByteArray modified = modifiedOf(rom);
+    QTest::newRow("ips, from the name")
+        << QStringList{"-o", "out.ips"} << "out.ips" << rom << modified;
+    QTest::newRow("bps, from the name in capitals")
+        << QStringList{"-o", "OUT.BPS"} << "OUT.BPS" << rom << modified;
+    QTest::newRow("bps, by --format")
+        << QStringList{"-o", "out.patch", "--format", "bps"} << "out.patch" << rom << modified;
+    QTest::newRow("ips, by --format over the name")
+        << QStringList{"--format=ips", "-o", "out.bps"} << "out.bps" << rom << modified;
+    QTest::newRow("ips, nothing changed")
+        << QStringList{"-o", "out.ips"} << "out.ips" << rom << rom;
+    QTest::newRow("bps, longer") << QStringList{"-o", "out.bps"} << "out.bps" << rom
+                                 << modified + varied(1000);
+    QTest::newRow("bps, shorter") << QStringList{"-o", "out.bps"} << "out.bps" << rom
+                                  << modified.left(0x20000);
+}
+
+void TestCliDiffInfo::diffGivesTheModifiedImage()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, output);
+    QFETCH(QByteArray, original);
+    QFETCH(QByteArray, modified);
+    WorkingDirectory dir;
+    writeFile("original.bin", original);
+    writeFile("modified.bin", modified);
+
+    const ToolOutcome outcome =
+        runTool(QStringList{"diff", "original.bin", "modified.bin"} + options);
+
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    QVERIFY2(outcome.out.startsWith("Wrote " + output + ": "), qPrintable(outcome.out));
+    QCOMPARE(*readFile("original.bin"), original);
+    QCOMPARE(*readFile("modified.bin"), modified);
+    const QByteArray patch = *readFile(output);
+    if (patch.startsWith("PATCH")) {
+        // Read by the tests' own reader, and applied in place by the program itself.
+        QCOMPARE(VornicTest::applyIps(original, patch), std::optional(modified));
+        writeFile("copy.bin", original);
+        const ToolOutcome applied = runTool({"apply-ips", output, "--rom", "copy.bin"});
+        QVERIFY2(applied.status == 0, qPrintable(applied.err));
+        QCOMPARE(*readFile("copy.bin"), modified);
+    } else {
+        QVERIFY(patch.startsWith("BPS1"));
+        const VornicEditor::BpsDecoding decoding =
+            VornicEditor::decodeBps(VornicTest::toBytes(patch), VornicTest::toBytes(original));
+        QVERIFY(decoding.ok());
+        QCOMPARE(VornicTest::toQt(decoding.target), modified);
+    }
+}
+
+void TestCliDiffInfo::diffRefuses_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("ips, longer")
+        << QStringList{"diff", "original.bin", "longer.bin", "-o", "out.ips"} << 2
+        << "vornic-patch: longer.bin has 4097 bytes and original.bin 4096, but an IPS patch "
+           "cannot change a ROM's size";
+    QTest::newRow("ips, shorter") << QStringList{"diff", "original.bin", "shorter.bin", "-o",
+                                                 "out.ips"}
+                                  << 2 << "write a .bps patch instead. out.ips was not written.";
+    QTest::newRow("a name of no format")
+        << QStringList{"diff", "original.bin", "modified.bin", "-o", "out.patch"} << 2
+        << "Cannot tell the patch's format from the name out.patch: end it in .ips or .bps, or "
+           "give --format ips or bps";
+    QTest::newRow("an unknown format")
+        << QStringList{"diff", "original.bin", "modified.bin", "-o", "out.ips", "--format", "ups"}
+        << 2 << "The option --format takes ips or bps, not \"ups\"";
+    QTest::newRow("onto the modified image")
+        << QStringList{"diff",         "original.bin", "modified.bin", "-o",
+                       "modified.bin", "--format",     "ips"}
+        << 2 << "-o modified.bin names the ROM image modified.bin, which a patch never replaces.";
+    QTest::newRow("onto the original image")
+        << QStringList{"diff", "original.bin", "modified.bin", "--format",
+                       "bps",  "-o",           "original.bin"}
+        << 1 << "Cannot write original.bin:";
+    QTest::newRow("a missing image")
+        << QStringList{"diff", "original.bin", "missing.bin", "-o", "out.bps"} << 1
+        << "Cannot read missing.bin: " + VornicTest::fileNotFoundText() +
+               ". out.bps was not written.";
+    QTest::newRow("one image") << QStringList{"diff", "original.bin", "-o", "out.bps"} << 2
+                               << "needs two ROM images, ORIGINAL and MODIFIED, but was given 1";
+    QTest::newRow("no -o") << QStringList{"diff", "original.bin", "modified.bin"} << 2
+                           << "needs the patch file to write: -o OUT.ips or -o OUT.bps";
+}
+
+void TestCliDiffInfo::diffRefuses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    WorkingDirectory dir;
+    const QByteArray original = varied(4096);
+    writeFile("original.bin", original);
+    writeFile("modified.bin", changedAt(original, 7, "x"));
+    writeFile("longer.bin", original + "x");
+    writeFile("shorter.bin", original.left(4000));
+
+    const ToolOutcome outcome = runTool(arguments);
+
+    QVERIFY2(outcome.status == status,
+             qPrintable(QString::number(outcome.status) + ": " + outcome.err));
+    QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
+    QCOMPARE(outcome.out, QString());
+    QCOMPARE(*readFile("original.bin"), original);
+    QCOMPARE(*readFile("modified.bin"), changedAt(original, 7, "x"));
+    QVERIFY(!QFile::exists("out.ips") && !QFile::exists("out.bps"));
+}
+
+void TestCliDiffInfo::infoTellsThePatch_data()
+{
+    QTest::addColumn<QByteArray>("patch");
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("lines"); // of standard output, or the error's words
+
+    const QByteArray original = varied(4096);
+    const QByteArray modified = changedAt(original, 0x100, "ab");
+    // "BPS1", the sizes 4096 and 4096, no metadata, SourceRead 4096.
+    const auto number = VornicTest::bpsNumber;
+    QByteArray same = "BPS1" + number(4096) + number(4096) + number(0) + number(4095 << 2) +
+                      VornicTest::littleEndian(VornicTest::crc32(original)) +
+                      VornicTest::littleEndian(VornicTest::crc32(original));
+    same += VornicTest::littleEndian(VornicTest::crc32(same));
+    QByteArray damaged = same;
+    damaged[5] = char(damaged[5] ^ 1);
+    const QByteArray ips = "PATCH" +
+                           QByteArray("\x00\x01\x00\x00\x02"
+                                      "ab",
+                                      7) +
+                           QByteArray("\x00\x0F\xE0\x00\x00\x00\x20Z", 8) + "EOF";
+
+    QTest::newRow("an IPS patch that fits")
+        << ips << original << 0
+        << QStringList{"p: an IPS patch", "  Records:  2 (1 is a run of one byte)",
+                       "  Writes:   34 bytes, from 0x100 to 0xFFF",
+                       "  Fits file.bin: yes: file.bin has 4096 bytes, and the patch writes up to "
+                       "0xFFF"};
+    QTest::newRow("an IPS patch past the ROM's end")
+        << ips << original.left(4000) << 0
+        << QStringList{"p: an IPS patch", "  Records:  2 (1 is a run of one byte)",
+                       "  Writes:   34 bytes, from 0x100 to 0xFFF",
+                       "  Fits file.bin: no: file.bin has 4000 bytes, and the patch writes up to "
+                       "0xFFF"};
+    const QStringList bpsLines{"p: a BPS patch",
+                               "  Source:   4096 bytes, CRC32 " + crcText(original),
+                               "  Target:   4096 bytes, CRC32 " + crcText(original),
+                               "  Patch:    " + QString::number(same.size()) + " bytes, CRC32 " +
+                                   crcText(same.left(same.size() - 4)) + ", which its bytes have"};
+    QTest::newRow("a BPS patch for the ROM")
+        << same << original << 0
+        << bpsLines + QStringList{"  Fits file.bin: yes: file.bin has the source's size and CRC32"};
+    QTest::newRow("a BPS patch for another ROM")
+        << same << modified << 0
+        << bpsLines + QStringList{"  Fits file.bin: no: file.bin has 4096 bytes and the CRC32 " +
+                                  crcText(modified)};
+    QTest::newRow("a damaged BPS patch")
+        << damaged << original << 2
+        << QStringList{"vornic-patch: The patch p is damaged or cut short: it ends with the "
+                       "CRC32 " +
+                       crcText(same.left(same.size() - 4)) + ", but its bytes have the CRC32 " +
+                       crcText(damaged.left(damaged.size() - 4))};
+    QTest::newRow("a short BPS patch")
+        << QByteArray("BPS1\x80") << original << 2
+        << QStringList{"vornic-patch: The patch p is cut short: it has 5 bytes, and a BPS patch "
+                       "has at least 19"};
+    QTest::newRow("a short IPS patch")
+        << QByteArray("PATCH\x00\x01", 7) << original << 2
+        << QStringList{"vornic-patch: The patch p is cut short: the record at patch offset 0x5 "
+                       "runs past the end of the file"};
+    QTest::newRow("neither") << QByteArray("UPS1") << original << 2
+                             << QStringList{"vornic-patch: The patch p is neither an IPS patch "
+                                            "nor a BPS patch"};
+}
+
+void TestCliDiffInfo::infoTellsThePatch()
+{
+    QFETCH(QByteArray, patch);
+    QFETCH(QByteArray, rom);
+    QFETCH(int, status);
+    QFETCH(QStringList, lines);
+    WorkingDirectory dir;
+    writeFile("p", patch);
+    writeFile("file.bin", rom);
+
+    const ToolOutcome outcome = runTool({"info", "p"});
+
+    QCOMPARE(outcome.status, status);
+    if (status == 0) {
+        QCOMPARE(outcome.err, QString());
+        QCOMPARE(outcome.out.split('\n', Qt::SkipEmptyParts), lines);
+    } else {
+        QCOMPARE(outcome.out, QString());
+        QVERIFY2(outcome.err.startsWith(lines[0]), qPrintable(outcome.err));
+    }
+    QCOMPARE(*readFile("file.bin"), rom);
+}
+
+void TestCliDiffInfo::infoReadsStandardInput_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("start"); // of standard output, or of the error
+
+    // Bytes a text-mode read would change: CR LF, and Ctrl+Z, which ends text on Windows.
+    const QByteArray ips = "PATCH" + QByteArray("\0\0\x10\0\x04\r\n\x1A\r", 9) + "EOF";
+    QTest::newRow("an IPS patch") << ips << 0
+                                  << "standard input: an IPS patch\n  Records:  1\n"
+                                     "  Writes:   4 bytes, from 0x10 to 0x13\n";
+    QTest::newRow("nothing") << QByteArray() << 2
+                             << "vornic-patch: The patch on standard input is neither";
+}
+
+void TestCliDiffInfo::infoReadsStandardInput()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QString, start);
+    WorkingDirectory dir;
+    writeFile("file.bin", varied(64));
+
+    QProcess process;
+    QStringList command = VornicTest::toolCommand();
+    const QString program = command.takeFirst();
+    process.start(program, command + QStringList{"info", "-"});
+    process.write(input);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QString out = QString::fromUtf8(process.readAllStandardOutput()).replace("\r\n", "\n");
+    QString err = QString::fromUtf8(process.readAllStandardError()).replace("\r\n", "\n");
+
+    QVERIFY2(process.exitCode() == status, qPrintable(err));
+    QVERIFY2((status == 0 ? out : err).startsWith(start), qPrintable(out + err));
+}
+
+QTEST_GUILESS_MAIN(TestCliDiffInfo)
+#include "tst_cli_diff_info.moc"
