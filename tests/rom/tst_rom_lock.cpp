@@ -22,6 +22,8 @@ using VornicTest::writeFile;
 namespace
 {
 
+// The forked writers' changes; Windows runs the lock's other row only.
+#ifdef Q_OS_UNIX
 // Two changes that overlap at every byte they write, in different shapes, and a third one
 // whose last write fails, so that it puts its bytes back while the others run.
 const std::vector<RomWrite> kFirst{{0x0111, 2, 0}, {0x11, 1, 2}};
@@ -37,6 +39,7 @@ QByteArray applied(QByteArray rom, const std::vector<RomWrite>& writes)
     }
     return rom;
 }
+#endif
 
 } // namespace
 
