@@ -127,7 +127,9 @@ void TestCliApplyIps::undoPatchGivesTheRomBack()
     QVERIFY(*byOwnReader == originalRom());
 
     const ToolOutcome undone = runTool({"apply-ips", "u.ips"});
-    QVERIFY2(undone.status == 0, qPrintable(undone.err));
+    // The status and both streams: under Wine this once failed with nothing on standard error.
+    QVERIFY2(undone.status == 0,
+             qPrintable(QString("status %1\n%2%3").arg(undone.status).arg(undone.err, undone.out)));
     QVERIFY(*readFile("file.bin") == originalRom());
     QCOMPARE(everythingUnder(dir.path()), (QStringList{"file.bin", "u.ips"}));
 }
@@ -269,7 +271,9 @@ void TestCliApplyIps::appliesOrRefusesPatches()
     QCOMPARE(rom.size(), originalRom().size());
 
     const ToolOutcome undone = runTool({"apply-ips", "u.ips"});
-    QVERIFY2(undone.status == 0, qPrintable(undone.err));
+    // The status and both streams: under Wine this once failed with nothing on standard error.
+    QVERIFY2(undone.status == 0,
+             qPrintable(QString("status %1\n%2%3").arg(undone.status).arg(undone.err, undone.out)));
     QVERIFY(*readFile("file.bin") == originalRom());
 }
 
