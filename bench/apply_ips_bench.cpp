@@ -4,6 +4,7 @@
 // same bytes read and written with one call per range, a journal's bytes written once, and
 // the same three syncs (the journal, its folder, the ROM).
 #include "bench/apply_ips_bench.h"
+#include "bench/journaled_floor.h"
 
 #include "cli/command_line.h"
 
@@ -30,10 +31,7 @@ constexpr std::size_t kRomSize = 4 << 20;
 constexpr const char* kRom = "ips-bench.bin";
 constexpr const char* kPatch = "ips-bench.ips";
 
-struct Record {
-    std::uint32_t offset = 0;
-    std::vector<std::uint8_t> data;
-};
+using Record = FloorRange;
 
 void writePatch(const std::vector<Record>& records)
 {
@@ -42,9 +40,9 @@ void writePatch(const std::vector<Record>& records)
         bytes += static_cast<char>(r.offset >> 16);
         bytes += static_cast<char>(r.offset >> 8);
         bytes += static_cast<char>(r.offset);
-        bytes += static_cast<char>(r.data.size() >> 8);
-        bytes += static_cast<char>(r.data.size());
-        bytes.append(r.data.begin(), r.data.end());
+        bytes += static_cast<char>(r.bytes.size() >> 8);
+        bytes += static_cast<char>(r.bytes.size());
+        bytes.append(r.bytes.begin(), r.bytes.end());
     }
     bytes += "EOF";
     std::ofstream(kPatch, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
@@ -75,30 +73,8 @@ void applyIps()
 void floorOf(const std::vector<Record>& records)
 {
     const int rom = ::open(kRom, O_RDWR);
-    std::vector<std::uint8_t> journal;
-    std::vector<std::uint8_t> old;
-    for (const Record& r : records) {
-        old.resize(r.data.size());
-        if (::pread(rom, old.data(), old.size(), r.offset) != ssize_t(old.size()))
-            std::perror("floor read");
-        journal.insert(journal.end(), old.begin(), old.end());
-        journal.insert(journal.end(), r.data.begin(), r.data.end());
-    }
-    const int log = ::open("floor-journal", O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (::write(log, journal.data(), journal.size()) != ssize_t(journal.size()))
-        std::perror("floor journal");
-    ::fdatasync(log);
-    ::close(log);
-    const int folder = ::open(".", O_RDONLY | O_DIRECTORY);
-    ::fsync(folder);
-    ::close(folder);
-    for (const Record& r : records) {
-        if (::pwrite(rom, r.data.data(), r.data.size(), r.offset) != ssize_t(r.data.size()))
-            std::perror("floor write");
-    }
-    ::fdatasync(rom);
+    journaledFloor(rom, records);
     ::close(rom);
-    ::unlink("floor-journal");
 }
 
 std::vector<Record> oneByteRecords(std::size_t count)

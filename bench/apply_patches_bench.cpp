@@ -7,6 +7,7 @@
 // pages brought into the cache by reading it and by writing it, as users' ROMs come either
 // way. Memory is the child's peak resident size above the program's own at rest.
 #include "bench/apply_patches_bench.h"
+#include "bench/journaled_floor.h"
 
 #include "checksum/checksums.h"
 #include "formats/bps_encoder.h"
@@ -100,37 +101,7 @@ void warm(bool byWriting, const std::vector<std::uint8_t>& rom)
     }
 }
 
-struct Range {
-    std::uint32_t offset = 0;
-    std::vector<std::uint8_t> bytes;
-};
-
-// The floor's journaled change of ranges on an open ROM.
-void journaledWrite(int rom, const std::vector<Range>& ranges)
-{
-    std::vector<std::uint8_t> journal;
-    std::uint8_t old[65536];
-    for (const Range& r : ranges) {
-        if (::pread(rom, old, r.bytes.size(), r.offset) != ssize_t(r.bytes.size()))
-            std::perror("floor read");
-        journal.insert(journal.end(), old, old + r.bytes.size());
-        journal.insert(journal.end(), r.bytes.begin(), r.bytes.end());
-    }
-    const int log = ::open("floor-journal", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (::write(log, journal.data(), journal.size()) != ssize_t(journal.size()))
-        std::perror("floor journal");
-    ::fdatasync(log);
-    ::close(log);
-    const int folder = ::open(".", O_RDONLY | O_DIRECTORY);
-    ::fsync(folder);
-    ::close(folder);
-    for (const Range& r : ranges) {
-        if (::pwrite(rom, r.bytes.data(), r.bytes.size(), r.offset) != ssize_t(r.bytes.size()))
-            std::perror("floor write");
-    }
-    ::fdatasync(rom);
-    ::unlink("floor-journal");
-}
+using Range = FloorRange;
 
 std::vector<std::uint8_t> ipsOf(const std::vector<Range>& ranges)
 {
@@ -220,7 +191,7 @@ void benchApplyPatches()
                 warm(byWriting, rom);
                 return inChild([&] {
                     const int fd = ::open(kRom, O_RDWR);
-                    journaledWrite(fd, ranges);
+                    journaledFloor(fd, ranges);
                     ::_exit(0);
                 });
             });
@@ -264,7 +235,7 @@ void benchApplyPatches()
                         std::copy(r.bytes.begin(), r.bytes.end(), image.begin() + r.offset);
                     crcs ^= crc32Of(image);
                     const int fd = ::open(kRom, O_RDWR);
-                    journaledWrite(fd, ranges);
+                    journaledFloor(fd, ranges);
                     ::_exit(crcs == 1 ? 1 : 0);
                 });
             });
