@@ -283,14 +283,14 @@ JournalNotice lookAtWaitingJournal(const std::string& romPath, RomIo* io)
         break;
     }
     case JournalFound::WaitingKept:
-        notice.kind = WaitingJournal::Torn;
+        notice.kind = WaitingJournal::NothingToPutBack;
         notice.text = tr("An earlier change to %1 was interrupted after all its bytes were "
                          "written, so it is complete and nothing needs putting back: the next "
                          "Apply keeps it and deletes %2.")
                           .arg(file, journal);
         break;
     case JournalFound::WaitingTorn:
-        notice.kind = WaitingJournal::Torn;
+        notice.kind = WaitingJournal::NothingToPutBack;
         notice.text = tr("An earlier change to %1 was interrupted before it wrote to %1, so it "
                          "did not land and there is nothing to put back. Its unfinished %2 "
                          "stays until the next Apply, which deletes it.")
@@ -308,7 +308,7 @@ void noticeWaitingJournal(QWidget* window, const std::string& romPath)
     switch (notice.kind) {
     case WaitingJournal::None:
         return;
-    case WaitingJournal::Torn:
+    case WaitingJournal::NothingToPutBack:
         showNotice(window, notice.text);
         return;
     case WaitingJournal::Refused: {

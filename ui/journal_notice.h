@@ -22,11 +22,11 @@ namespace VornicEditor
 class RomIo;
 
 enum class WaitingJournal {
-    None,    // nothing to tell
-    PutBack, // ours, whole: the next Apply puts its old bytes back first
-    Torn,    // ours, with nothing to put back (cut short before the ROM changed, or landed
-             // whole): the next Apply deletes it
-    Refused, // every change is refused while it stays
+    None,             // nothing to tell
+    PutBack,          // ours, whole: the next Apply puts its old bytes back first
+    NothingToPutBack, // ours, cut short before the ROM changed or landed whole: the next
+                      // Apply deletes it
+    Refused,          // every change is refused while it stays
 };
 
 struct JournalNotice {
