@@ -22,9 +22,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # in CMakeLists.txt), leaving those programs only DLLs that come with Windows itself.
 set(ZLIB_USE_STATIC_LIBS ON)
 
-# CTest starts the Windows test programs through Wine. Debian's wine64 keeps its loader out of
-# PATH; scripts/test-windows gives it a prefix of its own and a quiet log.
+# CTest starts the Windows test programs through Wine, by way of scripts/wine-run, which keeps
+# each start from failing now and then. Debian's wine64 keeps its loader out of PATH;
+# scripts/test-windows gives it a prefix of its own and a quiet log.
 find_program(VORNIC_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(VORNIC_WINE64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${VORNIC_WINE64})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
 endif()

@@ -22,9 +22,10 @@ case $zip in /*) ;; *) zip="$(pwd)/$zip" ;; esac
 [ -f "$zip" ] || { echo "window_under_wine: no zip at $zip" >&2; exit 1; }
 [ -z "$shots" ] || mkdir -p "$shots"
 
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wine=$(dirname "$(realpath "$0")")/../../scripts/wine-run # every program starts through it
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-for tool in "$wine" Xvfb openbox xdotool unzip import; do
+for tool in "$wine64" "$wine" Xvfb openbox xdotool unzip import; do
     command -v "$tool" >/dev/null || { echo "window_under_wine: $tool is missing" >&2; exit 1; }
 done
 
