@@ -51,7 +51,8 @@ std::string ipsReadErrorText(const IpsDecoding& decoding)
     return {};
 }
 
-std::string bpsReadErrorText(const BpsRefusal& refusal, const std::string& romName)
+std::string bpsReadErrorText(const BpsRefusal& refusal, const BpsHeader& header,
+                             const std::string& romName)
 {
     const std::string where = "at patch offset " + hexOffset(std::int64_t(refusal.patchOffset));
     const auto number = [](std::uint64_t value) { return std::to_string(value); };
@@ -79,6 +80,12 @@ std::string bpsReadErrorText(const BpsRefusal& refusal, const std::string& romNa
         return "is for a ROM of " + plural(refusal.expected, "byte", "bytes") + ", but " + romName +
                " has " + number(refusal.actual) + ": it is not the ROM the patch is for";
     case BpsReadError::SourceCrcWrong:
+        // The ROM has the source's size; with the target's size and CRC32 too, it is the ROM
+        // the patch is for, patched already.
+        if (header.targetSize == header.sourceSize && refusal.actual == header.targetCrc)
+            return "is for a ROM with the CRC32 " + crc(refusal.expected) + ", but " + romName +
+                   " has the CRC32 " + crc(refusal.actual) + ", that of the ROM the patch makes: " +
+                   romName + " is patched with it already";
         return "is for a ROM with the CRC32 " + crc(refusal.expected) + ", but " + romName +
                " has the CRC32 " + crc(refusal.actual) + ": it is not the ROM the patch is for";
     case BpsReadError::ActionPastTarget:

@@ -20,9 +20,11 @@ std::string ipsErrorText(const IpsEncoding& encoding);
 std::string ipsReadErrorText(const IpsDecoding& decoding);
 
 // Why readBpsHeader or decodeBps refused, in one line that follows the patch's name ("is
-// not a BPS patch: ..."), naming the values that disagree. romName: the source as the user
-// knows it.
-std::string bpsReadErrorText(const BpsRefusal& refusal, const std::string& romName);
+// not a BPS patch: ..."), naming the values that disagree; a source that has the target's size
+// and CRC32 is told as patched already. header: as far as it was read. romName: the source as
+// the user knows it.
+std::string bpsReadErrorText(const BpsRefusal& refusal, const BpsHeader& header,
+                             const std::string& romName);
 
 // Why diffAsIps refused, naming the sizes or the offset, with the hint to write BPS instead.
 std::string ipsDiffErrorText(const IpsDiff& diff, const std::string& originalName,

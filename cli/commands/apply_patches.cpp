@@ -233,7 +233,7 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
                                       error == BpsReadError::SourceCrcWrong ||
                                       error == BpsReadError::OutOfMemory;
                 return {wrongRom ? kExitFileError : kExitUsageError,
-                        subject + " " + bpsReadErrorText(patch.built.refusal, romName) + "." +
+                        subject + " " + bpsReadErrorText(patch.built.refusal, patch.built.header, romName) + "." +
                             nothing};
             }
             if (patch.built.target.size() != romBytes.bytes.size()) {

@@ -104,7 +104,7 @@ CommandOutcome showBps(std::span<const std::uint8_t> patch, const std::string& n
 {
     const BpsHeaderRead read = readBpsHeader(patch);
     if (!read.ok())
-        return {kExitUsageError, subject + " " + bpsReadErrorText(read.refusal, romName)};
+        return {kExitUsageError, subject + " " + bpsReadErrorText(read.refusal, read.header, romName)};
     const BpsHeader& header = read.header;
     out << name << ": a BPS patch\n";
     out << "  Source:   " << bytesText(header.sourceSize) << ", CRC32 "

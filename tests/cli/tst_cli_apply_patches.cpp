@@ -190,13 +190,15 @@ void TestCliApplyPatches::refusesBeforeAnyByteMoves_data()
     QTest::newRow("bps, another ROM, naming both CRC32s")
         << QStringList{"apply-bps", "a.bps"} << Patches{{"a.bps", good}} << otherRom << 1
         << "The patch a.bps is for a ROM with the CRC32 " + crcText(rom) +
-               ", but file.bin has the CRC32 " + crcText(otherRom);
+               ", but file.bin has the CRC32 " + crcText(otherRom) +
+               ": it is not the ROM the patch is for";
     QTest::newRow("bps, a ROM of another size")
         << QStringList{"apply-bps", "a.bps"} << Patches{{"a.bps", good}} << rom.left(kRomSize - 1)
         << 1 << "The patch a.bps is for a ROM of " + QString::number(kRomSize) + " bytes";
     QTest::newRow("bps, patched already")
         << QStringList{"apply-bps", "a.bps"} << Patches{{"a.bps", good}} << changed << 1
-        << "but file.bin has the CRC32 " + crcText(changed);
+        << "but file.bin has the CRC32 " + crcText(changed) +
+               ", that of the ROM the patch makes: file.bin is patched with it already";
     QTest::newRow("bps, cut short")
         << QStringList{"apply-bps", "a.bps"} << Patches{{"a.bps", good.left(10)}} << rom << 2
         << "The patch a.bps ";
