@@ -84,8 +84,8 @@ std::string bpsReadErrorText(const BpsRefusal& refusal, const BpsHeader& header,
         // the patch is for, patched already.
         if (header.targetSize == header.sourceSize && refusal.actual == header.targetCrc)
             return "is for a ROM with the CRC32 " + crc(refusal.expected) + ", but " + romName +
-                   " has the CRC32 " + crc(refusal.actual) + ", that of the ROM the patch makes: " +
-                   romName + " is patched with it already";
+                   " has the CRC32 " + crc(refusal.actual) +
+                   ", that of the ROM the patch makes: " + romName + " is patched with it already";
         return "is for a ROM with the CRC32 " + crc(refusal.expected) + ", but " + romName +
                " has the CRC32 " + crc(refusal.actual) + ": it is not the ROM the patch is for";
     case BpsReadError::ActionPastTarget:

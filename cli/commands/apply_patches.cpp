@@ -233,8 +233,9 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
                                       error == BpsReadError::SourceCrcWrong ||
                                       error == BpsReadError::OutOfMemory;
                 return {wrongRom ? kExitFileError : kExitUsageError,
-                        subject + " " + bpsReadErrorText(patch.built.refusal, patch.built.header, romName) + "." +
-                            nothing};
+                        subject + " " +
+                            bpsReadErrorText(patch.built.refusal, patch.built.header, romName) +
+                            "." + nothing};
             }
             if (patch.built.target.size() != romBytes.bytes.size()) {
                 const std::string sizes = subject + " makes a ROM image of " +

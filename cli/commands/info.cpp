@@ -2,10 +2,10 @@
 
 #include "checksum/checksums.h"
 #include "cli/patch_messages.h"
-#include "files/read_whole_file.h"
 #include "cli/rom_path.h"
 #include "cli/standard_input.h"
 #include "cli/text_output.h"
+#include "files/read_whole_file.h"
 #include "formats/bps_decoder.h"
 #include "formats/ips_decoder.h"
 #include "patch/rom_reading.h"
@@ -104,7 +104,8 @@ CommandOutcome showBps(std::span<const std::uint8_t> patch, const std::string& n
 {
     const BpsHeaderRead read = readBpsHeader(patch);
     if (!read.ok())
-        return {kExitUsageError, subject + " " + bpsReadErrorText(read.refusal, read.header, romName)};
+        return {kExitUsageError,
+                subject + " " + bpsReadErrorText(read.refusal, read.header, romName)};
     const BpsHeader& header = read.header;
     out << name << ": a BPS patch\n";
     out << "  Source:   " << bytesText(header.sourceSize) << ", CRC32 "
