@@ -302,38 +302,37 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
     // else is merged first, every patch read against the ROM as it is now, and refused where
     // two patches write different bytes at one offset.
     const bool oneIps = patches.size() == 1 && !patches[0].bps;
+    // A BPS patch that makes an image of another size, which the checks above let through
+    // only alone and to a copy: its target is the copy, whole, and nothing is merged.
+    const bool resized = patches.size() == 1 && patches[0].bps &&
+                         patches[0].built.target.size() != romBytes.bytes.size();
     std::vector<RomBytes> writes;
     MergedWrites merged;
     if (oneIps) {
         writes.reserve(patches[0].ips.records.size());
         for (const IpsPatchRecord& record : patches[0].ips.records)
             writes.push_back({record.offset, record.data});
-    } else {
+    } else if (!resized) {
         std::vector<PatchWrites> each;
         each.reserve(patches.size());
         for (const ReadPatch& patch : patches)
             each.push_back(patch.bps ? writesOfBps(patchInputName(patch.path), romBytes.bytes,
                                                    patch.built.target)
                                      : writesOfIps(patchInputName(patch.path), patch.ips));
-        const bool resized = patches.size() == 1 && patches[0].bps &&
-                             patches[0].built.target.size() != romBytes.bytes.size();
-        if (!resized) {
-            merged = mergePatchWrites(each);
-            if (!merged.ok())
-                return {kExitUsageError, collisionText(merged, each) + nothing};
-            writes.reserve(merged.ranges.size());
-            for (const MergedRange& range : merged.ranges)
-                writes.push_back({static_cast<std::int32_t>(range.offset), merged.bytesOf(range)});
-            const DeclaredWrites declared{merged.ranges.size(), merged.bytes.size()};
-            if (journalSizeFor(declared) > static_cast<std::uint64_t>(largestJournalFor(romSize)))
-                return {kExitFileError,
-                        "the patches write " + plural(merged.bytes.size(), "byte", "bytes") +
-                            " in " + plural(merged.ranges.size(), "range", "ranges") +
-                            ", more than any change to " + printableName(romPath) +
-                            " can hold: its journal would be larger than any journal of it "
-                            "may be." +
-                            nothing};
-        }
+        merged = mergePatchWrites(each);
+        if (!merged.ok())
+            return {kExitUsageError, collisionText(merged, each) + nothing};
+        writes.reserve(merged.ranges.size());
+        for (const MergedRange& range : merged.ranges)
+            writes.push_back({static_cast<std::int32_t>(range.offset), merged.bytesOf(range)});
+        const DeclaredWrites declared{merged.ranges.size(), merged.bytes.size()};
+        if (journalSizeFor(declared) > static_cast<std::uint64_t>(largestJournalFor(romSize)))
+            return {kExitFileError,
+                    "the patches write " + plural(merged.bytes.size(), "byte", "bytes") + " in " +
+                        plural(merged.ranges.size(), "range", "ranges") +
+                        ", more than any change to " + printableName(romPath) +
+                        " can hold: its journal would be larger than any journal of it may be." +
+                        nothing};
     }
 
     CommandOutcome done;
@@ -341,8 +340,6 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
     std::vector<std::uint8_t> copy;
     if (toCopy) {
         // The patched image is made in memory and written whole to NEW; the ROM is only read.
-        const bool resized = !oneIps && patches.size() == 1 && patches[0].bps &&
-                             patches[0].built.target.size() != romBytes.bytes.size();
         if (resized) {
             copy = std::move(patches[0].built.target);
         } else {
