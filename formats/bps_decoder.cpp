@@ -170,6 +170,11 @@ BpsRefusal runActions(std::span<const std::uint8_t> patch, const BpsHeader& head
 
 } // namespace
 
+bool isBpsPatch(std::span<const std::uint8_t> bytes)
+{
+    return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
+}
+
 BpsHeaderRead readBpsHeader(std::span<const std::uint8_t> patch)
 {
     BpsHeaderRead read;

@@ -65,6 +65,9 @@ struct BpsHeaderRead {
     bool ok() const { return refusal.error == BpsReadError::None; }
 };
 
+// Whether bytes begin with "BPS1", as every BPS patch does: what tells one from an IPS patch.
+bool isBpsPatch(std::span<const std::uint8_t> bytes);
+
 // The header and the three CRC-32s, with the patch's own CRC-32 checked.
 BpsHeaderRead readBpsHeader(std::span<const std::uint8_t> patch);
 

@@ -97,14 +97,6 @@ std::uint64_t journalSizeFor(const DeclaredWrites& declared)
            2 * declared.bytes;
 }
 
-constexpr std::string_view kBpsMagic = "BPS1";
-
-bool isBps(std::span<const std::uint8_t> bytes)
-{
-    return bytes.size() >= kBpsMagic.size() &&
-           std::equal(kBpsMagic.begin(), kBpsMagic.end(), bytes.begin());
-}
-
 // One patch of the command line, read whole and decoded against the ROM as it is before the
 // change: an IPS patch's records, or a BPS patch's target.
 struct ReadPatch {
@@ -204,7 +196,7 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
         if (!patch.file.ok())
             return {kExitFileError, "cannot read " + patchInputName(path) + ": " +
                                         patch.file.error + "." + nothing};
-        patch.bps = isBps(patch.file.bytes);
+        patch.bps = isBpsPatch(patch.file.bytes);
         anyBps = anyBps || patch.bps;
         patches.push_back(std::move(patch));
     }

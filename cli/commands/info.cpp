@@ -133,7 +133,7 @@ CommandOutcome runInfo(const Request& request, std::ostream& out)
     const std::string romName = printableName(request.romPath.value_or(kRomFileName));
     if (startsWith(patch.bytes, kIpsMagic))
         return showIps(patch.bytes, name, subject, romPath, romName, out);
-    if (startsWith(patch.bytes, "BPS1"))
+    if (isBpsPatch(patch.bytes))
         return showBps(patch.bytes, name, subject, romPath, romName, out);
     return {kExitUsageError, subject + " is neither an IPS patch nor a BPS patch: it begins with "
                                        "neither \"PATCH\" nor \"BPS1\""};
