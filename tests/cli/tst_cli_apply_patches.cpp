@@ -229,6 +229,16 @@ void TestCliApplyPatches::refusesBeforeAnyByteMoves_data()
         << QStringList{"apply-bps", "a.bps", "b.ips", "--output", "new.bin"}
         << Patches{{"a.bps", bps(rom, rom.left(100))}, {"b.ips", ips(ipsRecord(0x10, "\x01"))}}
         << rom << 2 << "which cannot be combined with other patches";
+    // Without these two, the undo patch would take the copy's place, or say nothing of a
+    // copy of another size.
+    QTest::newRow("--undo-ips and --output naming one file")
+        << QStringList{"apply-ips", "b.ips", "--output", "new.bin", "--undo-ips", "new.bin"}
+        << Patches{{"b.ips", ips(ipsRecord(0x100, "\x01"))}} << rom << 2
+        << "--undo-ips and --output name the same file, new.bin. Nothing was written.";
+    QTest::newRow("a resized target with --undo-ips")
+        << QStringList{"apply-bps", "a.bps", "--output", "new.bin", "--undo-ips", "undo.ips"}
+        << Patches{{"a.bps", bps(rom, rom.left(100))}} << rom << 2
+        << "which an IPS undo patch cannot take back: leave out --undo-ips and keep file.bin.";
     QTest::newRow("a patch that is neither format")
         << QStringList{"apply-bps", "a.bin"} << Patches{{"a.bin", "not a patch"}} << rom << 2
         << "The patch a.bin ";

@@ -127,6 +127,9 @@ void TestCliDiffInfo::diffRefuses_data()
         << QStringList{"diff", "original.bin", "modified.bin", "-o", "out.patch"} << 2
         << "Cannot tell the patch's format from the name out.patch: end it in .ips or .bps, or "
            "give --format ips or bps";
+    QTest::newRow("standard output, no --format")
+        << QStringList{"diff", "original.bin", "modified.bin", "-o", "-"} << 2
+        << "Cannot tell the patch's format for standard output: give --format ips or bps";
     QTest::newRow("an unknown format")
         << QStringList{"diff", "original.bin", "modified.bin", "-o", "out.ips", "--format", "ups"}
         << 2 << "The option --format takes ips or bps, not \"ups\"";
