@@ -221,6 +221,21 @@ void TestCliDiffInfo::infoTellsThePatch_data()
         << same << modified << 0
         << bpsLines + QStringList{"  Fits file.bin: no: file.bin has 4096 bytes and the CRC32 " +
                                   crcText(modified)};
+    // TargetRead of the modified image whole.
+    QByteArray toModified = "BPS1" + number(4096) + number(4096) + number(0) +
+                            number(4095 << 2 | 1) + modified +
+                            VornicTest::littleEndian(VornicTest::crc32(original)) +
+                            VornicTest::littleEndian(VornicTest::crc32(modified));
+    toModified += VornicTest::littleEndian(VornicTest::crc32(toModified));
+    QTest::newRow("a BPS patch the ROM has in it already")
+        << toModified << modified << 0
+        << QStringList{"p: a BPS patch", "  Source:   4096 bytes, CRC32 " + crcText(original),
+                       "  Target:   4096 bytes, CRC32 " + crcText(modified),
+                       "  Patch:    " + QString::number(toModified.size()) + " bytes, CRC32 " +
+                           crcText(toModified.left(toModified.size() - 4)) +
+                           ", which its bytes have",
+                       "  Fits file.bin: no, it is patched already: file.bin has the target's "
+                       "size and CRC32"};
     QTest::newRow("a damaged BPS patch")
         << damaged << original << 2
         << QStringList{"vornic-patch: The patch p is damaged or cut short: it ends with the "
