@@ -141,6 +141,10 @@ void TestBps::patchTurnsTheRomIntoWhatApplyLeaves_data()
         << QStringList{"Banana Counter", "5", "Brom (Jump Height)", "300"} << "" << fourMiB;
     QTest::newRow("one entry twice")
         << QStringList{"characters:3", "1", "characters:3", "0"} << "" << fourMiB;
+    // The third write's bytes before are the second's, not the first's.
+    QTest::newRow("one entry three times")
+        << QStringList{"characters:0", "1", "characters:0", "2", "characters:0", "3"} << ""
+        << fourMiB;
     QTest::newRow("a value with no writes") << QStringList{"characters:5", "2"} << "" << fourMiB;
     QTest::newRow("every entry") << QStringList{"characters:0", "65535", "characters:1", "100",
                                                 "characters:2", "255",   "characters:3", "1",
