@@ -236,6 +236,26 @@ void TestCliDiffInfo::infoTellsThePatch_data()
                            ", which its bytes have",
                        "  Fits file.bin: no, it is patched already: file.bin has the target's "
                        "size and CRC32"};
+    QTest::newRow("an IPS patch of no records")
+        << QByteArray("PATCHEOF") << original << 0
+        << QStringList{"p: an IPS patch", "  Records:  0",
+                       "  Fits file.bin: yes, it writes nothing"};
+    // The same patch with three bytes of metadata before its one action.
+    QByteArray withMetadata = "BPS1" + number(4096) + number(4096) + number(3) + "abc" +
+                              number(4095 << 2) +
+                              VornicTest::littleEndian(VornicTest::crc32(original)) +
+                              VornicTest::littleEndian(VornicTest::crc32(original));
+    withMetadata += VornicTest::littleEndian(VornicTest::crc32(withMetadata));
+    QTest::newRow("a BPS patch with metadata")
+        << withMetadata << original << 0
+        << QStringList{bpsLines[0],
+                       bpsLines[1],
+                       bpsLines[2],
+                       "  Patch:    " + QString::number(withMetadata.size()) + " bytes, CRC32 " +
+                           crcText(withMetadata.left(withMetadata.size() - 4)) +
+                           ", which its bytes have",
+                       "  Metadata: 3 bytes",
+                       "  Fits file.bin: yes: file.bin has the source's size and CRC32"};
     QTest::newRow("a damaged BPS patch")
         << damaged << original << 2
         << QStringList{"vornic-patch: The patch p is damaged or cut short: it ends with the "
