@@ -29,15 +29,16 @@ namespace VornicEditor::Cli
 namespace
 {
 
-// "0x3882B8  2C 01 -> C8 00", or for a long record its size alone.
-std::string recordChangeLine(const IpsPatchRecord& record, const RomRangeChange& change)
+// "0x3882B8  2C 01 -> C8 00", or for a long range its size alone, and the byte it repeats
+// when it is an IPS run-length record.
+std::string changeLine(const RomRangeChange& change, bool run)
 {
     constexpr std::size_t kShownBytes = 8;
-    std::string text = hexOffset(record.offset) + "  ";
-    if (record.data.size() > kShownBytes)
-        return text + std::to_string(record.data.size()) + " bytes" +
-               (record.run ? " of " + hexByte(record.data[0]) : std::string());
-    return text + hexBytes(change.before) + " -> " + hexBytes(record.data);
+    const std::string text = hexOffset(change.offset) + "  ";
+    if (change.after.size() > kShownBytes)
+        return text + std::to_string(change.after.size()) + " bytes" +
+               (run ? " of " + hexByte(change.after[0]) : std::string());
+    return text + hexBytes(change.before) + " -> " + hexBytes(change.after);
 }
 
 // The undo patch is made of writes of up to four bytes, as apply's is: each range's bytes
@@ -118,16 +119,6 @@ std::string patchList(std::span<const ReadPatch> patches)
                                                       : printableName(patches[i].path);
     }
     return text;
-}
-
-// "0x8000  FF FF -> 00 00", or for a long range its size alone.
-std::string rangeChangeLine(const RomRangeChange& change)
-{
-    constexpr std::size_t kShownBytes = 8;
-    const std::string text = hexOffset(change.offset) + "  ";
-    if (change.after.size() > kShownBytes)
-        return text + std::to_string(change.after.size()) + " bytes";
-    return text + hexBytes(change.before) + " -> " + hexBytes(change.after);
 }
 
 // The writes applied to a copy of the ROM in memory, in order, with what each overwrote, as
@@ -354,10 +345,7 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
 
     std::size_t byteCount = 0;
     for (std::size_t i = 0; i < changes.size(); ++i) {
-        out << "  "
-            << (oneIps ? recordChangeLine(patches[0].ips.records[i], changes[i])
-                       : rangeChangeLine(changes[i]))
-            << '\n';
+        out << "  " << changeLine(changes[i], oneIps && patches[0].ips.records[i].run) << '\n';
         byteCount += changes[i].after.size();
     }
     const std::string target = toCopy ? outputName(request.outputPath) : romName;
