@@ -32,22 +32,18 @@ std::string bytesText(std::uint64_t count)
 }
 
 // "Fits file.bin: yes, ..." for an IPS patch: every record inside the ROM, which is never made
-// longer.
-std::string ipsFit(const IpsDecoding& decoding, const std::string& romPath,
-                   const std::string& romName)
+// longer. last: the last offset the records write, or -1 when there are none.
+std::string ipsFit(std::int64_t last, const std::string& romPath, const std::string& romName)
 {
     const RomRead rom = readRom({}, romPath);
     if (!rom.ok())
         return "cannot tell. " + oneLine(rom.message());
-    std::int64_t end = 0;
-    for (const IpsPatchRecord& record : decoding.records)
-        end = std::max(end, std::int64_t{record.offset} + std::int64_t(record.data.size()));
     const std::string size = romName + " has " + bytesText(std::uint64_t(rom.fileSize));
-    if (end == 0)
+    if (last < 0)
         return "yes, it writes nothing";
-    if (end > rom.fileSize)
-        return "no: " + size + ", and the patch writes up to " + hexOffset(end - 1);
-    return "yes: " + size + ", and the patch writes up to " + hexOffset(end - 1);
+    if (last >= rom.fileSize)
+        return "no: " + size + ", and the patch writes up to " + hexOffset(last);
+    return "yes: " + size + ", and the patch writes up to " + hexOffset(last);
 }
 
 std::string bpsFit(const BpsHeader& header, const std::string& romPath, const std::string& romName)
@@ -94,7 +90,7 @@ CommandOutcome showIps(std::span<const std::uint8_t> patch, const std::string& n
     if (last >= 0)
         out << "  Writes:   " << bytesText(bytes) << ", from " << hexOffset(first) << " to "
             << hexOffset(last) << '\n';
-    out << "  Fits " << romName << ": " << ipsFit(decoding, romPath, romName) << '\n';
+    out << "  Fits " << romName << ": " << ipsFit(last, romPath, romName) << '\n';
     return {};
 }
 
