@@ -27,8 +27,10 @@ std::string undoPathProblem(const std::string& undoPath, const std::string& romP
 CommandOutcome saveUndoPatch(std::span<const RomChange> landed, const std::string& romPath,
                              const std::string& undoPath, std::ostream& out)
 {
+    // "standard output" for "-", and a name that cannot move the terminal's cursor.
+    const std::string undoName = outputName(undoPath);
     const std::string landedNote =
-        romPath + " was changed, but the undo patch " + undoPath + " was not written: ";
+        romPath + " was changed, but the undo patch " + undoName + " was not written: ";
     const std::vector<RomWrite> writes = undoWrites(landed);
     IpsEncoding encoding = encodeIps(writes);
     if (encoding.error == IpsError::NeedsByteBeforeEof) {
@@ -47,14 +49,14 @@ CommandOutcome saveUndoPatch(std::span<const RomChange> landed, const std::strin
                                                 : writeWholeFile(undoPath, encoding.bytes, romPath);
     if (!written.ok())
         return {kExitFileError, landedNote + written.error + "."};
-    out << "Wrote the undo patch " << (toStandardOutput ? kStandardOutputText : undoPath) << " ("
+    out << "Wrote the undo patch " << undoName << " ("
         << plural(encoding.records.size(), "record", "records") << ").\n";
     CommandOutcome done;
     if (!written.notice.empty())
         done.notices.push_back(written.notice);
     if (!written.notDurable.empty()) {
         done.status = kExitFileError;
-        done.error = romPath + " was changed, and the undo patch " + undoPath +
+        done.error = romPath + " was changed, and the undo patch " + undoName +
                      " was written, but " + written.notDurable +
                      ": the undo patch may not survive a power loss.";
     }

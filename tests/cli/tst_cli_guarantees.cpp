@@ -37,6 +37,7 @@ private slots:
     void interruptedChangeIsPutBackAndSaidSo();
     void landedChangeWithLostReportHasItsOwnStatus_data();
     void landedChangeWithLostReportHasItsOwnStatus();
+    void undoPatchLostOnStandardOutputIsTold();
     void ipsNeverWritesOverTheRom();
     void controlCharactersInNamesAreEscaped();
 };
@@ -116,6 +117,29 @@ void TestCliGuarantees::landedChangeWithLostReportHasItsOwnStatus()
     QCOMPARE(outcome.status, status);
     QCOMPARE(outcome.err, message);
     QCOMPARE(*readFile("file.bin") != blankRom(), romChanged);
+}
+
+// The undo patch goes to standard output, which is full: the change has landed, and the
+// failure names the undo patch as the user asked for it.
+void TestCliGuarantees::undoPatchLostOnStandardOutputIsTold()
+{
+    if (!QFileInfo::exists("/dev/full") || VornicTest::testsWindowsProgram())
+        QSKIP("needs /dev/full, a Linux device that is always full");
+    WorkingDirectory dir;
+    writeFile("file.bin", blankRom());
+    writeFile("p.ips", QByteArray("PATCH\x3F\xBA\x14\x00\x01\x07"
+                                  "EOF",
+                                  14));
+
+    const ToolOutcome outcome = runTool({"apply-ips", "p.ips", "--undo-ips", "-"}, "/dev/full");
+
+    QCOMPARE(outcome.status, 1);
+    const QString expected =
+        "vornic-patch: " + pathAsTheToolNamesIt(QDir::currentPath() + "/file.bin") +
+        " was changed, but the undo patch standard output was not written: "
+        "No space left on device.\n";
+    QVERIFY2(outcome.err.endsWith(expected), qPrintable(outcome.err));
+    QVERIFY(*readFile("file.bin") != blankRom());
 }
 
 void TestCliGuarantees::ipsNeverWritesOverTheRom()
