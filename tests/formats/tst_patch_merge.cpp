@@ -142,6 +142,11 @@ void TestPatchMerge::refusesACollision_data()
     QTest::newRow("the pair that disagrees first is named")
         << QList<Patch>{{{5, "a"}}, {{0, "bbbbbb"}}, {{0, "c"}}} << 1 << 2 << QList<quint64>{0}
         << QByteArray("bc");
+    // All three cover the stretch: the first pair looked at disagrees only at 18, a later
+    // one at 12 already.
+    QTest::newRow("of three over one stretch, the pair that disagrees lowest")
+        << QList<Patch>{{{10, "aaaaaaaaaa"}}, {{10, "aaaaaaaaxa"}}, {{10, "aayaaaaaaa"}}} << 0 << 2
+        << QList<quint64>{12} << QByteArray("ay");
 }
 
 void TestPatchMerge::refusesACollision()
