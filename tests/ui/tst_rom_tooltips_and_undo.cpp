@@ -149,6 +149,7 @@ private slots:
     void noticeOffersToPutTheOldBytesBack_data();
     void noticeOffersToPutTheOldBytesBack();
     void anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt();
+    void rootIsToldTheWayOutOfAnotherUsersJournalInASharedFolder();
     void applyTooltipSaysWhatApplyWouldWrite_data();
     void applyTooltipSaysWhatApplyWouldWrite();
     void undoAndRedoThroughKeys();
@@ -435,6 +436,30 @@ void TestRomTooltipsAndUndo::anotherUsersJournalInASharedFolderNamesWhoCanRemove
                   " is shared, and only root, who owns " + QString::fromStdString(rom) +
                   "-journal and the folder, or an administrator can.")})
         QVERIFY2(notice.text.contains(part), qPrintable(part + "\nnot in\n" + notice.text));
+}
+
+// The same shared folder, the folder and the journal another user's, seen by root, who may
+// remove anything: the notice names the way out, not who else could take it.
+void TestRomTooltipsAndUndo::rootIsToldTheWayOutOfAnotherUsersJournalInASharedFolder()
+{
+    if (!VornicTest::runningAsRoot())
+        QSKIP("needs root to give the files to another user");
+    QTemporaryDir folder(QDir::tempPath() + "/vornic-shared-XXXXXX");
+    QVERIFY(folder.isValid());
+    const QByteArray path = QFile::encodeName(folder.path());
+    QVERIFY(::chmod(path.constData(), 01777) == 0);
+    QVERIFY(::chown(path.constData(), 65534, 65534) == 0);
+    const QString rom = folder.filePath("file.bin");
+    writeFile(rom, startRom());
+    writeFile(folder.filePath("file.bin-journal"), "nobody's own\n");
+    QVERIFY(::chown(QFile::encodeName(folder.filePath("file.bin-journal")).constData(), 65534,
+                    65534) == 0);
+
+    const JournalNotice notice = lookAtWaitingJournal(rom.toStdString());
+    QCOMPARE(int(notice.kind), int(WaitingJournal::Refused));
+    QVERIFY2(notice.text.contains("move " + rom + "-journal out of the way or delete it"),
+             qPrintable(notice.text));
+    QVERIFY2(!notice.text.contains("You cannot remove it"), qPrintable(notice.text));
 }
 
 void TestRomTooltipsAndUndo::applyTooltipSaysWhatApplyWouldWrite_data()
