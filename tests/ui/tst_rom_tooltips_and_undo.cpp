@@ -150,6 +150,7 @@ private slots:
     void noticeOffersToPutTheOldBytesBack();
     void anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt();
     void rootIsToldTheWayOutOfAnotherUsersJournalInASharedFolder();
+    void unreadJournalIsToldUnread();
     void applyTooltipSaysWhatApplyWouldWrite_data();
     void applyTooltipSaysWhatApplyWouldWrite();
     void undoAndRedoThroughKeys();
@@ -460,6 +461,24 @@ void TestRomTooltipsAndUndo::rootIsToldTheWayOutOfAnotherUsersJournalInASharedFo
     QVERIFY2(notice.text.contains("move " + rom + "-journal out of the way or delete it"),
              qPrintable(notice.text));
     QVERIFY2(!notice.text.contains("You cannot remove it"), qPrintable(notice.text));
+}
+
+// A journal that cannot be read (here its open refused, as for a file of mode 0000 to anyone
+// but root) stops every change until it can be: the notice says why, and the way out.
+void TestRomTooltipsAndUndo::unreadJournalIsToldUnread()
+{
+    plantJournal("ours");
+    VornicTest::FaultyRomIo io(VornicTest::FaultyRomIo::Call::OpenNoFollow, 0, EACCES, true);
+    io.failOnlyOn = "file.bin-journal";
+
+    const JournalNotice notice = lookAtWaitingJournal("file.bin", &io);
+    QCOMPARE(int(notice.kind), int(WaitingJournal::Refused));
+    QCOMPARE(notice.refusal, "file.bin-journal, left by an interrupted change, cannot be read "
+                             "(Permission denied).");
+    QCOMPARE(notice.text,
+             "Every change to file.bin is refused while file.bin-journal stays beside it.\n" +
+                 notice.refusal + "\nIt is yours.\n" +
+                 "Once it can be read, vornic-patch recover puts its old bytes back.");
 }
 
 void TestRomTooltipsAndUndo::applyTooltipSaysWhatApplyWouldWrite_data()
