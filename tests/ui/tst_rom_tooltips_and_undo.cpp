@@ -148,6 +148,7 @@ private slots:
     void startupNoticeTellsTheWaitingJournal();
     void noticeOffersToPutTheOldBytesBack_data();
     void noticeOffersToPutTheOldBytesBack();
+    void anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt_data();
     void anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt();
     void rootIsToldTheWayOutOfAnotherUsersJournalInASharedFolder();
     void unreadJournalIsToldUnread();
@@ -403,39 +404,70 @@ void TestRomTooltipsAndUndo::noticeOffersToPutTheOldBytesBack()
         window_->findChild<QMessageBox*>(QStringLiteral("noticeMessage"))->text().startsWith(told));
 }
 
-// Another user's journal in a shared (sticky) folder that this user may not remove: the
-// notice names who can. Root may remove anything, so the row runs as the user nobody in a
-// folder root prepared: root's journal beside nobody's ROM.
+// Another user's journal in a folder where this user may not remove it: the notice names who
+// can. Root may remove anything, so each row runs as the user nobody in a folder root
+// prepared, beside nobody's ROM: a shared (sticky) folder of root's, with root's journal or
+// with the journal of a third user, or a folder of root's that only root may change.
+void TestRomTooltipsAndUndo::anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<uint>("journalOwner");
+    // What the notice says, with FOLDER, JOURNAL and OWNER (the journal's owner's name) for
+    // those.
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("root's journal in root's shared folder")
+        << 01777 << 0u
+        << "You cannot remove it: its folder FOLDER is shared, and only root, who owns JOURNAL "
+           "and the folder, or an administrator can.";
+    QTest::newRow("a third user's journal in root's shared folder")
+        << 01777 << 1001u
+        << "You cannot remove it: its folder FOLDER is shared, and only OWNER, who owns "
+           "JOURNAL, root, who owns the folder, or an administrator can.";
+    QTest::newRow("root's journal in a folder only root may change")
+        << 0755 << 0u
+        << "You cannot remove it: its folder FOLDER may be changed only by root (its owner) or "
+           "an administrator, who can.";
+}
+
 void TestRomTooltipsAndUndo::anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt()
 {
+    QFETCH(int, folderMode);
+    QFETCH(uint, journalOwner);
+    QFETCH(QString, told);
     const QByteArray shared = qgetenv("VORNIC_TEST_SHARED_FOLDER");
     if (shared.isEmpty()) {
         if (!VornicTest::runningAsRoot())
             QSKIP("needs root to give the files to two users");
         QTemporaryDir folder(QDir::tempPath() + "/vornic-shared-XXXXXX");
         QVERIFY(folder.isValid());
-        QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 01777) == 0);
         const QString rom = folder.filePath("file.bin");
         writeFile(rom, startRom());
         QVERIFY(::chown(QFile::encodeName(rom).constData(), 65534, 65534) == 0);
-        writeFile(folder.filePath("file.bin-journal"), "root's own\n");
+        const QString journal = folder.filePath("file.bin-journal");
+        writeFile(journal, "root's own\n");
+        QVERIFY(::chown(QFile::encodeName(journal).constData(), journalOwner, journalOwner) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), mode_t(folderMode)) == 0);
         qputenv("VORNIC_TEST_SHARED_FOLDER", QFile::encodeName(folder.path()));
         qputenv("QT_QPA_PLATFORM", QGuiApplication::platformName().toLocal8Bit());
         const QString failure = VornicTest::failureAsUnprivilegedUser(
-            "anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt");
+            QString("anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt:") +
+            QTest::currentDataTag());
         qunsetenv("VORNIC_TEST_SHARED_FOLDER");
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         return;
     }
-    const std::string rom = QFile::decodeName(shared).toStdString() + "/file.bin";
+    const QString folder = QFile::decodeName(shared);
+    const std::string rom = folder.toStdString() + "/file.bin";
     const JournalNotice notice = lookAtWaitingJournal(rom);
     QCOMPARE(int(notice.kind), int(WaitingJournal::Refused));
+    const QString owner = QString::fromStdString(userName(journalOwner));
+    told.replace("FOLDER", folder)
+        .replace("JOURNAL", QString::fromStdString(rom) + "-journal")
+        .replace("OWNER", owner);
     for (const QString& part :
          {QString("belongs to another user, who is neither you nor the owner of"),
-          QString("It belongs to the user root."),
-          QString("You cannot remove it: its folder " + QFile::decodeName(shared) +
-                  " is shared, and only root, who owns " + QString::fromStdString(rom) +
-                  "-journal and the folder, or an administrator can.")})
+          QString("It belongs to the user " + owner + "."), told})
         QVERIFY2(notice.text.contains(part), qPrintable(part + "\nnot in\n" + notice.text));
 }
 
