@@ -1,6 +1,7 @@
 #include "rom/rom_journal.h"
 
 #include "rom/rom_transfer.h"
+#include "text/display_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -414,6 +415,19 @@ std::span<const std::uint8_t> Journal::newOf(const JournalRange& range) const
     if (newBytes.empty())
         return {};
     return std::span(newBytes).subspan(range.at, static_cast<std::size_t>(range.length));
+}
+
+std::string journalWriteLine(const Journal& journal, const JournalRange& range)
+{
+    // A longer range is told by its length alone: its bytes would not fit a line.
+    constexpr std::size_t kBytesShown = 8;
+    std::string line = hexOffset(range.offset) + "  ";
+    if (static_cast<std::size_t>(range.length) > kBytesShown)
+        return line + plural(static_cast<std::size_t>(range.length), "byte", "bytes");
+    line += "old " + hexBytes(journal.oldOf(range));
+    if (journal.version > 1)
+        line += "  new " + hexBytes(journal.newOf(range));
+    return line;
 }
 
 std::vector<RangeExtent> Journal::extents() const

@@ -103,6 +103,10 @@ struct Journal {
     std::vector<RangeExtent> extents() const;
 };
 
+// One write of a journal as it is shown to the user (`vornic-patch recover`, the editor's
+// notice): "0x3FBA14  old 2C 01  new C8 00", or for a range longer than 8 bytes its length.
+std::string journalWriteLine(const Journal& journal, const JournalRange& range);
+
 // "file.bin-journal" for "file.bin".
 std::string journalPathFor(const std::string& romPath);
 

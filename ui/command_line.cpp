@@ -3,6 +3,7 @@
 #include "rom/rom_writer.h"
 
 #include <ostream>
+#include <utility>
 
 namespace VornicEditor
 {
@@ -142,17 +143,20 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments, std::ostr
 
 std::optional<std::string> CommandLine::qtOption(std::string_view name) const
 {
+    // Every option's value is stepped over, as Qt reads them: a value named like an option
+    // ("-qwindowtitle -platform") is no option.
     std::optional<std::string> value;
     for (std::size_t i = 0; i < qtArguments.size(); ++i) {
         const QtOptionName* option = qtOptionNamed(qtArguments[i]);
-        if (!option || option->name != name)
+        if (!option)
             continue;
+        std::string given;
         if (const std::size_t equals = qtArguments[i].find('='); equals != std::string::npos)
-            value = qtArguments[i].substr(equals + 1);
+            given = qtArguments[i].substr(equals + 1);
         else if (option->value != QtValue::None && i + 1 < qtArguments.size())
-            value = qtArguments[++i];
-        else
-            value = std::string();
+            given = qtArguments[++i];
+        if (option->name == name)
+            value = std::move(given);
     }
     return value;
 }

@@ -26,7 +26,6 @@ namespace
 
 // The writes of a journal are listed up to this many; the rest are counted.
 constexpr std::size_t kWritesShown = 12;
-constexpr std::size_t kBytesShown = 8;
 
 QString shown(const std::string& name)
 {
@@ -38,25 +37,13 @@ QString tr(const char* text)
     return QObject::tr(text);
 }
 
-// "0x3FBA14  old 2C 01  new C8 00", or for a long range its length alone.
-QString writeLine(const Journal& journal, const JournalRange& range)
-{
-    QString line = QString::fromStdString(hexOffset(range.offset)) + QStringLiteral("  ");
-    if (static_cast<std::size_t>(range.length) > kBytesShown)
-        return line + QString::fromStdString(
-                          plural(static_cast<std::size_t>(range.length), "byte", "bytes"));
-    line += QStringLiteral("old ") + QString::fromStdString(hexBytes(journal.oldOf(range)));
-    if (journal.version > 1)
-        line += QStringLiteral("  new ") + QString::fromStdString(hexBytes(journal.newOf(range)));
-    return line;
-}
-
 // The interrupted change's writes, one indented line each.
 QString writesOf(const Journal& journal)
 {
     QStringList lines;
     for (std::size_t i = 0; i < journal.ranges.size() && i < kWritesShown; ++i)
-        lines << QStringLiteral("    ") + writeLine(journal, journal.ranges[i]);
+        lines << QStringLiteral("    ") +
+                     QString::fromStdString(journalWriteLine(journal, journal.ranges[i]));
     if (journal.ranges.size() > kWritesShown)
         lines << QStringLiteral("    ") +
                      tr("and %1 more").arg(journal.ranges.size() - kWritesShown);

@@ -30,11 +30,16 @@ QString RomTooltips::journalLine() const
              QString::fromStdString(printableName(journalPathFor(rom))));
 }
 
-QString RomTooltips::refusedLine() const
+JournalNotice RomTooltips::waitingJournal() const
 {
-    const std::string& rom = panel_.romOptions().path;
-    if (lookAtWaitingJournal(rom, panel_.romOptions().io).kind != WaitingJournal::Refused)
+    return lookAtWaitingJournal(panel_.romOptions().path, panel_.romOptions().io);
+}
+
+QString RomTooltips::refusedLine(const JournalNotice& waiting) const
+{
+    if (waiting.kind != WaitingJournal::Refused)
         return {};
+    const std::string& rom = panel_.romOptions().path;
     return tr("Apply would be refused: every change to %1 is refused while %2 stays beside it.")
         .arg(QString::fromStdString(printableName(rom)),
              QString::fromStdString(printableName(journalPathFor(rom))));
@@ -55,22 +60,28 @@ QString RomTooltips::rowTooltip(PatchList list, int row) const
         lines << QString::fromStdString(line);
     if (state.read.journalApplied)
         lines << journalLine();
-    if (const QString refused = refusedLine(); !refused.isEmpty())
+    if (const QString refused = refusedLine(waitingJournal()); !refused.isEmpty())
         lines << refused;
     return lines.join('\n');
 }
 
 QString RomTooltips::applyTooltip() const
 {
+    // Whatever is selected, nothing would be written: what it would write is not read.
+    const JournalNotice waiting = waitingJournal();
+    QStringList lines = waiting.kind == WaitingJournal::Refused
+                            ? QStringList{refusedLine(waiting), waiting.refusal}
+                            : applyWrites();
+    lines << tr("Ctrl+Z undoes an Apply; Ctrl+Shift+Z or Ctrl+Y redoes it.");
+    return lines.join('\n');
+}
+
+QStringList RomTooltips::applyWrites() const
+{
     const ApplyPreview preview = previewApply(panel_);
     const QString rom = QString::fromStdString(panel_.romOptions().path);
     QStringList lines;
-    const JournalNotice waiting =
-        lookAtWaitingJournal(panel_.romOptions().path, panel_.romOptions().io);
-    if (waiting.kind == WaitingJournal::Refused) {
-        // Whatever is selected, nothing would be written.
-        lines << refusedLine() << waiting.refusal;
-    } else if (!preview.entry) {
+    if (!preview.entry) {
         lines << tr("Apply would do nothing: no entry is selected in the list shown.");
     } else if (!preview.read.ok()) {
         lines << tr("What Apply would change cannot be shown:")
@@ -89,8 +100,7 @@ QString RomTooltips::applyTooltip() const
                          .arg(byte.now)
                          .arg(byte.after);
     }
-    lines << tr("Ctrl+Z undoes an Apply; Ctrl+Shift+Z or Ctrl+Y redoes it.");
-    return lines.join('\n');
+    return lines;
 }
 
 bool RomTooltips::eventFilter(QObject* watched, QEvent* event)

@@ -6,9 +6,11 @@
 #pragma once
 
 #include "patch/patch_panel.h"
+#include "ui/journal_notice.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QListWidget;
 class QPushButton;
@@ -34,8 +36,12 @@ protected:
 private:
     // Said where a journal waiting beside the ROM is read as put back.
     QString journalLine() const;
-    // Said while a journal beside the ROM stops every change; empty otherwise.
-    QString refusedLine() const;
+    // What the journal beside the ROM, if any, is now: read once for each tooltip.
+    JournalNotice waitingJournal() const;
+    // Said while that journal stops every change; empty otherwise.
+    QString refusedLine(const JournalNotice& waiting) const;
+    // What Apply would write now, or why it would write nothing.
+    QStringList applyWrites() const;
 
     const PatchPanel& panel_;
     QListWidget* charactersList_;

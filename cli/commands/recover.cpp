@@ -14,19 +14,6 @@ namespace
 
 // Enough lines to see what a journal is about; the rest are counted.
 constexpr std::size_t kRangesShown = 20;
-constexpr std::size_t kBytesShown = 8;
-
-// "0x3FBA14  old 2C 01  new C8 00", or for a long range its length alone.
-std::string rangeLine(const Journal& journal, const JournalRange& range)
-{
-    std::string text = hexOffset(range.offset) + "  ";
-    if (static_cast<std::size_t>(range.length) > kBytesShown)
-        return text + plural(static_cast<std::size_t>(range.length), "byte", "bytes");
-    text += "old " + hexBytes(journal.oldOf(range));
-    if (journal.version > 1)
-        text += "  new " + hexBytes(journal.newOf(range));
-    return text;
-}
 
 void printHeld(std::ostream& out, const Journal& journal, const std::string& journalFile,
                const std::string& rom)
@@ -36,7 +23,7 @@ void printHeld(std::ostream& out, const Journal& journal, const std::string& jou
         << plural(journal.oldBytes.size(), "byte", "bytes") << ")"
         << (journal.version == 1 ? ", from an earlier version of this program" : "") << ":\n";
     for (std::size_t i = 0; i < journal.ranges.size() && i < kRangesShown; ++i)
-        out << "  " << rangeLine(journal, journal.ranges[i]) << '\n';
+        out << "  " << journalWriteLine(journal, journal.ranges[i]) << '\n';
     if (journal.ranges.size() > kRangesShown)
         out << "  and " << plural(journal.ranges.size() - kRangesShown, "more write", "more writes")
             << '\n';

@@ -15,6 +15,8 @@ class TestCommandLine final : public QObject
 private slots:
     void commandLines_data();
     void commandLines();
+    void qtOptionsForTheDisplayCheck_data();
+    void qtOptionsForTheDisplayCheck();
     void answerThatCannotBePrintedFails();
 };
 
@@ -124,6 +126,50 @@ void TestCommandLine::commandLines()
     for (const std::string& word : commandLine.qtArguments)
         toQt << QString::fromStdString(word);
     QCOMPARE(toQt, qt);
+}
+
+// The values of -platform and -display that the display check reads, as Qt reads them.
+void TestCommandLine::qtOptionsForTheDisplayCheck_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("platform"); // "-": none given
+    QTest::addColumn<QString>("display");
+
+    QTest::newRow("none") << QStringList{"game.bin", "-reverse"} << "-"
+                          << "-";
+    QTest::newRow("both, with one dash and with two")
+        << QStringList{"-platform", "xcb", "--display", ":1"} << "xcb"
+        << ":1";
+    QTest::newRow("the last of two") << QStringList{"-platform", "xcb", "-platform", "offscreen"}
+                                     << "offscreen"
+                                     << "-";
+    QTest::newRow("another option's value named like them")
+        << QStringList{"-qwindowtitle", "-platform", "-session", "-display", "game.bin"} << "-"
+        << "-";
+    QTest::newRow("a value after \"=\" named like them")
+        << QStringList{"-style=-platform", "-display", ":2"} << "-"
+        << ":2";
+}
+
+void TestCommandLine::qtOptionsForTheDisplayCheck()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    std::vector<std::string> words;
+    for (const QString& argument : arguments)
+        words.push_back(argument.toStdString());
+    std::ostringstream printed;
+    std::ostringstream errors;
+
+    const VornicEditor::CommandLine commandLine = readCommandLine(words, printed, errors);
+
+    QVERIFY2(!commandLine.exitStatus, errors.str().c_str());
+    const auto shown = [](const std::optional<std::string>& value) {
+        return value ? QString::fromStdString(*value) : QStringLiteral("-");
+    };
+    QCOMPARE(shown(commandLine.qtOption("platform")), platform);
+    QCOMPARE(shown(commandLine.qtOption("display")), display);
 }
 
 void TestCommandLine::answerThatCannotBePrintedFails()

@@ -713,6 +713,13 @@ void TestMainWindow::textsReadUnderAnyPalette()
                      qPrintable(QString("%1: %2 on %3 reads at %4:1")
                                     .arg(button->objectName(), text.name(), face.name())
                                     .arg(contrastRatio(text, face), 0, 'f', 2)));
+        // A text that reads on the desktop's face as well as on a light one keeps that face.
+        if (contrastRatio(text, desktop.color(QPalette::Button)) >= needed)
+            QVERIFY2(colours.color(QPalette::Button) == desktop.color(QPalette::Button),
+                     qPrintable(QString("%1: %2 reads on the desktop's %3, yet has %4")
+                                    .arg(button->objectName(), text.name(),
+                                         desktop.color(QPalette::Button).name(),
+                                         colours.color(QPalette::Button).name())));
         // Under a light theme every colour and the style are the desktop's, as they always were.
         if (light) {
             QCOMPARE(colours.color(QPalette::Button), desktop.color(QPalette::Button));

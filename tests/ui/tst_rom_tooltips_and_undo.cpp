@@ -148,7 +148,10 @@ private slots:
     void startupNoticeTellsTheWaitingJournal();
     void noticeOffersToPutTheOldBytesBack_data();
     void noticeOffersToPutTheOldBytesBack();
+    void anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt_data();
     void anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt();
+    void rootIsToldTheWayOutOfAnotherUsersJournalInASharedFolder();
+    void unreadJournalIsToldUnread();
     void applyTooltipSaysWhatApplyWouldWrite_data();
     void applyTooltipSaysWhatApplyWouldWrite();
     void undoAndRedoThroughKeys();
@@ -401,40 +404,113 @@ void TestRomTooltipsAndUndo::noticeOffersToPutTheOldBytesBack()
         window_->findChild<QMessageBox*>(QStringLiteral("noticeMessage"))->text().startsWith(told));
 }
 
-// Another user's journal in a shared (sticky) folder that this user may not remove: the
-// notice names who can. Root may remove anything, so the row runs as the user nobody in a
-// folder root prepared: root's journal beside nobody's ROM.
+// Another user's journal in a folder where this user may not remove it: the notice names who
+// can. Root may remove anything, so each row runs as the user nobody in a folder root
+// prepared, beside nobody's ROM: a shared (sticky) folder of root's, with root's journal or
+// with the journal of a third user, or a folder of root's that only root may change.
+void TestRomTooltipsAndUndo::anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<uint>("journalOwner");
+    // What the notice says, with FOLDER, JOURNAL and OWNER (the journal's owner's name) for
+    // those.
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("root's journal in root's shared folder")
+        << 01777 << 0u
+        << "You cannot remove it: its folder FOLDER is shared, and only root, who owns JOURNAL "
+           "and the folder, or an administrator can.";
+    QTest::newRow("a third user's journal in root's shared folder")
+        << 01777 << 1001u
+        << "You cannot remove it: its folder FOLDER is shared, and only OWNER, who owns "
+           "JOURNAL, root, who owns the folder, or an administrator can.";
+    QTest::newRow("root's journal in a folder only root may change")
+        << 0755 << 0u
+        << "You cannot remove it: its folder FOLDER may be changed only by root (its owner) or "
+           "an administrator, who can.";
+}
+
 void TestRomTooltipsAndUndo::anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt()
 {
+    QFETCH(int, folderMode);
+    QFETCH(uint, journalOwner);
+    QFETCH(QString, told);
     const QByteArray shared = qgetenv("VORNIC_TEST_SHARED_FOLDER");
     if (shared.isEmpty()) {
         if (!VornicTest::runningAsRoot())
             QSKIP("needs root to give the files to two users");
         QTemporaryDir folder(QDir::tempPath() + "/vornic-shared-XXXXXX");
         QVERIFY(folder.isValid());
-        QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 01777) == 0);
         const QString rom = folder.filePath("file.bin");
         writeFile(rom, startRom());
         QVERIFY(::chown(QFile::encodeName(rom).constData(), 65534, 65534) == 0);
-        writeFile(folder.filePath("file.bin-journal"), "root's own\n");
+        const QString journal = folder.filePath("file.bin-journal");
+        writeFile(journal, "root's own\n");
+        QVERIFY(::chown(QFile::encodeName(journal).constData(), journalOwner, journalOwner) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), mode_t(folderMode)) == 0);
         qputenv("VORNIC_TEST_SHARED_FOLDER", QFile::encodeName(folder.path()));
         qputenv("QT_QPA_PLATFORM", QGuiApplication::platformName().toLocal8Bit());
         const QString failure = VornicTest::failureAsUnprivilegedUser(
-            "anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt");
+            QString("anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt:") +
+            QTest::currentDataTag());
         qunsetenv("VORNIC_TEST_SHARED_FOLDER");
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         return;
     }
-    const std::string rom = QFile::decodeName(shared).toStdString() + "/file.bin";
+    const QString folder = QFile::decodeName(shared);
+    const std::string rom = folder.toStdString() + "/file.bin";
     const JournalNotice notice = lookAtWaitingJournal(rom);
     QCOMPARE(int(notice.kind), int(WaitingJournal::Refused));
+    const QString owner = QString::fromStdString(userName(journalOwner));
+    told.replace("FOLDER", folder)
+        .replace("JOURNAL", QString::fromStdString(rom) + "-journal")
+        .replace("OWNER", owner);
     for (const QString& part :
          {QString("belongs to another user, who is neither you nor the owner of"),
-          QString("It belongs to the user root."),
-          QString("You cannot remove it: its folder " + QFile::decodeName(shared) +
-                  " is shared, and only root, who owns " + QString::fromStdString(rom) +
-                  "-journal and the folder, or an administrator can.")})
+          QString("It belongs to the user " + owner + "."), told})
         QVERIFY2(notice.text.contains(part), qPrintable(part + "\nnot in\n" + notice.text));
+}
+
+// The same shared folder, the folder and the journal another user's, seen by root, who may
+// remove anything: the notice names the way out, not who else could take it.
+void TestRomTooltipsAndUndo::rootIsToldTheWayOutOfAnotherUsersJournalInASharedFolder()
+{
+    if (!VornicTest::runningAsRoot())
+        QSKIP("needs root to give the files to another user");
+    QTemporaryDir folder(QDir::tempPath() + "/vornic-shared-XXXXXX");
+    QVERIFY(folder.isValid());
+    const QByteArray path = QFile::encodeName(folder.path());
+    QVERIFY(::chmod(path.constData(), 01777) == 0);
+    QVERIFY(::chown(path.constData(), 65534, 65534) == 0);
+    const QString rom = folder.filePath("file.bin");
+    writeFile(rom, startRom());
+    writeFile(folder.filePath("file.bin-journal"), "nobody's own\n");
+    QVERIFY(::chown(QFile::encodeName(folder.filePath("file.bin-journal")).constData(), 65534,
+                    65534) == 0);
+
+    const JournalNotice notice = lookAtWaitingJournal(rom.toStdString());
+    QCOMPARE(int(notice.kind), int(WaitingJournal::Refused));
+    QVERIFY2(notice.text.contains("move " + rom + "-journal out of the way or delete it"),
+             qPrintable(notice.text));
+    QVERIFY2(!notice.text.contains("You cannot remove it"), qPrintable(notice.text));
+}
+
+// A journal that cannot be read (here its open refused, as for a file of mode 0000 to anyone
+// but root) stops every change until it can be: the notice says why, and the way out.
+void TestRomTooltipsAndUndo::unreadJournalIsToldUnread()
+{
+    plantJournal("ours");
+    VornicTest::FaultyRomIo io(VornicTest::FaultyRomIo::Call::OpenNoFollow, 0, EACCES, true);
+    io.failOnlyOn = "file.bin-journal";
+
+    const JournalNotice notice = lookAtWaitingJournal("file.bin", &io);
+    QCOMPARE(int(notice.kind), int(WaitingJournal::Refused));
+    QCOMPARE(notice.refusal, "file.bin-journal, left by an interrupted change, cannot be read "
+                             "(Permission denied).");
+    QCOMPARE(notice.text,
+             "Every change to file.bin is refused while file.bin-journal stays beside it.\n" +
+                 notice.refusal + "\nIt is yours.\n" +
+                 "Once it can be read, vornic-patch recover puts its old bytes back.");
 }
 
 void TestRomTooltipsAndUndo::applyTooltipSaysWhatApplyWouldWrite_data()
