@@ -7,6 +7,7 @@
 #include "files/whole_file.h"
 #include "patch/change_reversal.h"
 #include "patch/rom_reading.h"
+#include "text/display_text.h"
 
 #include <filesystem>
 #include <ostream>
@@ -21,6 +22,16 @@ std::string undoPathProblem(const std::string& undoPath, const std::string& romP
     std::error_code ignored;
     if (std::filesystem::equivalent(pathFromUtf8(undoPath), pathFromUtf8(romPath), ignored))
         return std::string(option) + " " + undoPath + " is the ROM image itself; name another file";
+    return {};
+}
+
+CommandOutcome undoPatchFileProblem(const std::string& undoPath, const std::string& romPath)
+{
+    if (undoPath == kStandardInputName)
+        return {};
+    if (const std::string refusal = wholeFileRefusal(undoPath, romPath); !refusal.empty())
+        return {kExitFileError, "--undo-ips " + printableName(undoPath) +
+                                    " cannot be written: " + refusal + ". Nothing was written."};
     return {};
 }
 

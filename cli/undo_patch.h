@@ -20,6 +20,12 @@ namespace VornicEditor::Cli
 std::string undoPathProblem(const std::string& undoPath, const std::string& romPath,
                             std::string_view option = "--undo-ips");
 
+// Checked before the change too, so that no change is made without the undo patch asked for:
+// why the undo patch's file could not be written (a missing folder, a folder or a FIFO at its
+// name, a link the system would not follow), with status 1. An empty error when fine, and for
+// standard output, which only the write itself can tell.
+CommandOutcome undoPatchFileProblem(const std::string& undoPath, const std::string& romPath);
+
 // Writes the undo patch of the change that landed and says so on out.
 CommandOutcome saveUndoPatch(std::span<const RomChange> landed, const std::string& romPath,
                              const std::string& undoPath, std::ostream& out);

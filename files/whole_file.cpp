@@ -279,30 +279,65 @@ std::optional<int> permissionsToKeep(RomIo& io, int fd,
     return static_cast<int>(existing->permissions & fresh.permissions);
 }
 
-} // namespace
+// The output's folder, entered, and the file its name holds now: all that a write checks
+// before it makes its temporary file.
+struct OutputTarget {
+    PathWalk walk;
+    std::optional<InFolder> here; // entered once the walk got there
+    std::string name{};           // the output's name, as the file calls take it there
+    std::optional<RomFileStatus> existing{};
+    std::string refusal{}; // why the output must not be written; empty when it may
+};
 
-FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                          const std::string& romPath, RomIo& io)
+void lookAtTarget(RomIo& io, const std::string& path, const std::string& romPath,
+                  OutputTarget& target)
 {
-    const PathWalk walk = walkOutput(io, path);
-    if (!walk.refusal.empty())
-        return {walk.refusal};
-    if (walk.error != 0)
-        return {systemErrorText(walk.error)};
+    target.walk = walkOutput(io, path);
+    const PathWalk& walk = target.walk;
+    if (!walk.refusal.empty()) {
+        target.refusal = walk.refusal;
+        return;
+    }
+    if (walk.error != 0) {
+        target.refusal = systemErrorText(walk.error);
+        return;
+    }
     // Before the working directory moves: a relative path to the ROM names it from here.
     std::optional<RomFileStatus> rom;
     if (RomFileStatus status; !romPath.empty() && io.statusOfPath(romPath, status) == 0)
         rom = status;
 
-    const InFolder here(walk);
-    if (here.error() != 0)
-        return {systemErrorText(here.error())};
-    const std::string targetName = here.name(walk, walk.lastName);
-    std::optional<RomFileStatus> existing;
-    if (RomFileStatus status; statusOfReplaced(io, targetName, status) == 0)
-        existing = status;
-    if (const std::string refusal = refusalOf(existing, rom, romPath); !refusal.empty())
-        return {refusal};
+    const InFolder& here = target.here.emplace(walk);
+    if (here.error() != 0) {
+        target.refusal = systemErrorText(here.error());
+        return;
+    }
+    target.name = here.name(walk, walk.lastName);
+    if (RomFileStatus status; statusOfReplaced(io, target.name, status) == 0)
+        target.existing = status;
+    target.refusal = refusalOf(target.existing, rom, romPath);
+}
+
+} // namespace
+
+std::string wholeFileRefusal(const std::string& path, const std::string& romPath, RomIo& io)
+{
+    OutputTarget target;
+    lookAtTarget(io, path, romPath, target);
+    return target.refusal;
+}
+
+FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                          const std::string& romPath, RomIo& io)
+{
+    OutputTarget target;
+    lookAtTarget(io, path, romPath, target);
+    if (!target.refusal.empty())
+        return {target.refusal};
+    const PathWalk& walk = target.walk;
+    const InFolder& here = *target.here;
+    const std::string& targetName = target.name;
+    const std::optional<RomFileStatus>& existing = target.existing;
 
     const std::string prefix = temporaryPrefixFor(walk.lastName);
     removeLeftoverTemporaries(io, here, walk, prefix);

@@ -37,6 +37,13 @@ struct FileResult {
 FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
                           const std::string& romPath = kRomFileName, RomIo& io = systemRomIo());
 
+// Why writeWholeFile would refuse path before its first byte, in its words (a missing folder,
+// a folder or a FIFO at the name, a link the system would not follow, the ROM image itself);
+// empty when it would go on. For a file written after another change, so that the change can
+// be refused first. What only the write itself meets, such as a full disk, is not known here.
+std::string wholeFileRefusal(const std::string& path, const std::string& romPath = kRomFileName,
+                             RomIo& io = systemRomIo());
+
 struct ByteRead {
     std::optional<std::uint8_t> byte;
     std::string error;     // the system's reason, when the file could not be read

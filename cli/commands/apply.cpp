@@ -38,6 +38,9 @@ CommandOutcome runApply(const Request& request, std::ostream& out)
         if (const std::string problem = undoPathProblem(*request.undoIpsPath, options.path);
             !problem.empty())
             return {kExitUsageError, problem};
+        if (CommandOutcome problem = undoPatchFileProblem(*request.undoIpsPath, options.path);
+            !problem.error.empty())
+            return problem;
     }
     // One call for all the entries: a failure in any of them leaves the file as it was.
     const RomReport report = writeRom(change.writes, options);

@@ -174,6 +174,11 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
             !problem.error.empty())
             return problem;
     }
+    if (request.undoIpsPath) {
+        if (CommandOutcome problem = undoPatchFileProblem(*request.undoIpsPath, romPath);
+            !problem.error.empty())
+            return problem;
+    }
 
     // Every patch read whole first; opened for reading only, and refused unless it is a
     // regular file (or standard input): a FIFO named as a patch cannot hold the program.

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <optional>
+#include <tuple>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -80,6 +81,8 @@ private slots:
     void undoPatchOnlyWhenTheChangeLanded();
     void undoPatchThatCannotBeWrittenKeepsTheChangesNotices_data();
     void undoPatchThatCannotBeWrittenKeepsTheChangesNotices();
+    void undoPatchThatCannotBeWrittenIsRefusedFirst_data();
+    void undoPatchThatCannotBeWrittenIsRefusedFirst();
     void appliesOrRefusesPatches_data();
     void unreadablePatchIsRefused_data();
     void unreadablePatchIsRefused();
@@ -169,14 +172,17 @@ void TestCliApplyIps::undoPatchThatCannotBeWrittenKeepsTheChangesNotices_data()
 {
     QTest::addColumn<QStringList>("command");
 
-    QTest::newRow("apply") << QStringList{"apply", "--undo-ips", "missing/u.ips", "characters:0",
-                                          "5"};
-    QTest::newRow("apply-ips") << QStringList{"apply-ips", "p.ips", "--undo-ips", "missing/u.ips"};
+    QTest::newRow("apply") << QStringList{"apply", "--undo-ips", "-", "characters:0", "5"};
+    QTest::newRow("apply-ips") << QStringList{"apply-ips", "p.ips", "--undo-ips", "-"};
 }
+
+// Only a full disk fails the undo patch after the change: everything else is seen before it.
 
 void TestCliApplyIps::undoPatchThatCannotBeWrittenKeepsTheChangesNotices()
 {
     QFETCH(QStringList, command);
+    if (!QFileInfo::exists("/dev/full") || VornicTest::testsWindowsProgram())
+        QSKIP("needs /dev/full, a Linux device that is always full");
     WorkingDirectory dir;
     writeFile("file.bin", originalRom());
     writeFile("file.bin-journal", QByteArray()); // as a crash before its first byte leaves it
@@ -184,15 +190,69 @@ void TestCliApplyIps::undoPatchThatCannotBeWrittenKeepsTheChangesNotices()
                                   "AEOF",
                                   14));
 
+    const ToolOutcome outcome = runTool(command, "/dev/full");
+
+    QCOMPARE(outcome.status, 1);
+    // The messages, after the report of the change, which goes there as the undo patch takes
+    // standard output.
+    const QStringList lines =
+        outcome.err.split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^vornic-patch: "));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].contains("file.bin-journal"), qPrintable(outcome.err));
+    QVERIFY2(lines[1].contains("the undo patch standard output was not written"),
+             qPrintable(outcome.err));
+    QVERIFY(*readFile("file.bin") != originalRom());
+}
+
+void TestCliApplyIps::undoPatchThatCannotBeWrittenIsRefusedFirst_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("undo");  // the undo patch's path, also in command
+    QTest::addColumn<QString>("place"); // what stands in the way: "", "folder" or "fifo"
+
+    for (const auto& [name, undo, place] : {std::tuple{"a missing folder", "missing/u.ips", ""},
+                                            std::tuple{"a folder at the name", "u.ips", "folder"},
+                                            std::tuple{"a FIFO at the name", "u.ips", "fifo"}}) {
+        QTest::addRow("apply, %s", name)
+            << QStringList{"apply", "--undo-ips", undo, "characters:0", "5"} << undo << place;
+        QTest::addRow("apply-ips, %s", name)
+            << QStringList{"apply-ips", "p.ips", "--undo-ips", undo} << undo << place;
+    }
+}
+
+// An undo patch that could not be written after the change is refused before it: the ROM
+// stays as it was, and the journal beside it too.
+void TestCliApplyIps::undoPatchThatCannotBeWrittenIsRefusedFirst()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QString, undo);
+    QFETCH(QString, place);
+    if (place == "fifo" && VornicTest::testsWindowsProgram())
+        QSKIP("Windows has no FIFOs: Wine shows its programs none");
+    WorkingDirectory dir;
+    writeFile("file.bin", originalRom());
+    writeFile("file.bin-journal", QByteArray());
+    writeFile("p.ips", QByteArray("PATCH\x00\x10\x00\x00\x01"
+                                  "AEOF",
+                                  14));
+    if (place == "folder")
+        QVERIFY(QDir().mkdir(undo));
+    if (place == "fifo")
+        QCOMPARE(::mkfifo(qPrintable(undo), 0600), 0);
+
     const ToolOutcome outcome = runTool(command);
 
     QCOMPARE(outcome.status, 1);
-    const QStringList lines = outcome.err.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 2);
-    QVERIFY2(lines[0].contains("file.bin-journal"), qPrintable(outcome.err));
-    QVERIFY2(lines[1].contains("the undo patch missing/u.ips was not written"),
+    QCOMPARE(outcome.out, QString());
+    QVERIFY2(outcome.err.startsWith("vornic-patch: --undo-ips " + undo + " cannot be written: ") &&
+                 outcome.err.endsWith(". Nothing was written.\n") && outcome.err.count('\n') == 1,
              qPrintable(outcome.err));
-    QVERIFY(*readFile("file.bin") != originalRom());
+    QCOMPARE(*readFile("file.bin"), originalRom());
+    QCOMPARE(*readFile("file.bin-journal"), QByteArray());
+    QCOMPARE(QDir()
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+                 .size(),
+             place.isEmpty() ? 3 : 4);
 }
 
 void TestCliApplyIps::appliesOrRefusesPatches_data()

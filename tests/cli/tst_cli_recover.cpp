@@ -189,26 +189,29 @@ void TestCliRecover::dryRunFailsWhereTheRealChangeWould()
 void TestCliRecover::undoPatchThatCannotBeWrittenKeepsTheNotices_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("apply") << QStringList{"apply", "--undo-ips", "missing/u.ips", "physics:2", "7"};
-    QTest::newRow("apply-ips") << QStringList{"apply-ips", "--undo-ips", "missing/u.ips", "p.ips"};
+    QTest::newRow("apply") << QStringList{"apply", "--undo-ips", "-", "physics:2", "7"};
+    QTest::newRow("apply-ips") << QStringList{"apply-ips", "--undo-ips", "-", "p.ips"};
 }
 
-// The change landed after dealing with a journal; its undo patch then cannot be written (no
-// such folder): the failure still tells what became of the journal.
+// The change landed after dealing with a journal; its undo patch then cannot be written (to
+// a full standard output, which is not known before): the failure still tells what became of
+// the journal.
 void TestCliRecover::undoPatchThatCannotBeWrittenKeepsTheNotices()
 {
     QFETCH(QStringList, arguments);
+    if (!QFileInfo::exists("/dev/full") || VornicTest::testsWindowsProgram())
+        QSKIP("needs /dev/full, a Linux device that is always full");
     WorkingDirectory dir;
     leave("torn");
     writeFile("p.ips", QByteArray("PATCH\x00\x00\x10\x00\x01\x07"
                                   "EOF",
                                   14));
 
-    const ToolOutcome outcome = runTool(arguments);
+    const ToolOutcome outcome = runTool(arguments, "/dev/full");
 
     QCOMPARE(outcome.status, 1);
     QVERIFY2(outcome.err.contains("was interrupted before it wrote to the file; its unfinished") &&
-                 outcome.err.contains("the undo patch missing/u.ips was not written"),
+                 outcome.err.contains("the undo patch standard output was not written"),
              qPrintable(outcome.err));
     QVERIFY(!QFileInfo::exists("file.bin-journal"));
 }
