@@ -53,6 +53,11 @@ PathWalk walkOutput(RomIo& io, const std::string& given)
         if (io.linkStatus(utf8FromPath(path), status) != 0 || !status.symbolicLink) {
             walk.lastName = utf8FromPath(path.filename());
             walk.folderShown = utf8FromPath(path.parent_path());
+            // The folder must be there, as where the walk opens it on other systems.
+            std::error_code ignored;
+            const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+            if (!fs::is_directory(folder, ignored))
+                walk.error = fs::exists(folder, ignored) ? ENOTDIR : ENOENT;
             return walk;
         }
         std::error_code error;
