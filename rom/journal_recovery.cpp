@@ -1,12 +1,11 @@
 #include "rom/journal_recovery.h"
 
+#include "checksum/checksums.h"
 #include "rom/rom_transfer.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
-
-#include <zlib.h>
 
 namespace VornicEditor
 {
@@ -154,13 +153,13 @@ bool romChecksum(RomIo& io, int fd, std::int64_t size, const Journal* journal,
 {
     constexpr std::size_t kPiece = 1 << 20;
     std::vector<std::uint8_t> piece;
-    uLong crc = crc32_z(0, nullptr, 0);
+    std::uint32_t crc = 0;
     const auto add = [&](std::int64_t from, std::int64_t to) {
         for (std::int64_t at = from; at < to;) {
             piece.resize(static_cast<std::size_t>(std::min<std::int64_t>(to - at, kPiece)));
             if (!readFully(io, fd, piece.data(), piece.size(), at))
                 return false;
-            crc = crc32_z(crc, piece.data(), piece.size());
+            crc = crc32Of(piece, crc);
             at += static_cast<std::int64_t>(piece.size());
         }
         return true;
@@ -183,13 +182,13 @@ bool romChecksum(RomIo& io, int fd, std::int64_t size, const Journal* journal,
                 std::copy(old.begin(), old.end(),
                           piece.begin() + std::ptrdiff_t(range.offset - cluster.start));
             }
-            crc = crc32_z(crc, piece.data(), piece.size());
+            crc = crc32Of(piece, crc);
             done = cluster.end;
         }
     }
     if (!add(done, size))
         return false;
-    checksum = static_cast<std::uint32_t>(crc);
+    checksum = crc;
     return true;
 }
 
