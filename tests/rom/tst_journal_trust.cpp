@@ -10,6 +10,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -124,6 +125,10 @@ QByteArray leave(const QString& kind)
         journal[8 + 24 + 4 + 4] ^= 0x01;
     } else if (kind == "checksum fails") {
         journal[48 + 16] ^= 0x01; // the first range's first old byte
+    } else if (kind == "a range's length lost to zeros") {
+        // A piece of a long journal the crash kept the size of but not the bytes: its
+        // structure is broken too, and the checksum says so first.
+        std::fill_n(journal.begin() + 48 + 8, 8, '\0');
     } else if (kind == "zero-filled") {
         journal.assign(journal.size(), '\0');
     } else if (kind == "header prefix") {
@@ -232,6 +237,8 @@ void TestJournalTrust::journalFound_data()
 #endif
     QTest::newRow("checksum fails: torn")
         << "checksum fails" << none << "half done" << false << "was deleted";
+    QTest::newRow("a range's length lost to zeros: torn, not foreign")
+        << "a range's length lost to zeros" << none << "half done" << false << "was deleted";
     QTest::newRow("zero bytes only: torn")
         << "zero-filled" << none << "half done" << false << "was deleted";
     QTest::newRow("a prefix of the header: torn")
