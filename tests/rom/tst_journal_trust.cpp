@@ -192,6 +192,7 @@ private slots:
     void refusedBeforeTheFirstByte_data();
     void refusedBeforeTheFirstByte();
     void unreadableJournalOfTheUsersIsToldUnread();
+    void unreadableJournalOfAnotherUserIsNotDiscarded();
 };
 
 void TestJournalTrust::journalFound_data()
@@ -665,6 +666,25 @@ void TestJournalTrust::unreadableJournalOfTheUsersIsToldUnread()
     QVERIFY(!QFileInfo::exists("file.bin-journal"));
     QCOMPARE(*readFile("file.bin"), halfDoneRom());
 #endif
+}
+
+// The ROM and its journal are another user's, and this user cannot read the journal: it is
+// trusted as the ROM owner's (rule J4) but never judged, and --discard leaves it to them.
+void TestJournalTrust::unreadableJournalOfAnotherUserIsNotDiscarded()
+{
+    WorkingDirectory dir;
+    const QByteArray journal = leave("whole");
+    FaultyRomIo io(Call::OpenNoFollow, 0, EACCES);
+    io.adjustStatus = [](const std::string&, RomFileStatus& status) {
+        status.owner = kAnotherUser;
+    };
+
+    const RomReport discarded = discardJournal({.io = &io});
+
+    QCOMPARE(discarded.error, RomError::RecoveryFailed);
+    QCOMPARE(discarded.journalUnread, JournalUnread::Journal);
+    QCOMPARE(*readFile("file.bin-journal"), journal);
+    QCOMPARE(*readFile("file.bin"), halfDoneRom());
 }
 
 QTEST_GUILESS_MAIN(TestJournalTrust)
