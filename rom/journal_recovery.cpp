@@ -167,15 +167,14 @@ bool romChecksum(RomIo& io, int fd, std::int64_t size, const Journal* journal,
     std::int64_t done = 0;
     if (journal) {
         // Between clusters the file's own bytes; in a cluster the old bytes of its ranges,
-        // which agree where they overlap (rule J5), over what the file holds.
+        // which agree where they overlap (rule J5). Its ranges cover every byte of it, so the
+        // file's own bytes there are not read.
         const std::vector<RangeExtent> extents = journal->extents();
         const RangeClusters plan = clustersOf(extents);
         for (const RangeCluster& cluster : plan.clusters) {
             if (!add(done, cluster.start))
                 return false;
             piece.resize(static_cast<std::size_t>(cluster.end - cluster.start));
-            if (!readFully(io, fd, piece.data(), piece.size(), cluster.start))
-                return false;
             for (const std::size_t index : plan.membersOf(cluster)) {
                 const JournalRange& range = journal->ranges[index];
                 const auto old = journal->oldOf(range);
