@@ -185,6 +185,7 @@ private slots:
     void shortReadsAreCarriedOn();
     void putBackBytesAreCompared();
     void romReplacedUnderItsNameIsNoticed();
+    void unsyncableFolderKeepsTheJournal_data();
     void unsyncableFolderKeepsTheJournal();
     void largeChangesAreJournaledAndRead_data();
     void largeChangesAreJournaledAndRead();
@@ -491,12 +492,23 @@ void TestJournalTrust::romReplacedUnderItsNameIsNoticed()
     QCOMPARE(*readFile("file.bin"), romBefore());
 }
 
+// A file system that cannot flush folders at all still keeps the journal, whichever way it
+// says so; written files other than the ROM take the same errno values (tst_cli_whole_file).
+void TestJournalTrust::unsyncableFolderKeepsTheJournal_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("EINVAL") << EINVAL;
+    QTest::newRow("ENOTSUP") << ENOTSUP;
+    if (EOPNOTSUPP != ENOTSUP)
+        QTest::newRow("EOPNOTSUPP") << EOPNOTSUPP;
+}
+
 void TestJournalTrust::unsyncableFolderKeepsTheJournal()
 {
+    QFETCH(int, error);
     WorkingDirectory dir;
     writeFile("file.bin", romBefore());
-    // A file system that cannot flush folders at all still keeps the journal.
-    FaultyRomIo io(Call::SyncDirectory, 0, EINVAL, true);
+    FaultyRomIo io(Call::SyncDirectory, 0, error, true);
     const RomWrite write{0x11, 1, 40};
     const RomReport report = writeRom(std::span(&write, 1), {.io = &io});
 
