@@ -31,13 +31,6 @@ namespace fs = std::filesystem;
 // 0666 less the umask: the permission bits any new file of the user's gets.
 constexpr int kNewFilePermissions = 0666;
 
-// A file system that cannot flush a directory at all says so with one of these; the name then
-// lasts as long as the file system keeps any name.
-bool cannotFlushFolders(int error)
-{
-    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP;
-}
-
 #ifdef _WIN32
 // Links chained deeper than this are a loop, as the system itself would say.
 constexpr int kMostLinksFollowed = 40;
@@ -374,7 +367,7 @@ FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t>
     // So that the new name outlives a power loss. The file is whole under its name either way;
     // when the flush fails, the caller says that it may not last.
     FileResult result{{}, notice};
-    if (io.syncDirectoryOf(targetName) != 0 && !cannotFlushFolders(errno))
+    if (io.syncDirectoryOf(targetName) != 0 && !cannotSyncFolders(errno))
         result.notDurable =
             "its folder could not be flushed to the disk (" + systemErrorText(errno) + ")";
     return result;

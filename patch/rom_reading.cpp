@@ -116,6 +116,7 @@ std::string RomRead::message() const
     case RomError::RomChangedSince:
     case RomError::EarlierJournal:
     case RomError::ChangeTooLarge:
+    case RomError::ChecksumFailed:
         break; // reading never meets these
     }
     return text;

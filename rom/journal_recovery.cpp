@@ -1,12 +1,11 @@
 #include "rom/journal_recovery.h"
 
+#include "checksum/checksums.h"
 #include "rom/rom_transfer.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
-
-#include <zlib.h>
 
 namespace VornicEditor
 {
@@ -154,13 +153,13 @@ bool romChecksum(RomIo& io, int fd, std::int64_t size, const Journal* journal,
 {
     constexpr std::size_t kPiece = 1 << 20;
     std::vector<std::uint8_t> piece;
-    uLong crc = crc32_z(0, nullptr, 0);
+    std::uint32_t crc = 0;
     const auto add = [&](std::int64_t from, std::int64_t to) {
         for (std::int64_t at = from; at < to;) {
             piece.resize(static_cast<std::size_t>(std::min<std::int64_t>(to - at, kPiece)));
             if (!readFully(io, fd, piece.data(), piece.size(), at))
                 return false;
-            crc = crc32_z(crc, piece.data(), piece.size());
+            crc = crc32Of(piece, crc);
             at += static_cast<std::int64_t>(piece.size());
         }
         return true;
@@ -168,28 +167,27 @@ bool romChecksum(RomIo& io, int fd, std::int64_t size, const Journal* journal,
     std::int64_t done = 0;
     if (journal) {
         // Between clusters the file's own bytes; in a cluster the old bytes of its ranges,
-        // which agree where they overlap (rule J5), over what the file holds.
+        // which agree where they overlap (rule J5). Its ranges cover every byte of it, so the
+        // file's own bytes there are not read.
         const std::vector<RangeExtent> extents = journal->extents();
         const RangeClusters plan = clustersOf(extents);
         for (const RangeCluster& cluster : plan.clusters) {
             if (!add(done, cluster.start))
                 return false;
             piece.resize(static_cast<std::size_t>(cluster.end - cluster.start));
-            if (!readFully(io, fd, piece.data(), piece.size(), cluster.start))
-                return false;
             for (const std::size_t index : plan.membersOf(cluster)) {
                 const JournalRange& range = journal->ranges[index];
                 const auto old = journal->oldOf(range);
                 std::copy(old.begin(), old.end(),
                           piece.begin() + std::ptrdiff_t(range.offset - cluster.start));
             }
-            crc = crc32_z(crc, piece.data(), piece.size());
+            crc = crc32Of(piece, crc);
             done = cluster.end;
         }
     }
     if (!add(done, size))
         return false;
-    checksum = static_cast<std::uint32_t>(crc);
+    checksum = crc;
     return true;
 }
 

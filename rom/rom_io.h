@@ -4,6 +4,7 @@
 // path runs on any machine and as any user.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,7 +56,8 @@ public:
     // Flushes the file's data to the disk.
     virtual int sync(int fd) = 0;
     // Flushes the directory that holds path, so that a file created or removed in it stays
-    // so after a power loss.
+    // so after a power loss. cannotSyncFolders tells the errno of a file system that has no
+    // such flush at all.
     virtual int syncDirectoryOf(const std::string& path) = 0;
     virtual int remove(const std::string& path) = 0;
     // Gives the file from the name to in one step, replacing what stands under it, and
@@ -103,5 +105,12 @@ std::string userName(std::uint32_t user);
 
 // The system's text for an errno value, such as "No such file or directory".
 std::string systemErrorText(int errorNumber);
+
+// The errno of syncDirectoryOf on a file system that cannot flush a directory at all: a name
+// made there then lasts as long as the file system keeps any name, which is no failure.
+inline bool cannotSyncFolders(int error)
+{
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP;
+}
 
 } // namespace VornicEditor

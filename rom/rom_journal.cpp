@@ -565,9 +565,9 @@ int writeJournal(RomIo& io, const std::string& path, const Journal& journal, boo
         return reason;
     }
     // The journal's data is on the disk; its name must be too before the ROM may change.
-    // A file system that cannot sync directories at all (EINVAL) still keeps the journal in
-    // all but a power loss; that is no reason to go without one.
-    if (sync && io.syncDirectoryOf(path) != 0 && errno != EINVAL) {
+    // A file system that cannot sync directories at all still keeps the journal in all but
+    // a power loss; that is no reason to go without one.
+    if (sync && io.syncDirectoryOf(path) != 0 && !cannotSyncFolders(errno)) {
         reason = errno;
         io.close(fd);
         fd = -1;

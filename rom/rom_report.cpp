@@ -220,6 +220,9 @@ std::string RomReport::message() const
                 "larger than any journal of " +
                 file + " may be.";
         break;
+    case RomError::ChecksumFailed:
+        text += "Reading the whole file for the CRC-32 its journal keeps failed: " + reason + ".";
+        break;
     case RomError::FileChanged:
         text += "Another program shrank, grew or replaced the file while the change ran.";
         break;

@@ -430,7 +430,7 @@ RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions&
         // Rule J2: the whole file as it is before the change, by its bytes.
         if (options.romChecksum &&
             !romChecksum(io, fd, status.size, nullptr, plan.journal.romChecksum))
-            return failed(report, RomError::ReadFailed, writes, 0, errno);
+            return failed(report, RomError::ChecksumFailed, writes, 0, errno);
         const int reason =
             writeJournal(io, report.journalPath, plan.journal, options.sync, journalFile.fd);
         // Something took the journal's name since it was looked at: not ours to go around.

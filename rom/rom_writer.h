@@ -76,6 +76,7 @@ enum class RomError : int {
     RomChangedSince,   // the file changed after the interrupted change its journal is of
     EarlierJournal,    // a journal of the earlier format waits: only recover puts it back
     ChangeTooLarge,    // the change overwrites its own bytes so often that no journal holds it
+    ChecksumFailed,    // the whole file could not be read for the CRC-32 its journal keeps
 };
 
 // What the writer found of a journal left behind by an earlier change.

@@ -720,6 +720,7 @@ void TestWholeFile::folderThatCannotBeFlushedIsTold_data()
     QTest::newRow("a disk that fails") << EIO << 1;
     QTest::newRow("a full disk") << ENOSPC << 1;
     QTest::newRow("a file system that cannot flush folders") << EINVAL << 0;
+    QTest::newRow("a file system that has no folder flush") << ENOTSUP << 0;
 }
 
 void TestWholeFile::folderThatCannotBeFlushedIsTold()

@@ -10,6 +10,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -124,6 +125,10 @@ QByteArray leave(const QString& kind)
         journal[8 + 24 + 4 + 4] ^= 0x01;
     } else if (kind == "checksum fails") {
         journal[48 + 16] ^= 0x01; // the first range's first old byte
+    } else if (kind == "a range's length lost to zeros") {
+        // A piece of a long journal the crash kept the size of but not the bytes: its
+        // structure is broken too, and the checksum says so first.
+        std::fill_n(journal.begin() + 48 + 8, 8, '\0');
     } else if (kind == "zero-filled") {
         journal.assign(journal.size(), '\0');
     } else if (kind == "header prefix") {
@@ -180,6 +185,7 @@ private slots:
     void shortReadsAreCarriedOn();
     void putBackBytesAreCompared();
     void romReplacedUnderItsNameIsNoticed();
+    void unsyncableFolderKeepsTheJournal_data();
     void unsyncableFolderKeepsTheJournal();
     void largeChangesAreJournaledAndRead_data();
     void largeChangesAreJournaledAndRead();
@@ -187,6 +193,7 @@ private slots:
     void refusedBeforeTheFirstByte_data();
     void refusedBeforeTheFirstByte();
     void unreadableJournalOfTheUsersIsToldUnread();
+    void unreadableJournalOfAnotherUserIsNotDiscarded();
 };
 
 void TestJournalTrust::journalFound_data()
@@ -232,6 +239,8 @@ void TestJournalTrust::journalFound_data()
 #endif
     QTest::newRow("checksum fails: torn")
         << "checksum fails" << none << "half done" << false << "was deleted";
+    QTest::newRow("a range's length lost to zeros: torn, not foreign")
+        << "a range's length lost to zeros" << none << "half done" << false << "was deleted";
     QTest::newRow("zero bytes only: torn")
         << "zero-filled" << none << "half done" << false << "was deleted";
     QTest::newRow("a prefix of the header: torn")
@@ -483,12 +492,23 @@ void TestJournalTrust::romReplacedUnderItsNameIsNoticed()
     QCOMPARE(*readFile("file.bin"), romBefore());
 }
 
+// A file system that cannot flush folders at all still keeps the journal, whichever way it
+// says so; written files other than the ROM take the same errno values (tst_cli_whole_file).
+void TestJournalTrust::unsyncableFolderKeepsTheJournal_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("EINVAL") << EINVAL;
+    QTest::newRow("ENOTSUP") << ENOTSUP;
+    if (EOPNOTSUPP != ENOTSUP)
+        QTest::newRow("EOPNOTSUPP") << EOPNOTSUPP;
+}
+
 void TestJournalTrust::unsyncableFolderKeepsTheJournal()
 {
+    QFETCH(int, error);
     WorkingDirectory dir;
     writeFile("file.bin", romBefore());
-    // A file system that cannot flush folders at all still keeps the journal.
-    FaultyRomIo io(Call::SyncDirectory, 0, EINVAL, true);
+    FaultyRomIo io(Call::SyncDirectory, 0, error, true);
     const RomWrite write{0x11, 1, 40};
     const RomReport report = writeRom(std::span(&write, 1), {.io = &io});
 
@@ -658,6 +678,25 @@ void TestJournalTrust::unreadableJournalOfTheUsersIsToldUnread()
     QVERIFY(!QFileInfo::exists("file.bin-journal"));
     QCOMPARE(*readFile("file.bin"), halfDoneRom());
 #endif
+}
+
+// The ROM and its journal are another user's, and this user cannot read the journal: it is
+// trusted as the ROM owner's (rule J4) but never judged, and --discard leaves it to them.
+void TestJournalTrust::unreadableJournalOfAnotherUserIsNotDiscarded()
+{
+    WorkingDirectory dir;
+    const QByteArray journal = leave("whole");
+    FaultyRomIo io(Call::OpenNoFollow, 0, EACCES);
+    io.adjustStatus = [](const std::string&, RomFileStatus& status) {
+        status.owner = kAnotherUser;
+    };
+
+    const RomReport discarded = discardJournal({.io = &io});
+
+    QCOMPARE(discarded.error, RomError::RecoveryFailed);
+    QCOMPARE(discarded.journalUnread, JournalUnread::Journal);
+    QCOMPARE(*readFile("file.bin-journal"), journal);
+    QCOMPARE(*readFile("file.bin"), halfDoneRom());
 }
 
 QTEST_GUILESS_MAIN(TestJournalTrust)

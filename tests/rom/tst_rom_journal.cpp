@@ -172,6 +172,7 @@ private slots:
     void largestJournalIsWrittenAndReadBack();
     void recoverNoticesARomRenamedOverIt();
     void earliestFormatThatCannotGoBackNamesRecover();
+    void landedChangeReachesTheDiskBeforeItsJournalGoes();
 };
 
 void TestRomJournal::journalIsOnTheDiskBeforeTheRomChanges()
@@ -691,6 +692,27 @@ void TestRomJournal::earliestFormatThatCannotGoBackNamesRecover()
             !message.contains("next change"),
         qPrintable(message));
     QCOMPARE(writeRom(kSixWrites).error, RomError::EarlierJournal);
+}
+
+// A journal whose change landed whole is deleted only once the ROM is synced: a journal gone
+// before the bytes it kept reach the disk would leave a power loss nothing to put back.
+void TestRomJournal::landedChangeReachesTheDiskBeforeItsJournalGoes()
+{
+    WorkingDirectory dir;
+    const QByteArray journal = leaveInterruptedChange("landed");
+    const QByteArray romLeft = *readFile("file.bin");
+    FaultyRomIo io(Call::Sync, 0, EIO);
+
+    const RomWrite write{0x11, 1, 30};
+    const RomReport report = writeRom(std::span(&write, 1), {.io = &io});
+
+    QCOMPARE(report.error, RomError::SyncFailed);
+    const QString message = QString::fromStdString(report.message());
+    QVERIFY2(message.contains(QString::fromStdString(systemErrorText(EIO))) &&
+                 message.contains("Nothing was written"),
+             qPrintable(message));
+    QCOMPARE(*readFile("file.bin-journal"), journal);
+    QCOMPARE(*readFile("file.bin"), romLeft);
 }
 
 QTEST_GUILESS_MAIN(TestRomJournal)

@@ -194,6 +194,9 @@ void TestRomWriter::failurePartWayPutsBytesBack_data()
     QTest::newRow("fourth write") << c(Call::Write) << 4 << writeFailed << 3;
     // The old bytes are read in file order, once for the two writes that overlap.
     QTest::newRow("last read") << c(Call::Read) << 2 << static_cast<int>(RomError::ReadFailed) << 3;
+    // Then the whole file, for the CRC-32 the journal keeps: no write is to blame.
+    QTest::newRow("read for the CRC-32")
+        << c(Call::Read) << 3 << static_cast<int>(RomError::ChecksumFailed) << 0;
     QTest::newRow("sync") << c(Call::Sync) << 1 << static_cast<int>(RomError::SyncFailed) << 3;
 }
 
