@@ -1,6 +1,7 @@
 #include "cli/commands/commands.h"
 
 #include "checksum/checksums.h"
+#include "cli/journal_bound.h"
 #include "cli/patch_file.h"
 #include "cli/patch_messages.h"
 #include "cli/patched_copy.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <system_error>
 #include <utility>
@@ -63,41 +65,6 @@ std::vector<RomChange> changesInPieces(std::span<const RomRangeChange> ranges)
     return pieces;
 }
 
-// What an IPS patch's records declare, counted from their headers without making a single
-// record: a run-length record of 8 bytes can declare 65,535. Stops where the patch stops making
-// sense, for decodeIps to say why.
-struct DeclaredWrites {
-    std::uint64_t records = 0;
-    std::uint64_t bytes = 0;
-};
-
-DeclaredWrites declaredWrites(std::span<const std::uint8_t> patch)
-{
-    const auto twoBytes = [&](std::size_t at) {
-        return std::size_t{patch[at]} << 8 | std::size_t{patch[at + 1]};
-    };
-    DeclaredWrites declared;
-    std::size_t at = 5; // after "PATCH"
-    while (at + 5 <= patch.size() &&
-           !(patch[at] == 'E' && patch[at + 1] == 'O' && patch[at + 2] == 'F')) {
-        const std::size_t size = twoBytes(at + 3);
-        if (size == 0 && at + 8 > patch.size())
-            break;
-        declared.bytes += size != 0 ? size : twoBytes(at + 5);
-        at += size != 0 ? 5 + size : 8;
-        ++declared.records;
-    }
-    return declared;
-}
-
-// The size of the journal of such a change, as the writer makes it (rom_journal.h).
-std::uint64_t journalSizeFor(const DeclaredWrites& declared)
-{
-    Journal empty;
-    return static_cast<std::uint64_t>(encodedSizeOf(empty)) + 16 * declared.records +
-           2 * declared.bytes;
-}
-
 // One patch of the command line, read whole and decoded against the ROM as it is before the
 // change: an IPS patch's records, or a BPS patch's target.
 struct ReadPatch {
@@ -105,6 +72,8 @@ struct ReadPatch {
     WholeFileRead file;
     bool bps = false;
     IpsDecoding ips{};
+    std::optional<IpsRunBytes> runs; // the bytes of ips's runs, made once it is checked
+    std::int64_t ipsSize = 0;        // the size of the ROM image ips makes
     BpsDecoding built{};
 };
 
@@ -213,8 +182,37 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
 
     for (ReadPatch& patch : patches) {
         const std::string subject = thePatch(patch.path);
+        // A patch that makes an image of another size: only alone, and to a copy.
+        const auto resizeProblem = [&](std::int64_t size) -> std::string {
+            if (size == romSize)
+                return {};
+            const std::string sizes =
+                subject + " makes a ROM image of " + plural(std::size_t(size), "byte", "bytes") +
+                " from " + romName + " (" + plural(std::size_t(romSize), "byte", "bytes") + ")";
+            if (!toCopy)
+                return sizes +
+                       ", and a ROM image is never made longer or shorter in place: write the "
+                       "patched ROM image to a new file with --output NEW.";
+            if (patches.size() > 1)
+                return sizes +
+                       ", which cannot be combined with other patches: apply it on its own.";
+            if (request.undoIpsPath)
+                return sizes +
+                       ", which an IPS undo patch cannot take back: leave out --undo-ips and "
+                       "keep " +
+                       romName + ".";
+            return {};
+        };
         if (patch.bps) {
-            patch.built = decodeBps(patch.file.bytes, romBytes.bytes);
+            // Unless it goes alone to a copy, the target keeps the ROM's size, which the
+            // header tells: another is refused before a byte of it is built.
+            const bool alone = toCopy && patches.size() == 1 && !request.undoIpsPath;
+            const std::optional<std::uint64_t> keepsSize =
+                alone ? std::nullopt : std::optional(std::uint64_t(romSize));
+            patch.built = decodeBps(patch.file.bytes, romBytes.bytes, keepsSize);
+            if (patch.built.refusal.error == BpsReadError::TargetSizeWrong)
+                return {kExitUsageError,
+                        resizeProblem(std::int64_t(patch.built.header.targetSize)) + nothing};
             if (!patch.built.ok()) {
                 const BpsReadError error = patch.built.refusal.error;
                 const bool wrongRom = error == BpsReadError::SourceSizeWrong ||
@@ -225,65 +223,54 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
                             bpsReadErrorText(patch.built.refusal, patch.built.header, romName) +
                             "." + nothing};
             }
-            if (patch.built.target.size() != romBytes.bytes.size()) {
-                const std::string sizes = subject + " makes a ROM image of " +
-                                          plural(patch.built.target.size(), "byte", "bytes") +
-                                          " from " + romName + " (" +
-                                          plural(romBytes.bytes.size(), "byte", "bytes") + ")";
-                if (!toCopy)
-                    return {kExitUsageError,
-                            sizes +
-                                ", and a ROM image is never made longer or shorter in "
-                                "place: write the patched ROM image to a new file with "
-                                "--output NEW." +
-                                nothing};
-                if (patches.size() > 1)
-                    return {kExitUsageError,
-                            sizes +
-                                ", which cannot be combined with other patches: apply it "
-                                "on its own." +
-                                nothing};
-                if (request.undoIpsPath)
-                    return {kExitUsageError,
-                            sizes +
-                                ", which an IPS undo patch cannot take back: leave out "
-                                "--undo-ips and keep " +
-                                romName + "." + nothing};
-            }
+            if (const std::string problem = resizeProblem(std::int64_t(patch.built.target.size()));
+                !problem.empty())
+                return {kExitUsageError, problem + nothing};
             continue;
         }
-        // Refused from what its records declare, before a byte of them is made: a change
-        // that no journal of this ROM holds is refused by the writer anyway.
-        if (const DeclaredWrites declared = declaredWrites(patch.file.bytes);
-            romOk &&
-            journalSizeFor(declared) > static_cast<std::uint64_t>(largestJournalFor(romSize)))
+        // Checked record by record and refused from what the records declare, before one is
+        // kept or a run made: a run-length record of 8 bytes can declare 65,535. A change
+        // that no journal of this ROM holds is refused by the writer anyway; a copy is held
+        // to the same bound, as it keeps what every record overwrote.
+        const IpsSummary summary = summarizeIps(patch.file.bytes);
+        if (!summary.ok())
+            return {kExitUsageError, subject + " " +
+                                         ipsReadErrorText(summary.error, summary.errorAt) + "." +
+                                         nothing};
+        if (!romOk)
+            return {kExitFileError, rom.message() + nothing};
+        if (!fitsAJournal(summary.records, summary.bytes, romSize))
             return {kExitFileError,
-                    subject + " declares " + plural(std::size_t(declared.bytes), "byte", "bytes") +
-                        " in " + plural(std::size_t(declared.records), "record", "records") +
+                    subject + " declares " + plural(std::size_t(summary.bytes), "byte", "bytes") +
+                        " in " + plural(std::size_t(summary.records), "record", "records") +
                         ", more than any change to " + printableName(romPath) + " (" +
                         std::to_string(romSize) +
                         " bytes) can hold: its journal would be larger than any journal of it "
                         "may be." +
                         nothing};
         patch.ips = decodeIps(patch.file.bytes);
-        if (!patch.ips.ok())
-            return {kExitUsageError, subject + " " + ipsReadErrorText(patch.ips) + "." + nothing};
-        if (!romOk)
-            return {kExitFileError, rom.message() + nothing};
-        for (const IpsPatchRecord& record : patch.ips.records) {
-            const std::int64_t end = std::int64_t{record.offset} + std::int64_t(record.data.size());
-            if (end <= romSize)
-                continue;
-            const bool starts = record.offset >= romSize;
-            return {kExitFileError,
-                    subject + ": the record at patch offset " +
-                        hexOffset(std::int64_t(record.patchOffset)) + " writes " +
-                        hexOffset(record.offset) + " to " + hexOffset(end - 1) + ", which " +
-                        (starts ? "starts at or past" : "runs past") + " the end of " + romPath +
-                        " (" + std::to_string(romSize) + " bytes). " + romPath +
-                        " is never made longer and may not be the ROM image the patch is for." +
-                        nothing};
+        patch.ipsSize = summary.patchedSize(romSize);
+        if (!toCopy) {
+            for (const IpsPatchRecord& record : patch.ips.records) {
+                const std::int64_t end = record.end();
+                if (end <= romSize)
+                    continue;
+                const bool starts = record.offset >= romSize;
+                return {kExitFileError,
+                        subject + ": the record at patch offset " +
+                            hexOffset(std::int64_t(record.patchOffset)) + " writes " +
+                            hexOffset(record.offset) + " to " + hexOffset(end - 1) + ", which " +
+                            (starts ? "starts at or past" : "runs past") + " the end of " +
+                            romPath + " (" + std::to_string(romSize) + " bytes). " + romPath +
+                            " may not be the ROM image the patch is for, and a ROM image is "
+                            "never made longer in place: to grow it as the patch says, write "
+                            "the patched ROM image to a new file with --output NEW." +
+                            nothing};
+            }
         }
+        if (const std::string problem = resizeProblem(patch.ipsSize); !problem.empty())
+            return {kExitUsageError, problem + nothing};
+        patch.runs.emplace(patch.ips.records);
     }
 
     // One IPS patch goes to the writer record by record, as its records stand; anything
@@ -294,27 +281,30 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
     // only alone and to a copy: its target is the copy, whole, and nothing is merged.
     const bool resized = patches.size() == 1 && patches[0].bps &&
                          patches[0].built.target.size() != romBytes.bytes.size();
+    // An IPS patch that grows or cuts the image, which the checks above let through only
+    // alone and to a copy: its records land in the copy grown to take them, which is cut last.
+    const std::int64_t ipsSize = oneIps ? patches[0].ipsSize : romSize;
     std::vector<RomBytes> writes;
     MergedWrites merged;
     if (oneIps) {
         writes.reserve(patches[0].ips.records.size());
         for (const IpsPatchRecord& record : patches[0].ips.records)
-            writes.push_back({record.offset, record.data});
+            writes.push_back({record.offset, patches[0].runs->of(record)});
     } else if (!resized) {
         std::vector<PatchWrites> each;
         each.reserve(patches.size());
         for (const ReadPatch& patch : patches)
-            each.push_back(patch.bps ? writesOfBps(patchInputName(patch.path), romBytes.bytes,
-                                                   patch.built.target)
-                                     : writesOfIps(patchInputName(patch.path), patch.ips));
+            each.push_back(
+                patch.bps
+                    ? writesOfBps(patchInputName(patch.path), romBytes.bytes, patch.built.target)
+                    : writesOfIps(patchInputName(patch.path), patch.ips, *patch.runs));
         merged = mergePatchWrites(each);
         if (!merged.ok())
             return {kExitUsageError, collisionText(merged, each) + nothing};
         writes.reserve(merged.ranges.size());
         for (const MergedRange& range : merged.ranges)
             writes.push_back({static_cast<std::int32_t>(range.offset), merged.bytesOf(range)});
-        const DeclaredWrites declared{merged.ranges.size(), merged.bytes.size()};
-        if (journalSizeFor(declared) > static_cast<std::uint64_t>(largestJournalFor(romSize)))
+        if (!fitsAJournal(merged.ranges.size(), merged.bytes.size(), romSize))
             return {kExitFileError,
                     "the patches write " + plural(merged.bytes.size(), "byte", "bytes") + " in " +
                         plural(merged.ranges.size(), "range", "ranges") +
@@ -332,7 +322,12 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
             copy = std::move(patches[0].built.target);
         } else {
             copy = std::move(romBytes.bytes);
+            std::int64_t grown = romSize;
+            for (const RomBytes& write : writes)
+                grown = std::max(grown, write.offset + std::int64_t(write.bytes.size()));
+            copy.resize(std::size_t(grown));
             changes = applyToCopy(copy, writes);
+            copy.resize(std::size_t(ipsSize));
         }
     } else {
         RomWriteOptions options;

@@ -241,7 +241,7 @@ void TestCliApplyPatches::refusesBeforeAnyByteMoves_data()
         << "which an IPS undo patch cannot take back: leave out --undo-ips and keep file.bin.";
     QTest::newRow("a patch that is neither format")
         << QStringList{"apply-bps", "a.bin"} << Patches{{"a.bin", "not a patch"}} << rom << 2
-        << "The patch a.bin ";
+        << "The patch a.bin is neither an IPS, a BPS nor a UPS patch";
     QTest::newRow("standard input twice") << QStringList{"apply-ips", "-", "-"} << Patches{} << rom
                                           << 2 << "can read only one patch from standard input";
     QTest::newRow("empty standard input")
