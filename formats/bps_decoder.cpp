@@ -233,8 +233,12 @@ BpsHeaderRead readBpsHeader(std::span<const std::uint8_t> patch)
     return read;
 }
 
-BpsDecoding decodeBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source,
-                      std::optional<std::uint64_t> requiredTargetSize)
+namespace
+{
+
+// The header, the source and every action checked; nothing built.
+BpsDecoding checked(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source,
+                    std::optional<std::uint64_t> requiredTargetSize)
 {
     BpsDecoding decoding;
     const BpsHeaderRead read = readBpsHeader(patch);
@@ -259,9 +263,23 @@ BpsDecoding decodeBps(std::span<const std::uint8_t> patch, std::span<const std::
         return decoding;
     }
     decoding.refusal = runActions(patch, header, source, nullptr);
+    return decoding;
+}
+
+} // namespace
+
+BpsRefusal checkBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source)
+{
+    return checked(patch, source, std::nullopt).refusal;
+}
+
+BpsDecoding decodeBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source,
+                      std::optional<std::uint64_t> requiredTargetSize)
+{
+    BpsDecoding decoding = checked(patch, source, requiredTargetSize);
     if (!decoding.ok())
         return decoding;
-
+    const BpsHeader& header = decoding.header;
     try {
         decoding.target.resize(static_cast<std::size_t>(header.targetSize));
     } catch (const std::bad_alloc&) {

@@ -89,6 +89,10 @@ struct BpsDecoding {
 BpsDecoding decodeBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source,
                       std::optional<std::uint64_t> requiredTargetSize = std::nullopt);
 
+// Every check decodeBps makes but the last, the target's CRC-32, which needs the target built:
+// in no more memory than the patch and the source take.
+BpsRefusal checkBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source);
+
 // A run of bytes that an in-place change writes.
 struct ByteRange {
     std::size_t offset = 0;

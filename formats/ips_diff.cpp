@@ -41,6 +41,8 @@ public:
     IpsDiff finish()
     {
         m_diff.bytes.insert(m_diff.bytes.end(), kFooter.begin(), kFooter.end());
+        if (m_modified.size() < m_original.size())
+            appendBigEndian(m_modified.size(), 3);
         return std::move(m_diff);
     }
 
@@ -60,7 +62,11 @@ private:
     {
         while (length > 0) {
             if (offset >= std::size_t(kIpsOffsetLimit)) {
-                m_refusedAt = firstDifference(m_original, m_modified, offset, m_modified.size());
+                // Past the original's end, every byte of the modified image is a change.
+                const std::size_t common = std::min(m_original.size(), m_modified.size());
+                m_refusedAt = offset < common
+                                  ? firstDifference(m_original, m_modified, offset, common)
+                                  : offset;
                 return false;
             }
             if (offset == std::size_t(kIpsEofOffset)) {
@@ -136,10 +142,10 @@ bool writeSpan(IpsWriter& writer, std::span<const std::uint8_t> modified, std::s
 IpsDiff diffAsIps(std::span<const std::uint8_t> original, std::span<const std::uint8_t> modified)
 {
     IpsWriter writer(original, modified);
-    if (original.size() != modified.size())
-        return writer.refuse(IpsDiffError::SizeChanged);
+    if (modified.size() < original.size() && modified.size() >= std::size_t(kIpsOffsetLimit))
+        return writer.refuse(IpsDiffError::SizeTooLarge);
 
-    const std::size_t end = modified.size();
+    const std::size_t end = std::min(original.size(), modified.size());
     std::size_t start = firstDifference(original, modified, 0, end);
     while (start < end) {
         // Changes fewer unchanged bytes apart than a record's header share a record.
@@ -154,6 +160,8 @@ IpsDiff diffAsIps(std::span<const std::uint8_t> original, std::span<const std::u
             return writer.refuse(IpsDiffError::OffsetTooLarge, writer.refusedAt());
         start = firstDifference(original, modified, stop, end);
     }
+    if (modified.size() > end && !writeSpan(writer, modified, end, modified.size()))
+        return writer.refuse(IpsDiffError::OffsetTooLarge, writer.refusedAt());
     return writer.finish();
 }
 

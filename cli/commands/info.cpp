@@ -28,6 +28,8 @@ std::string bytesText(std::uint64_t count)
 // "Fits file.bin: yes, ..." only where apply takes the patch in place; "only to a new file"
 // where it takes it with --output alone.
 constexpr std::string_view kOnlyToACopy = "only to a new file with --output: ";
+// How much larger than the ROM a BPS patch's target may be for info to build it.
+constexpr std::uint64_t kLargestBuiltBeyondTheRom = 32 * 1024 * 1024;
 
 std::string ipsFit(const IpsSummary& summary, const std::string& romPath,
                    const std::string& romName)
@@ -61,14 +63,18 @@ std::string bpsFit(std::span<const std::uint8_t> patch, const BpsHeader& header,
     };
     if (is(header.sourceSize, header.sourceCrc)) {
         const std::string source = romName + " has the source's size and CRC32";
-        // Built as apply builds it, so that a patch whose actions apply refuses is no fit.
-        const BpsDecoding decoding = decodeBps(patch, rom.bytes);
-        if (!decoding.ok())
+        // Built as apply builds it, so that a patch whose actions apply refuses is no fit;
+        // a target much larger than the ROM is only checked, in the memory the ROM takes.
+        const bool build = header.targetSize <= rom.bytes.size() + kLargestBuiltBeyondTheRom;
+        const BpsRefusal refusal =
+            build ? decodeBps(patch, rom.bytes).refusal : checkBps(patch, rom.bytes);
+        if (refusal.error != BpsReadError::None)
             return "no: " + source + ", but the patch " +
-                   bpsReadErrorText(decoding.refusal, decoding.header, romName);
+                   bpsReadErrorText(refusal, header, romName);
         if (header.targetSize != header.sourceSize)
             return std::string(kOnlyToACopy) + source + ", and the patch makes " +
-                   bytesText(header.targetSize);
+                   bytesText(header.targetSize) +
+                   (build ? "" : ", whose CRC32 is checked when it is built");
         return "yes: " + source;
     }
     if (is(header.targetSize, header.targetCrc))

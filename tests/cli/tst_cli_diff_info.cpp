@@ -70,6 +70,10 @@ void TestCliDiffInfo::diffGivesTheModifiedImage_data()
         << QStringList{"--format=ips", "-o", "out.bps"} << "out.bps" << rom << modified;
     QTest::newRow("ips, nothing changed")
         << QStringList{"-o", "out.ips"} << "out.ips" << rom << rom;
+    QTest::newRow("ips, longer") << QStringList{"-o", "out.ips"} << "out.ips" << rom
+                                 << modified + varied(1000);
+    QTest::newRow("ips, shorter") << QStringList{"-o", "out.ips"} << "out.ips" << rom
+                                  << modified.left(0x20000);
     QTest::newRow("bps, longer") << QStringList{"-o", "out.bps"} << "out.bps" << rom
                                  << modified + varied(1000);
     QTest::newRow("bps, shorter") << QStringList{"-o", "out.bps"} << "out.bps" << rom
@@ -95,12 +99,17 @@ void TestCliDiffInfo::diffGivesTheModifiedImage()
     QCOMPARE(*readFile("modified.bin"), modified);
     const QByteArray patch = *readFile(output);
     if (patch.startsWith("PATCH")) {
-        // Read by the tests' own reader, and applied in place by the program itself.
-        QCOMPARE(VornicTest::applyIps(original, patch), std::optional(modified));
+        // Read by the tests' own reader, and applied by the program itself: in place, or to a
+        // copy where the size changes.
+        QCOMPARE(VornicTest::applyIps(original, patch, VornicTest::PastTheEnd::Grow),
+                 std::optional(modified));
         writeFile("copy.bin", original);
-        const ToolOutcome applied = runTool({"apply-ips", output, "--rom", "copy.bin"});
+        const bool resized = original.size() != modified.size();
+        const ToolOutcome applied =
+            runTool(QStringList{"apply-ips", output, "--rom", "copy.bin"} +
+                    (resized ? QStringList{"--output", "new.bin"} : QStringList{}));
         QVERIFY2(applied.status == 0, qPrintable(applied.err));
-        QCOMPARE(*readFile("copy.bin"), modified);
+        QCOMPARE(*readFile(resized ? "new.bin" : "copy.bin"), modified);
     } else {
         QVERIFY(patch.startsWith("BPS1"));
         const VornicEditor::BpsDecoding decoding =
@@ -116,13 +125,6 @@ void TestCliDiffInfo::diffRefuses_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("ips, longer")
-        << QStringList{"diff", "original.bin", "longer.bin", "-o", "out.ips"} << 2
-        << "vornic-patch: longer.bin has 4097 bytes and original.bin 4096, but an IPS patch "
-           "cannot change a ROM's size";
-    QTest::newRow("ips, shorter") << QStringList{"diff", "original.bin", "shorter.bin", "-o",
-                                                 "out.ips"}
-                                  << 2 << "write a .bps patch instead. out.ips was not written.";
     QTest::newRow("a name of no format")
         << QStringList{"diff", "original.bin", "modified.bin", "-o", "out.patch"} << 2
         << "Cannot tell the patch's format from the name out.patch: end it in .ips or .bps, or "
@@ -160,8 +162,6 @@ void TestCliDiffInfo::diffRefuses()
     const QByteArray original = varied(4096);
     writeFile("original.bin", original);
     writeFile("modified.bin", changedAt(original, 7, "x"));
-    writeFile("longer.bin", original + "x");
-    writeFile("shorter.bin", original.left(4000));
 
     const ToolOutcome outcome = runTool(arguments);
 
