@@ -135,8 +135,8 @@ std::string ipsDiffErrorText(const IpsDiff& diff, const std::string& originalNam
     case IpsDiffError::SizeTooLarge:
         return modifiedName + " has " + plural(diff.modifiedSize, "byte", "bytes") + " and " +
                originalName + " " + std::to_string(diff.originalSize) +
-               ", but an IPS patch cannot cut a ROM image to " +
-               std::to_string(kIpsOffsetLimit) + " bytes or more; write a .bps patch instead";
+               ", but an IPS patch cannot cut a ROM image to " + std::to_string(kIpsOffsetLimit) +
+               " bytes or more; write a .bps patch instead";
     case IpsDiffError::OffsetTooLarge:
         return "the change at " + hexOffset(std::int64_t(diff.failedOffset)) +
                " lies beyond 0xFFFFFF, the last offset an IPS record can name; write a .bps "
