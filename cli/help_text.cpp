@@ -73,7 +73,8 @@ constexpr std::string_view kEntryHelp =
 in quotes, such as "Lives (Start With)"; case, spaces around it and a final
 period do not matter.
 VALUE is a whole number from 0 to the largest value the entry takes, as list
-shows it, and is written as the editor would write it.
+shows it, in decimal or in hexadecimal after 0x or $ (0x1F, '$1F'), and is
+written as the editor would write it.
 
 )help";
 
