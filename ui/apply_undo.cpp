@@ -47,8 +47,8 @@ public:
             const RomChange& change = changes_[i];
             const QString offset = QString::fromStdString(hexOffset(change.offset));
             offsets << (undone ? QObject::tr("%1 back to %2") : QObject::tr("%1 to %2"))
-                           .arg(offset, hexBytes(undone ? change.before : change.after,
-                                                 change.byteCount));
+                           .arg(offset,
+                                hexBytes(undone ? change.before : change.after, change.byteCount));
         }
         if (changes_.size() > kOffsetsShown)
             offsets << QObject::tr("and %1 more").arg(changes_.size() - kOffsetsShown);
@@ -96,8 +96,8 @@ void ApplyStepWriter::write(const std::vector<RomWrite>& writes,
 
 ApplyHistory::ApplyHistory(const RomWriteOptions& romOptions, QWidget* window,
                            QWidget* messageAnchor)
-    : QObject(window), window_(window), messageAnchor_(messageAnchor),
-      writer_{romOptions, false, {}, {}}
+    : QObject(window), window_(window),
+      messageAnchor_(messageAnchor), writer_{romOptions, false, {}, {}}
 {
     // Also from a confirmation window, which is where the focus goes after some Applies.
     auto* undoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), window);

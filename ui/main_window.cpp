@@ -137,7 +137,7 @@ void MyForm::InitializeComponent()
     connect(button13, &QPushButton::clicked, this, &MyForm::button13_Click);
     connect(button10, &QPushButton::clicked, this, &MyForm::button10_Click);
     connect(button11, &QPushButton::clicked, this, &MyForm::button11_Click);
-    new RomTooltips(panel_, listBox1, listBox2, button13);
+    new RomTooltips(panel_, listBox1, listBox2, button13, numericUpDown1);
     // Also while a confirmation window, which opens active, is the active window.
     setAttribute(Qt::WA_AlwaysShowToolTips);
     applyHistory_ = new ApplyHistory(panel_.romOptions(), this, button13);
@@ -276,7 +276,8 @@ void MyForm::openRomDialog()
 {
     if (findChild<QFileDialog*>(QStringLiteral("openRomDialog")))
         return; // one is open already
-    const QString folder = QFileInfo(QString::fromStdString(panel_.romOptions().path)).absolutePath();
+    const QString folder =
+        QFileInfo(QString::fromStdString(panel_.romOptions().path)).absolutePath();
     auto* dialog = new QFileDialog(this, tr("Open ROM image"), folder);
     dialog->setObjectName(QStringLiteral("openRomDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

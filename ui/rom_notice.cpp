@@ -28,9 +28,9 @@ void noticeRomTrouble(QWidget* window, const QString& romPath, const QString& re
         QMetaObject::invokeMethod(window, openDialog, Qt::QueuedConnection);
     });
     if (!choices.lastRom.isEmpty()) {
-        QPushButton* last = box->addButton(
-            QObject::tr("Open %1").arg(QFileInfo(choices.lastRom).fileName()),
-            QMessageBox::AcceptRole);
+        QPushButton* last =
+            box->addButton(QObject::tr("Open %1").arg(QFileInfo(choices.lastRom).fileName()),
+                           QMessageBox::AcceptRole);
         last->setObjectName(QStringLiteral("openLastRom"));
         QObject::connect(last, &QPushButton::clicked, box,
                          [window, openLast = choices.openLastRom, rom = choices.lastRom] {

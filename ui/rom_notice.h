@@ -13,8 +13,8 @@ namespace VornicEditor
 {
 
 struct RomTroubleChoices {
-    std::function<void()> openDialog;                 // "Open ROM image…"
-    QString lastRom;                                  // empty: not offered
+    std::function<void()> openDialog;                // "Open ROM image…"
+    QString lastRom;                                 // empty: not offered
     std::function<void(const QString&)> openLastRom; // with lastRom
 };
 

@@ -11,7 +11,8 @@ Workspace Workspace::forRom(const std::string& romPath)
     // what the user opened.
     const QFileInfo rom(QString::fromStdString(romPath));
     return {QDir::toNativeSeparators(rom.absoluteFilePath()).toStdString(),
-            QDir(rom.absolutePath()), {}};
+            QDir(rom.absolutePath()),
+            {}};
 }
 
 Workspace Workspace::atStart()

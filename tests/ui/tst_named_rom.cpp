@@ -252,7 +252,8 @@ void TestNamedRom::romThatCannotBeUsedIsToldWhenUsed()
     click(*window_, "button6");
     clickRow(control<QListWidget>(*window_, "listBox2"), 2);
     const QString tooltip = applyTooltip(*window_);
-    QVERIFY2(tooltip.contains("Cannot read " + fullPath(rom) + ":\n" + readReason), qPrintable(tooltip));
+    QVERIFY2(tooltip.contains("Cannot read " + fullPath(rom) + ":\n" + readReason),
+             qPrintable(tooltip));
     click(*window_, "button13");
 
     QMessageBox* box = errorMessage(*window_);

@@ -8,6 +8,7 @@
 #include "tests/support/window_driver.h"
 #include "ui/journal_notice.h"
 #include "ui/main_window.h"
+#include "ui/value_box.h"
 
 #include <QtTest>
 
@@ -209,6 +210,11 @@ void TestRomTooltipsAndUndo::perform(const QString& script)
             click(*window_, "button6");
         } else if (verb == "v") {
             typeValue(*window_, words[1]);
+        } else if (verb == "t") { // typed, and the box not left yet
+            auto* box = control<ValueBox>(*window_, "numericUpDown1");
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, words[1]);
         } else if (verb == "apply") {
             click(*window_, "button13");
         } else if (verb == "z") {
@@ -538,6 +544,11 @@ void TestRomTooltipsAndUndo::applyTooltipSaysWhatApplyWouldWrite_data()
     QTest::newRow("Animal Jump Height lowers 300 to its maximum")
         << "c 0; v 300; p 2"
         << "start" << QStringList{"Apply would write to file.bin:", "0x3FBA14: 200 → 255", kKeys};
+    // Apply takes a number still being typed as the box will take it, beyond its maximum too.
+    for (const char* typed : {"300", "260", "999"})
+        QTest::newRow(qPrintable(QString("Animal Jump Height, %1 still being typed").arg(typed)))
+            << QString("p 2; t %1").arg(typed) << "start"
+            << QStringList{"Apply would write to file.bin:", "0x3FBA14: 200 → 255", kKeys};
     QTest::newRow("Kill Enemies on Contact writes nothing for 0")
         << "c 4"
         << "start"
