@@ -134,10 +134,14 @@ constexpr std::string_view kShowOptions = R"help(Options:
   --rom PATH          The ROM image to read (default: file.bin in the working
                       directory).
   --json              Print one JSON document, an object: "rom", the ROM
-                      image's path, size, crc32, md5 and sha1, and "entries",
-                      an array with one object per entry: list, index, name,
-                      state (entries of fixed bytes), and bytes, one {"offset":
-                      N, "bytes": [...]} per offset the entry writes.
+                      image's path, size, crc32, md5 and sha1; "journal", null
+                      or the journal waiting beside the ROM image: its path,
+                      state (waiting, torn, landed or refused: what the next
+                      change does with it), writes, the recover command and
+                      the notices; and "entries", an array with one object per
+                      entry: list, index, name, state (entries of fixed
+                      bytes), and bytes, one {"offset": N, "bytes": [...]} per
+                      offset the entry writes.
 
 )help";
 
