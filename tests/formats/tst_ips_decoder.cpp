@@ -3,10 +3,14 @@
 // a patch by before a record is kept.
 #include "formats/ips_decoder.h"
 #include "tests/support/byte_vectors.h"
+#include "tests/support/ips_bytes.h"
 
 #include <QtTest>
 
 using namespace VornicEditor;
+using VornicTest::bigEndian;
+using VornicTest::literal;
+using VornicTest::run;
 using VornicTest::toBytes;
 using VornicTest::toQt;
 
@@ -14,24 +18,6 @@ Q_DECLARE_METATYPE(VornicEditor::IpsReadError)
 
 namespace
 {
-
-QByteArray bigEndian(quint32 value, int byteCount)
-{
-    QByteArray bytes;
-    for (int shift = 8 * (byteCount - 1); shift >= 0; shift -= 8)
-        bytes += char(value >> shift & 0xFF);
-    return bytes;
-}
-
-QByteArray literal(quint32 offset, const QByteArray& bytes)
-{
-    return bigEndian(offset, 3) + bigEndian(quint32(bytes.size()), 2) + bytes;
-}
-
-QByteArray run(quint32 offset, quint32 length, char byte)
-{
-    return bigEndian(offset, 3) + bigEndian(0, 2) + bigEndian(length, 2) + byte;
-}
 
 // Each record as "offset:bytes" in hex, a run's bytes as IpsRunBytes gives them.
 QStringList recordsOf(const IpsDecoding& decoding)
