@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 
 namespace VornicEditor
@@ -101,10 +100,14 @@ public:
         if (!m_carried)
             return;
         const std::size_t start = *m_carried;
-        appendPatchNumber(m_patch, actionNumber(BpsAction::TargetRead, end - start));
-        m_patch.insert(m_patch.end(), m_target.begin() + std::ptrdiff_t(start),
-                       m_target.begin() + std::ptrdiff_t(end));
         m_carried.reset();
+        carryBytes(m_target.subspan(start, end - start));
+    }
+
+    void carryBytes(std::span<const std::uint8_t> bytes)
+    {
+        appendPatchNumber(m_patch, actionNumber(BpsAction::TargetRead, bytes.size()));
+        m_patch.insert(m_patch.end(), bytes.begin(), bytes.end());
     }
 
 private:
@@ -152,8 +155,8 @@ public:
         };
         const std::span<const std::uint8_t> ahead = m_target.subspan(at);
         if (at < m_source.size()) {
-            const std::size_t same =
-                agreement(m_source.subspan(at), ahead, std::min(m_source.size() - at, ahead.size()));
+            const std::size_t same = agreement(m_source.subspan(at), ahead,
+                                               std::min(m_source.size() - at, ahead.size()));
             consider({BpsAction::SourceRead, same, at});
             if (same >= kTakenAtOnce)
                 return {chosen, worth};
@@ -262,20 +265,39 @@ std::vector<std::uint8_t> encodeBpsOverwrite(std::span<const std::uint8_t> sourc
                                              const MergedWrites& writes,
                                              std::span<const std::uint8_t> metadata)
 {
-    // The target's CRC-32 follows from the source's and the bytes the writes change, without a
-    // second pass over the whole.
+    std::vector<std::uint8_t> patch = patchHeader(source.size(), source.size(), metadata);
+    ActionWriter writer(patch, {});
+    // Bytes the writes leave as they were read in place, with the unchanged bytes around them.
+    std::size_t same = 0;
+    const auto carry = [&](std::span<const std::uint8_t> bytes) {
+        if (same > 0)
+            writer.take({BpsAction::SourceRead, same, 0}, 0);
+        same = 0;
+        writer.carryBytes(bytes);
+    };
+    // One pass over the source; the target's CRC-32 follows from the bytes the writes change.
     const std::uint32_t sourceCrc = crc32Of(source);
     std::uint32_t targetCrc = sourceCrc;
-    std::vector<std::uint8_t> target(source.begin(), source.end());
+    std::size_t at = 0;
     for (const MergedRange& range : writes.ranges) {
         const auto start = static_cast<std::size_t>(range.offset);
+        same += start - at;
+        const std::span<const std::uint8_t> before = source.subspan(start, range.length);
         const std::span<const std::uint8_t> after = writes.bytesOf(range);
-        targetCrc = crc32WithChange(targetCrc, source.size(), start,
-                                    source.subspan(start, range.length), after);
-        std::memcpy(target.data() + start, after.data(), after.size());
+        targetCrc = crc32WithChange(targetCrc, source.size(), start, before, after);
+        for (std::size_t i = 0; i < range.length;) {
+            const std::size_t changed = firstDifference(before, after, i, range.length);
+            same += changed - i;
+            const std::size_t unchanged = firstSameByte(before, after, changed, range.length);
+            if (unchanged > changed)
+                carry(after.subspan(changed, unchanged - changed));
+            i = unchanged;
+        }
+        at = start + range.length;
     }
-    std::vector<std::uint8_t> patch = patchHeader(source.size(), target.size(), metadata);
-    appendActions(patch, source, target, nullptr);
+    same += source.size() - at;
+    if (same > 0)
+        writer.take({BpsAction::SourceRead, same, 0}, 0);
     appendChecksums(patch, sourceCrc, targetCrc);
     return patch;
 }
