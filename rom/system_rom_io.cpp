@@ -366,6 +366,17 @@ public:
         fillStatus(st, out);
         return 0;
     }
+#ifdef STATX_SIZE
+    int sizeOf(int fd, std::int64_t& size) override
+    {
+        struct statx st {
+        };
+        if (::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0)
+            return errno == ENOSYS ? RomIo::sizeOf(fd, size) : -1; // a kernel before statx
+        size = static_cast<std::int64_t>(st.stx_size);
+        return 0;
+    }
+#endif
     int statusOfPath(const std::string& path, RomFileStatus& out) override
     {
         struct stat st {
