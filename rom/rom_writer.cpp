@@ -194,8 +194,8 @@ bool readOldBytes(RomIo& io, int fd, std::span<const RomBytes> writes, ChangePla
     for (const RangeCluster& span : plan.spans.clusters) {
         for (const std::size_t index : plan.spans.membersOf(span)) {
             const RomBytes& w = writes[index];
-            const auto at = journal.newBytes.begin() +
-                            static_cast<std::ptrdiff_t>(span.bufferAt) + (w.offset - span.start);
+            const auto at = journal.newBytes.begin() + static_cast<std::ptrdiff_t>(span.bufferAt) +
+                            (w.offset - span.start);
             RomRangeChange& change = report.rangeChanges[index];
             change.offset = w.offset;
             change.before.assign(at, at + static_cast<std::ptrdiff_t>(w.bytes.size()));
@@ -215,12 +215,9 @@ bool holdsExpectedBytes(std::span<const RomBytes> writes, const Journal& journal
         return true;
     for (std::size_t i = 0; i < writes.size(); ++i) {
         // The span that holds the write: the last to start at or before it.
-        const auto span =
-            std::prev(std::upper_bound(journal.ranges.begin(), journal.ranges.end(),
-                                       std::int64_t{writes[i].offset},
-                                       [](std::int64_t offset, const JournalRange& range) {
-                                           return offset < range.offset;
-                                       }));
+        const auto span = std::prev(std::upper_bound(
+            journal.ranges.begin(), journal.ranges.end(), std::int64_t{writes[i].offset},
+            [](std::int64_t offset, const JournalRange& range) { return offset < range.offset; }));
         const auto old = journal.oldOf(*span).subspan(
             static_cast<std::size_t>(writes[i].offset - span->offset), writes[i].bytes.size());
         if (i >= options.expectedBefore.size() || old.size() > 4 ||

@@ -29,7 +29,7 @@ namespace
 // and "Banana Counter" together make. They lie far enough apart for the writer to write
 // them with a call each, except the two that overlap: five writes of the ROM.
 const std::vector<RomWrite> kSixWrites{{0x82, 1, 4000}, {0x1234, 2, 4000}, {0x00, 1, 1000},
-                                       {0xEA, 1, 6300},  {0x0807, 2, 2000}, {0x07, 1, 3000}};
+                                       {0xEA, 1, 6300}, {0x0807, 2, 2000}, {0x07, 1, 3000}};
 constexpr int kRomWritesOfSix = 5;
 
 QByteArray romBefore()
