@@ -29,7 +29,7 @@ FileInPieces::FileInPieces(const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::file_status status = fs::status(pathFromUtf8(path), error);
+    const fs::file_status status = fs::status(diskPath(path), error);
     if (error) {
         error_ = reasonOf(error);
         return;
