@@ -55,11 +55,11 @@ CommandOutcome runApply(const Request& request, std::ostream& out)
         if (!copy.ok())
             return {kExitFileError, "cannot read " + printableName(options.path) + ": " +
                                         copy.error + ". Nothing was written."};
-        for (const RomChange& change : report.changes) {
-            if (std::size_t(change.offset) + std::size_t(change.byteCount) > copy.bytes.size())
+        for (const RomChange& landed : report.changes) {
+            if (std::size_t(landed.offset) + std::size_t(landed.byteCount) > copy.bytes.size())
                 return {kExitFileError, printableName(options.path) +
                                             " changed while it was read. Nothing was written."};
-            std::copy_n(change.after.begin(), change.byteCount, copy.bytes.begin() + change.offset);
+            std::copy_n(landed.after.begin(), landed.byteCount, copy.bytes.begin() + landed.offset);
         }
     }
     printByChoice(out, chosen.choices, change, report.changes, changeLine);

@@ -3,9 +3,9 @@
 #include "checksum/checksums.h"
 #include "cli/patch_file.h"
 #include "cli/patch_messages.h"
-#include "files/read_whole_file.h"
 #include "cli/rom_path.h"
 #include "cli/standard_input.h"
+#include "files/read_whole_file.h"
 #include "files/utf8_path.h"
 #include "formats/bps_decoder.h"
 #include "formats/bps_encoder.h"
@@ -33,7 +33,7 @@ std::optional<PatchFormat> formatOfName(const std::string& path)
 bool sameFile(const std::string& a, const std::string& b)
 {
     std::error_code error;
-    return std::filesystem::equivalent(pathFromUtf8(a), pathFromUtf8(b), error) && !error;
+    return std::filesystem::equivalent(diskPath(a), diskPath(b), error) && !error;
 }
 
 } // namespace
