@@ -112,7 +112,8 @@ test-windows: build windows-build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The editor on $(BUILD)/demo-workspace, printing only the build's progress, when there is
+# The editor on demo-workspace/ (kept out of $(BUILD), so that clean leaves the user's ROM
+# image in it), printing only the build's progress, when there is
 # anything to build, and how to reach and stop the editor. A machine without a display also
 # needs the virtual display, the window manager and the VNC server that scripts/run-demo shows
 # it through; one without a program for HTML documents gets xdg-open and a small web browser,
@@ -151,5 +152,8 @@ deb: deps
 	JOBS=$(JOBS) ./scripts/build-deb $(DEB_OUT)
 	lintian --display-info --fail-on error,warning $(DEB_OUT)/*.changes
 
+# The demo workspace stays (demo-workspace/, out of every build folder); a ROM image left where
+# it used to be, in $(BUILD)/demo-workspace, is moved there first.
 clean:
+	@./scripts/keep-demo-rom $(BUILD)
 	rm -rf $(BUILD) $(WINDOWS_BUILD) $(DEB_OUT)
