@@ -147,6 +147,12 @@ QByteArray leave(const QString& kind)
         RomIdentity other = rom;
         ++other.inode;
         journal = VornicTest::journalFileBytes(journalOfTheHalfDoneChange(other));
+    } else if (kind == "earlier format, an entry of 4 bytes") {
+        const QByteArray old = romBefore();
+        journal = VornicTest::earlierFormatJournal(
+            rom, {{8, {at(old, 8), at(old, 9), at(old, 10), at(old, 11)}, {}}});
+    } else if (kind == "earlier format, a negative offset") {
+        journal = VornicTest::earlierFormatJournal(rom, {{-1, {1}, {}}});
     } else if (kind == "earlier format") {
         const QByteArray old = romBefore();
         journal = VornicTest::earlierFormatJournal(
@@ -198,6 +204,10 @@ private slots:
     void writesOverTheirOwnBytesAreJournaledOnce();
     void unreadableJournalOfTheUsersIsToldUnread();
     void unreadableJournalOfAnotherUserIsNotDiscarded();
+    void discardLeavesTheRomOwnersFileThatIsNoJournal_data();
+    void discardLeavesTheRomOwnersFileThatIsNoJournal();
+    void dryRunOfARomThatCannotBeWrittenTellsTheJournalFirst_data();
+    void dryRunOfARomThatCannotBeWrittenTellsTheJournalFirst();
 };
 
 void TestJournalTrust::journalFound_data()
@@ -263,6 +273,12 @@ void TestJournalTrust::journalFound_data()
     QTest::newRow("the earlier format: left for recover")
         << "earlier format" << e(RomError::EarlierJournal) << "half done" << true
         << "vornic-patch recover puts its old bytes back";
+    QTest::newRow("the earlier format with an entry of 4 bytes, its longest: left for recover")
+        << "earlier format, an entry of 4 bytes" << e(RomError::EarlierJournal) << "half done"
+        << true << "vornic-patch recover puts its old bytes back";
+    QTest::newRow("the earlier format with a negative offset: foreign")
+        << "earlier format, a negative offset" << foreign << "half done" << true
+        << "is no journal of this program";
 #ifdef Q_OS_UNIX
     QTest::newRow("a dangling symbolic link: foreign, never unprotected")
         << "dangling symbolic link" << foreign << "half done" << true << "is a symbolic link";
@@ -726,6 +742,80 @@ void TestJournalTrust::unreadableJournalOfAnotherUserIsNotDiscarded()
     QCOMPARE(discarded.journalUnread, JournalUnread::Journal);
     QCOMPARE(*readFile("file.bin-journal"), journal);
     QCOMPARE(*readFile("file.bin"), halfDoneRom());
+}
+
+void TestJournalTrust::discardLeavesTheRomOwnersFileThatIsNoJournal_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a file that is no journal") << "seven bytes of the user's";
+#ifdef Q_OS_UNIX
+    QTest::newRow("a journal that others may write") << "writable by its group";
+#endif
+}
+
+// The ROM and the file under the journal's name are another user's, who shares the ROM with
+// this one: trusted as a journal of theirs would be, but not this user's to delete.
+void TestJournalTrust::discardLeavesTheRomOwnersFileThatIsNoJournal()
+{
+    QFETCH(QString, kind);
+    WorkingDirectory dir;
+    const QByteArray journal = leave(kind);
+    FaultyRomIo io;
+    io.adjustStatus = [](const std::string&, RomFileStatus& status) {
+        status.owner = kAnotherUser;
+    };
+
+    const RomReport discarded = discardJournal({.io = &io});
+
+    QCOMPARE(discarded.error, RomError::ForeignJournal);
+    QCOMPARE(*readFile("file.bin-journal"), journal);
+    QCOMPARE(*readFile("file.bin"), halfDoneRom());
+}
+
+void TestJournalTrust::dryRunOfARomThatCannotBeWrittenTellsTheJournalFirst_data()
+{
+    QTest::addColumn<QString>("kind"); // as leave() makes it, or "none"
+    QTest::addColumn<int>("wouldFail");
+    const auto e = [](RomError error) { return static_cast<int>(error); };
+    QTest::newRow("no journal") << "none" << e(RomError::CannotOpen);
+    QTest::newRow("a backup copied over the ROM since")
+        << "restored backup" << e(RomError::RomChangedSince);
+    QTest::newRow("the earlier format") << "earlier format" << e(RomError::EarlierJournal);
+}
+
+// A read-only ROM with a journal beside it that refuses every change: the dry run names the
+// journal, which making the ROM writable would not mend, rather than the file's mode.
+void TestJournalTrust::dryRunOfARomThatCannotBeWrittenTellsTheJournalFirst()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("modes are a POSIX matter");
+#else
+    QFETCH(QString, kind);
+    QFETCH(int, wouldFail);
+    // Root may write any file: as root, the row runs as an unprivileged user.
+    if (VornicTest::runningAsRoot()) {
+        const QString failure = VornicTest::failureAsUnprivilegedUser(
+            QString("dryRunOfARomThatCannotBeWrittenTellsTheJournalFirst:") +
+            QTest::currentDataTag());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    WorkingDirectory dir;
+    const QByteArray journal = leave(kind == "none" ? "whole" : kind);
+    if (kind == "none")
+        QVERIFY(QFile::remove("file.bin-journal"));
+    QCOMPARE(::chmod("file.bin", 0444), 0);
+    const QByteArray rom = *readFile("file.bin");
+    const RomWrite write{0x11, 1, 40};
+
+    const RomReport looked = writeRom(std::span(&write, 1), {.dryRun = true});
+
+    QVERIFY2(looked.ok(), looked.message().c_str());
+    QCOMPARE(static_cast<int>(looked.wouldFail), wouldFail);
+    QCOMPARE(*readFile("file.bin"), rom);
+    if (kind != "none")
+        QCOMPARE(*readFile("file.bin-journal"), journal);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestJournalTrust)

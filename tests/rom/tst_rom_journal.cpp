@@ -175,6 +175,8 @@ private slots:
     void recoverNoticesARomRenamedOverIt();
     void earliestFormatThatCannotGoBackNamesRecover();
     void landedChangeReachesTheDiskBeforeItsJournalGoes();
+    void writeLineShowsTheBytesOfAShortRange_data();
+    void writeLineShowsTheBytesOfAShortRange();
 };
 
 void TestRomJournal::journalIsOnTheDiskBeforeTheRomChanges()
@@ -730,6 +732,38 @@ void TestRomJournal::landedChangeReachesTheDiskBeforeItsJournalGoes()
              qPrintable(message));
     QCOMPARE(*readFile("file.bin-journal"), journal);
     QCOMPARE(*readFile("file.bin"), romLeft);
+}
+
+void TestRomJournal::writeLineShowsTheBytesOfAShortRange_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("one byte") << 3 << 1 << "0x10  old 01  new F1";
+    QTest::newRow("eight bytes, the most a line shows")
+        << 3 << 8 << "0x10  old 01 02 03 04 05 06 07 08  new F1 F2 F3 F4 F5 F6 F7 F8";
+    QTest::newRow("nine bytes, told by their length") << 3 << 9 << "0x10  9 bytes";
+    QTest::newRow("the earliest format keeps no new bytes") << 1 << 4 << "0x10  old 01 02 03 04";
+}
+
+// How recover --discard and the window list an interrupted change's writes.
+void TestRomJournal::writeLineShowsTheBytesOfAShortRange()
+{
+    QFETCH(int, version);
+    QFETCH(int, length);
+    QFETCH(QString, line);
+    std::vector<std::uint8_t> before;
+    std::vector<std::uint8_t> after;
+    for (int i = 1; i <= length; ++i) {
+        before.push_back(static_cast<std::uint8_t>(i));
+        after.push_back(static_cast<std::uint8_t>(0xF0 + i));
+    }
+    Journal journal;
+    journal.version = version;
+    journal.add(0x10, before, version > 1 ? after : std::vector<std::uint8_t>{});
+
+    QCOMPARE(QString::fromStdString(journalWriteLine(journal, journal.ranges.front())), line);
 }
 
 QTEST_GUILESS_MAIN(TestRomJournal)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -54,6 +55,7 @@ private slots:
     void dryRunReadsButWritesNothing();
     void escapesControlCharactersInNames();
     void findsFileInWorkingDirectoryAtEachCall();
+    void flushesTheFolderOfTheRomNotTheWorkingOne();
 };
 
 void TestRomWriter::writesLowOrderBytesInPlace_data()
@@ -428,6 +430,39 @@ void TestRomWriter::findsFileInWorkingDirectoryAtEachCall()
         QVERIFY(!QFileInfo::exists("file.bin"));
     }
     QCOMPARE(readFile(first.filePath("file.bin"))->at(0), '\x07');
+}
+
+// The journal's name must reach the disk in the folder that holds it, beside the ROM. Here the
+// working directory, apart from the ROM's path, cannot be opened (it may be passed through but
+// not listed), so a flush of it fails where a flush of the ROM's folder does not.
+void TestRomWriter::flushesTheFolderOfTheRomNotTheWorkingOne()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("modes are a POSIX matter");
+#else
+    // Root may open any folder: as root, this runs as an unprivileged user.
+    if (VornicTest::runningAsRoot()) {
+        const QString failure =
+            VornicTest::failureAsUnprivilegedUser("flushesTheFolderOfTheRomNotTheWorkingOne");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    WorkingDirectory dir;
+    QVERIFY(QDir().mkdir("roms") && QDir().mkdir("work"));
+    writeFile("roms/file.bin", filled(16, '\x11'));
+    const std::string rom = dir.filePath("roms/file.bin").toStdString();
+    QVERIFY(QDir::setCurrent("work"));
+    QCOMPARE(::chmod(".", 0300), 0);
+    const RomWrite write{0x22, 1, 3};
+
+    const RomReport report = writeRom(std::span(&write, 1), {.path = rom});
+
+    QCOMPARE(::chmod(".", 0700), 0);
+    QVERIFY2(report.ok(), report.message().c_str());
+    QVERIFY2(report.noticeText().empty(), report.noticeText().c_str());
+    QCOMPARE(*readFile(dir.filePath("roms/file.bin")), withBytes(filled(16, '\x11'), 3, "\x22"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("roms/file.bin-journal")));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestRomWriter)
