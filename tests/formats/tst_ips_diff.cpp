@@ -123,8 +123,14 @@ void TestIpsDiff::refuses_data()
         << large << large.left(0x1000000) << IpsDiffError::SizeTooLarge << 0ull;
     QTest::newRow("grown past 0xFFFFFF") << large.left(0x1000000) << large.left(0x1000000) + "x"
                                          << IpsDiffError::OffsetTooLarge << 0x1000000ull;
-    QTest::newRow("a change at 0x1000000")
+    QTest::newRow("a change past 0x1000000")
         << large << changed(large, 0x1000004, "x") << IpsDiffError::OffsetTooLarge << 0x1000004ull;
+    // The first offset three bytes cannot hold: a record there would wrap to offset 0.
+    QTest::newRow("a change at 0x1000000")
+        << large << changed(large, 0x1000000, "x") << IpsDiffError::OffsetTooLarge << 0x1000000ull;
+    QTest::newRow("a run that crosses 0x1000000")
+        << large << changed(large, 0xFFFFFF - 65534, QByteArray(65536, 'x'))
+        << IpsDiffError::OffsetTooLarge << 0x1000000ull;
 }
 
 void TestIpsDiff::refuses()
