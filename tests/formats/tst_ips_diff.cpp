@@ -117,7 +117,6 @@ void TestIpsDiff::refuses_data()
     QTest::addColumn<IpsDiffError>("error");
     QTest::addColumn<qulonglong>("offset");
 
-    const QByteArray rom = varied(100);
     const QByteArray large(0x1000010, '\0');
     QTest::newRow("cut to 0x1000000 bytes")
         << large << large.left(0x1000000) << IpsDiffError::SizeTooLarge << 0ull;
