@@ -1,4 +1,4 @@
-#include "cli/patch_file.h"
+#include "change/patch_file.h"
 #include "files/whole_file.h"
 #include "tests/support/rom_fixture.h"
 #include "tests/support/second_user.h"
@@ -17,7 +17,6 @@
 #endif
 
 using namespace VornicEditor;
-using namespace VornicEditor::Cli;
 using VornicTest::FaultyRomIo;
 using VornicTest::readFile;
 using VornicTest::WorkingDirectory;
@@ -731,7 +730,7 @@ void TestWholeFile::folderThatCannotBeFlushedIsTold()
     writeFile("out.ips", "an older patch");
 
     FaultyRomIo io(FaultyRomIo::Call::SyncDirectory, 0, error);
-    const VornicEditor::Cli::CommandOutcome outcome =
+    const VornicEditor::ChangeOutcome outcome =
         writePatchFile("out.ips", bytes("PATCHEOF"), "file.bin", io);
 
     QCOMPARE(outcome.status, status);
