@@ -34,7 +34,7 @@ BUILD_PACKAGES += libgcrypt20-dev
 # The install test checks the menu entry and the AppStream metadata with their validators.
 BUILD_PACKAGES += desktop-file-utils appstream
 
-.PHONY: all deps configure build test windows-qt windows-build test-windows windows-zip \
+.PHONY: all deps configure build lint test windows-qt windows-build test-windows windows-zip \
     windows-installer install deb run bench clean
 
 all: build
@@ -59,6 +59,13 @@ forget_toolchain_without_qt = if grep -qs '^CMAKE_TOOLCHAIN_FILE:.*mingw-w64-x86
 
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
+
+# The style checks of CONTRIBUTING.md on the whole tree, as CI makes them (scripts/check-style;
+# run it with --changed for the files of a branch alone). The formatter is pinned to Debian's.
+LINT_PACKAGES = clang-format shellcheck
+lint: BUILD_PACKAGES += $(LINT_PACKAGES)
+lint: deps
+	./scripts/check-style
 
 # The window tests start their own virtual displays with these window managers on them, and
 # read the window under a dark style (adwaita-qt6) and dark colour schemes (qt6ct).

@@ -20,8 +20,9 @@ CommandOutcome runList(const Request& request, std::ostream& out);
 
 // `show`: the ROM image's size, CRC32, MD5 and SHA-1, and what it holds at each entry's
 // offsets, read with read access only, as text for people or, with --json, as one JSON
-// document for scripts. Every entry, or those request.names names. A ROM that cannot be opened fails at once; an entry whose offsets lie
-// beyond a short ROM is shown with the reason, and fails the command.
+// document for scripts. Every entry, or those request.names names. A ROM that cannot be opened
+// fails at once; an entry whose offsets lie beyond a short ROM is shown with the reason, and fails
+// the command.
 CommandOutcome runShow(const Request& request, std::ostream& out);
 
 // `info PATCH`: what an IPS or BPS patch holds (its records, or its source's and target's

@@ -2,9 +2,9 @@
 
 #include "checksum/checksums.h"
 #include "cli/entry_lookup.h"
-#include "files/read_whole_file.h"
 #include "cli/rom_path.h"
 #include "cli/text_output.h"
+#include "files/read_whole_file.h"
 #include "patch/entry_state.h"
 
 #include <cstdio>

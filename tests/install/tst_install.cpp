@@ -206,6 +206,7 @@ void TestInstall::manualPagesRenderWithoutWarnings_data()
                                                     "EXIT STATUS",
                                                     "vornic-editor(1)"}
                                      << QStringList{};
+    // The page writes paths the way this system does, never with backslashes.
     QTest::newRow("vornic-editor(1)") << "share/man/man1/vornic-editor.1"
                                       << QStringList{"vornic-editor [QT-OPTION...] [ROM]",
                                                      "-platform",
@@ -228,7 +229,6 @@ void TestInstall::manualPagesRenderWithoutWarnings_data()
                                                      "Debug/Images/Ram Map.html",
                                                      "working directory",
                                                      "vornic-patch(1)"}
-                                      // Paths as this system writes them.
                                       << QStringList{"Images\\", "backslash"};
 }
 
@@ -414,8 +414,8 @@ void TestInstall::menuEntryIconsAndMetadata()
     QFile metadata(metainfo);
     QVERIFY(metadata.open(QIODevice::ReadOnly));
     const QByteArray described = metadata.readAll();
-    QVERIFY(described.contains(
-        "<launchable type=\"desktop-id\">vornic-editor.desktop</launchable>"));
+    QVERIFY(
+        described.contains("<launchable type=\"desktop-id\">vornic-editor.desktop</launchable>"));
     QVERIFY(described.contains("<project_license>MIT</project_license>"));
 }
 

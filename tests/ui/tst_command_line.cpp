@@ -140,9 +140,9 @@ void TestCommandLine::qtOptionsForTheDisplayCheck_data()
     QTest::newRow("both, with one dash and with two")
         << QStringList{"-platform", "xcb", "--display", ":1"} << "xcb"
         << ":1";
-    QTest::newRow("the last of two") << QStringList{"-platform", "xcb", "-platform", "offscreen"}
-                                     << "offscreen"
-                                     << "-";
+    QTest::newRow("the last of two")
+        << QStringList{"-platform", "xcb", "-platform", "offscreen"} << "offscreen"
+        << "-";
     QTest::newRow("another option's value named like them")
         << QStringList{"-qwindowtitle", "-platform", "-session", "-display", "game.bin"} << "-"
         << "-";
