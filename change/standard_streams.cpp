@@ -80,7 +80,10 @@ public:
 #ifdef _WIN32
     PipeSignalIgnored() = default;
 #else
-    PipeSignalIgnored() { previous_ = std::signal(SIGPIPE, SIG_IGN); }
+    PipeSignalIgnored()
+    {
+        previous_ = std::signal(SIGPIPE, SIG_IGN);
+    }
     ~PipeSignalIgnored()
     {
         if (previous_ != SIG_ERR)
