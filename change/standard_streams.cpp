@@ -70,6 +70,7 @@ std::string standardOutputProblem()
 #endif
 }
 
+#ifndef _WIN32
 namespace
 {
 
@@ -77,27 +78,21 @@ namespace
 class PipeSignalIgnored final
 {
 public:
-#ifdef _WIN32
-    PipeSignalIgnored() = default;
-#else
-    PipeSignalIgnored()
-    {
-        previous_ = std::signal(SIGPIPE, SIG_IGN);
-    }
+    PipeSignalIgnored() { previous_ = std::signal(SIGPIPE, SIG_IGN); }
     ~PipeSignalIgnored()
     {
         if (previous_ != SIG_ERR)
             std::signal(SIGPIPE, previous_);
     }
+    PipeSignalIgnored(const PipeSignalIgnored&) = delete;
+    PipeSignalIgnored& operator=(const PipeSignalIgnored&) = delete;
 
 private:
     void (*previous_)(int) = SIG_ERR;
-#endif
-    PipeSignalIgnored(const PipeSignalIgnored&) = delete;
-    PipeSignalIgnored& operator=(const PipeSignalIgnored&) = delete;
 };
 
 } // namespace
+#endif
 
 std::string writeStandardOutput(std::span<const std::uint8_t> bytes)
 {
@@ -105,8 +100,9 @@ std::string writeStandardOutput(std::span<const std::uint8_t> bytes)
     // Text mode would turn every LF byte of the patch into CR LF.
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
-#endif
+#else
     const PipeSignalIgnored quiet;
+#endif
     errno = 0;
     const std::size_t put = std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     if (std::fflush(stdout) != 0 || put != bytes.size()) {
