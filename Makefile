@@ -33,6 +33,8 @@ BUILD_PACKAGES += libxcb1-dev libxkbcommon-dev
 BUILD_PACKAGES += libgcrypt20-dev
 # The install test checks the menu entry and the AppStream metadata with their validators.
 BUILD_PACKAGES += desktop-file-utils appstream
+# The suffix sorter the BPS encoder finds its copies with (formats/).
+BUILD_PACKAGES += libdivsufsort-dev
 
 .PHONY: all deps configure build lint test windows-qt windows-build test-windows windows-zip \
     windows-installer install deb run bench clean
@@ -82,6 +84,9 @@ test: build windows-build
 # virtual display with a window manager.
 WINDOWS_PACKAGES = cmake ninja-build make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 \
     qt6-base-dev dpkg-dev xvfb openbox xdotool imagemagick zip unzip libgcrypt-mingw-w64-dev
+# libdivsufsort has no MinGW package: cmake/windows.cmake builds it from Debian's source
+# package of the host's version (scripts/build-divsufsort-windows).
+WINDOWS_PACKAGES += libdivsufsort-dev
 
 # Qt for Windows alone, built when the cache has none (scripts/build-qt-windows).
 windows-qt:

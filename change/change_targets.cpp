@@ -25,7 +25,7 @@ constexpr const char* kNothingWritten = " Nothing was written.";
 fs::path placeWritten(const std::string& path)
 {
     std::error_code ignored;
-    fs::path at = fs::absolute(pathFromUtf8(path), ignored);
+    fs::path at = fs::absolute(diskPath(path), ignored);
     constexpr int kLinkLimit = 40; // as the system follows links, no further
     for (int hops = 0; hops < kLinkLimit; ++hops) {
         at = fs::weakly_canonical(at.parent_path(), ignored) / at.filename();
@@ -83,7 +83,7 @@ bool namesSameFile(const std::string& first, const std::string& second)
     if (first == kStandardInputName || second == kStandardInputName)
         return false;
     std::error_code ignored;
-    return fs::equivalent(pathFromUtf8(first), pathFromUtf8(second), ignored) ||
+    return fs::equivalent(diskPath(first), diskPath(second), ignored) ||
            placeWritten(first) == placeWritten(second);
 }
 

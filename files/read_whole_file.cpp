@@ -29,7 +29,7 @@ WholeFileRead readWholeFile(const std::string& path)
     namespace fs = std::filesystem;
     WholeFileRead result;
     std::error_code error;
-    const fs::file_status status = fs::status(pathFromUtf8(path), error);
+    const fs::file_status status = fs::status(diskPath(path), error);
     if (error) {
         result.error = reasonOf(error);
         return result;
