@@ -268,7 +268,8 @@ BpsDecoding checked(std::span<const std::uint8_t> patch, std::span<const std::ui
 
 } // namespace
 
-BpsRefusal checkBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source)
+BpsRefusal checkBpsUnbuilt(std::span<const std::uint8_t> patch,
+                           std::span<const std::uint8_t> source)
 {
     return checked(patch, source, std::nullopt).refusal;
 }

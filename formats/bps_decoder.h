@@ -91,7 +91,8 @@ BpsDecoding decodeBps(std::span<const std::uint8_t> patch, std::span<const std::
 
 // Every check decodeBps makes but the last, the target's CRC-32, which needs the target built:
 // in no more memory than the patch and the source take.
-BpsRefusal checkBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source);
+BpsRefusal checkBpsUnbuilt(std::span<const std::uint8_t> patch,
+                           std::span<const std::uint8_t> source);
 
 // A run of bytes that an in-place change writes.
 struct ByteRange {

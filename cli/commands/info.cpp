@@ -1,15 +1,15 @@
 #include "cli/commands/commands.h"
 
+#include "change/patch_messages.h"
+#include "change/standard_streams.h"
 #include "checksum/checksums.h"
-#include "cli/journal_bound.h"
-#include "cli/patch_messages.h"
 #include "cli/rom_path.h"
-#include "cli/standard_input.h"
 #include "cli/text_output.h"
 #include "files/read_whole_file.h"
 #include "formats/bps_decoder.h"
 #include "formats/ips_decoder.h"
 #include "patch/rom_reading.h"
+#include "rom/rom_journal.h"
 #include "text/display_text.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ std::string ipsFit(const IpsSummary& summary, const std::string& romPath,
     if (!rom.ok())
         return "cannot tell. " + oneLine(rom.message());
     const std::string size = romName + " has " + bytesText(std::uint64_t(rom.fileSize));
-    if (!fitsAJournal(summary.records, summary.bytes, rom.fileSize))
+    if (!journalFits(summary.records, summary.bytes, rom.fileSize))
         return "no: " + size + ", and the patch declares more than any change to it can hold";
     if (summary.end == 0 && !summary.truncatedSize)
         return "yes, it writes nothing";
@@ -67,7 +67,7 @@ std::string bpsFit(std::span<const std::uint8_t> patch, const BpsHeader& header,
         // a target much larger than the ROM is only checked, in the memory the ROM takes.
         const bool build = header.targetSize <= rom.bytes.size() + kLargestBuiltBeyondTheRom;
         const BpsRefusal refusal =
-            build ? decodeBps(patch, rom.bytes).refusal : checkBps(patch, rom.bytes);
+            build ? decodeBps(patch, rom.bytes).refusal : checkBpsUnbuilt(patch, rom.bytes);
         if (refusal.error != BpsReadError::None)
             return "no: " + source + ", but the patch " +
                    bpsReadErrorText(refusal, header, romName);
