@@ -61,7 +61,7 @@ CommandOutcome saveUndoPatch(std::span<const RomChange> landed, const std::strin
     if (!written.ok())
         return {kExitFileError, landedNote + written.error + "."};
     out << "Wrote the undo patch " << undoName << " ("
-        << plural(encoding.records.size(), "record", "records") << ").\n";
+        << plural(encoding.recordCount, "record", "records") << ").\n";
     CommandOutcome done;
     if (!written.notice.empty())
         done.notices.push_back(written.notice);
