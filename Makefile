@@ -29,8 +29,8 @@ BUILD_PACKAGES = cmake ninja-build make g++ qt6-base-dev libgl-dev zlib1g-dev ma
 # The window frames on X11 are set through xcb. Qt's CMake files look for xkbcommon, and say
 # so on every configure where it is missing.
 BUILD_PACKAGES += libxcb1-dev libxkbcommon-dev
-# MD5 and SHA-1 of ROM images (checksum/).
-BUILD_PACKAGES += libgcrypt20-dev
+# MD5 and SHA-1 of ROM images (checksum/); the whole ROM's CRC-32 at the speed of memory.
+BUILD_PACKAGES += libgcrypt20-dev libisal-dev
 # The install test checks the menu entry and the AppStream metadata with their validators.
 BUILD_PACKAGES += desktop-file-utils appstream
 # The suffix sorter the BPS encoder finds its copies with (formats/).
@@ -117,7 +117,8 @@ test-windows: build windows-build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The editor on $(BUILD)/demo-workspace, printing only the build's progress, when there is
+# The editor on demo-workspace/ (kept out of $(BUILD), so that clean leaves the user's ROM
+# image in it), printing only the build's progress, when there is
 # anything to build, and how to reach and stop the editor. A machine without a display also
 # needs the virtual display, the window manager and the VNC server that scripts/run-demo shows
 # it through; one without a program for HTML documents gets xdg-open and a small web browser,
@@ -156,5 +157,8 @@ deb: deps
 	JOBS=$(JOBS) ./scripts/build-deb $(DEB_OUT)
 	lintian --display-info --fail-on error,warning $(DEB_OUT)/*.changes
 
+# The demo workspace stays (demo-workspace/, out of every build folder); a ROM image left where
+# it used to be, in $(BUILD)/demo-workspace, is moved there first.
 clean:
+	@./scripts/keep-demo-rom $(BUILD)
 	rm -rf $(BUILD) $(WINDOWS_BUILD) $(DEB_OUT)

@@ -4,6 +4,7 @@
 #include "rom/rom_writer.h"
 #include "text/display_text.h"
 #include "ui/error_message.h"
+#include "ui/journal_way_out.h"
 #include "ui/wait_cursor.h"
 
 #include <QFile>
@@ -160,9 +161,10 @@ QString ownerSentence(RomIo& io, const RomReport& report)
         .arg(QString::fromStdString(printableName(userName(name.owner))));
 }
 
-// The one way out that works for this user.
-QString wayOut(RomIo& io, const RomReport& report)
+// The one way out that works for this user, and the button that takes it.
+QString wayOut(RomIo& io, const RomReport& report, JournalWayOut& action)
 {
+    action = JournalWayOut::None;
     const QString file = shown(report.path);
     const QString journal = shown(report.journalPath);
     const QString recover = QString::fromStdString(recoverCommand(report.path));
@@ -177,12 +179,14 @@ QString wayOut(RomIo& io, const RomReport& report)
                               (!name.ownerKnown || name.owner == io.currentUser()));
     switch (report.wouldFail) {
     case RomError::EarlierJournal:
+        action = JournalWayOut::Delete;
         return tr("%1 puts its old bytes back; %2 deletes it instead.").arg(recover, discard);
     case RomError::RecoveryFailed:
         return tr("Once it can be read, %1 puts its old bytes back.").arg(recover);
     default:
         break;
     }
+    action = discardable ? JournalWayOut::Delete : JournalWayOut::MoveAside;
     if (discardable)
         return tr("Once %1 is known to be right as it is, %2 deletes %3.")
             .arg(file, discard, journal);
@@ -262,7 +266,7 @@ JournalNotice lookAtWaitingJournal(const std::string& romPath, RomIo* io)
             notice.refusal};
         if (const QString owner = ownerSentence(files, report); !owner.isEmpty())
             parts << owner;
-        parts << wayOut(files, report);
+        parts << wayOut(files, report, notice.wayOut);
         notice.text = parts.join('\n');
         return notice;
     }
@@ -327,6 +331,7 @@ void noticeWaitingJournal(QWidget* window, const std::string& romPath)
                                     QMessageBox::Ok, window);
         box->setObjectName(QStringLiteral("journalRefusedMessage"));
         box->setAttribute(Qt::WA_DeleteOnClose);
+        offerWayOut(*box, notice.wayOut, romPath);
         box->open();
         return;
     }

@@ -31,11 +31,19 @@ enum class WaitingJournal {
     BeingChanged,     // another program holds the ROM's lock: its change is under way now
 };
 
+// What the notice of a refused journal offers to do about it, where this user may.
+enum class JournalWayOut {
+    None,      // nothing this user can do now (or only once it can be read)
+    Delete,    // delete it, as `vornic-patch recover --discard` does: ours, or a file of the user's
+    MoveAside, // give it another name beside the ROM: a link, or a file that is not the user's
+};
+
 struct JournalNotice {
     WaitingJournal kind = WaitingJournal::None;
     QString text;
     // Refused: why, in one sentence, for the tooltips.
     QString refusal;
+    JournalWayOut wayOut = JournalWayOut::None; // Refused: the button the notice offers
 };
 
 // What the notice says about the journal beside the ROM at romPath, read now without writing.
@@ -45,7 +53,8 @@ JournalNotice lookAtWaitingJournal(const std::string& romPath, RomIo* io = nullp
 // back now" (object name "putBackNow") and "Leave it for the next Apply" ("leaveForApply"); for
 // a journal of a change another program is making now, "Look again" ("lookAgain"), which tells
 // the journal anew.
-// Its object name is "noticeMessage", or "journalRefusedMessage" for a refused journal.
+// Its object name is "noticeMessage", or "journalRefusedMessage" for a refused journal, which
+// offers its way out as a button: "deleteJournal" or "moveJournalAside" (journal_way_out.h).
 void noticeWaitingJournal(QWidget* window, const std::string& romPath);
 
 } // namespace VornicEditor

@@ -147,6 +147,8 @@ private slots:
     void tooltipsShowTheRomAsTheWaitingJournalLeavesIt();
     void startupNoticeTellsTheWaitingJournal_data();
     void startupNoticeTellsTheWaitingJournal();
+    void refusedJournalNoticeOffersTheWayOut_data();
+    void refusedJournalNoticeOffersTheWayOut();
     void noticeWhileAnotherProgramChangesTheRom_data();
     void noticeWhileAnotherProgramChangesTheRom();
     void noticeOffersToPutTheOldBytesBack_data();
@@ -370,6 +372,60 @@ void TestRomTooltipsAndUndo::startupNoticeTellsTheWaitingJournal()
     // Telling changes nothing.
     QCOMPARE(*readFile("file.bin"), rom);
     QVERIFY(QFileInfo("file.bin-journal").exists() || QFileInfo("file.bin-journal").isSymLink());
+}
+
+void TestRomTooltipsAndUndo::refusedJournalNoticeOffersTheWayOut_data()
+{
+    QTest::addColumn<QString>("journal"); // as plantJournal() makes it
+    QTest::addColumn<QString>("button");  // the way out the notice offers
+    QTest::addColumn<QString>("told");    // the notice after it
+
+    const QString deleted = "file.bin-journal is deleted: nothing was put back into file.bin, "
+                            "and changes to it can be made again.";
+    QTest::newRow("a symbolic link") << "symbolic link"
+                                     << "moveJournalAside"
+                                     << "file.bin-journal was moved aside to "
+                                        "file.bin-journal.aside: changes to file.bin can be "
+                                        "made again.";
+    QTest::newRow("a file of the user's that is no journal") << "not a journal"
+                                                             << "deleteJournal" << deleted;
+    QTest::newRow("ours, but the ROM changed since") << "changed since"
+                                                     << "deleteJournal" << deleted;
+    QTest::newRow("the earlier format") << "earlier format"
+                                        << "deleteJournal" << deleted;
+}
+
+// The notice of a journal that stops every change takes the way out itself, on the user's
+// click: nothing is put back into the ROM, and the next Apply goes through.
+void TestRomTooltipsAndUndo::refusedJournalNoticeOffersTheWayOut()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, button);
+    QFETCH(QString, told);
+    plantJournal(journal);
+    if (journal == "symbolic link")
+        writeFile("file.bin-journal.aside", "a file of the user's under the first name\n");
+    const QByteArray rom = *readFile("file.bin");
+
+    noticeWaitingJournal(window_.get(), "file.bin");
+    auto* box = window_->findChild<QMessageBox*>("journalRefusedMessage");
+    QVERIFY(box);
+    QPushButton* wayOut = box->findChild<QPushButton*>(button);
+    QVERIFY2(wayOut, qPrintable(box->text()));
+    wayOut->click();
+    QTRY_VERIFY(window_->findChild<QMessageBox*>("noticeMessage"));
+    if (journal == "symbolic link")
+        told.replace("file.bin-journal.aside", "file.bin-journal.aside-2");
+    QVERIFY2(window_->findChild<QMessageBox*>("noticeMessage")->text().startsWith(told),
+             qPrintable(window_->findChild<QMessageBox*>("noticeMessage")->text()));
+    QVERIFY(!QFileInfo("file.bin-journal").exists() && !QFileInfo("file.bin-journal").isSymLink());
+    if (journal == "symbolic link") {
+        QVERIFY(QFileInfo("file.bin-journal.aside-2").isSymLink());
+        QCOMPARE(*readFile("file.bin-journal.aside"),
+                 QByteArray("a file of the user's under the first name\n"));
+    }
+    QCOMPARE(*readFile("file.bin"), rom);
+    QCOMPARE(int(lookAtWaitingJournal("file.bin").kind), int(WaitingJournal::None));
 }
 
 void TestRomTooltipsAndUndo::noticeWhileAnotherProgramChangesTheRom_data()
