@@ -47,6 +47,9 @@ struct ReadPatch {
     std::optional<IpsRunBytes> runs; // the bytes of ips's runs, made once it is checked
     std::int64_t ipsSize = 0;        // the size of the ROM image ips makes
     BpsDecoding built{};
+    // A BPS patch for the ROM beneath its copier header (copier_header.h): the header's size,
+    // before the bytes the patch reads and writes.
+    std::size_t headerSize = 0;
 };
 
 // The writes of one or more patches, checked and ready to land. writes point into patches
@@ -64,6 +67,9 @@ struct PatchChange {
     std::int64_t ipsSize = 0;
     MergedWrites merged{};
     std::vector<RomBytes> writes;
+    // What the change is told with besides the writer's notices: a copier header kept, a check
+    // left out at the user's word.
+    std::vector<std::string> notices;
 
     PatchChange() = default;
     PatchChange(PatchChange&&) = default;
