@@ -132,6 +132,7 @@ std::vector<std::uint8_t> romOf(std::size_t size)
 template <typename F> Run median(int runs, F&& once)
 {
     std::vector<Run> all;
+    all.reserve(std::size_t(runs));
     for (int i = 0; i < runs; ++i)
         all.push_back(once());
     std::sort(all.begin(), all.end(),
@@ -157,6 +158,8 @@ void printRow(const char* name, const char* warmedBy, const Run& applied, const 
 
 } // namespace
 
+// Too long: to be split as the benchmarks gain their floors.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void benchApplyPatches()
 {
     const long restKiB = program({"--version"}).peakKiB;

@@ -36,6 +36,8 @@ IpsDecoding refused(IpsReadError error, std::size_t at)
 
 } // namespace
 
+// Too long: to be split as the decoder learns to grow and cut a ROM.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 IpsDecoding decodeIps(std::span<const std::uint8_t> patch)
 {
     if (patch.size() < kHeader.size()) {

@@ -165,7 +165,7 @@ QString wayOut(RomIo& io, const RomReport& report)
     const QString journal = shown(report.journalPath);
     const QString recover = QString::fromStdString(recoverCommand(report.path));
     const QString discard = QString::fromStdString(recoverCommand(report.path, true));
-    if (const QString blocked = whoCanRemove(io, report.journalPath); !blocked.isEmpty())
+    if (QString blocked = whoCanRemove(io, report.journalPath); !blocked.isEmpty())
         return blocked;
     RomFileStatus name;
     const bool statusKnown = io.linkStatus(report.journalPath, name) == 0;

@@ -141,6 +141,8 @@ std::vector<RomRangeChange> applyToCopy(std::vector<std::uint8_t>& copy,
 
 } // namespace
 
+// Too long: it goes once every apply command takes one change path.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
 {
     const std::string romPath = romPathToOpen(request.romPath);

@@ -234,6 +234,7 @@ void TestCliDiffInfo::infoTellsThePatch_data()
                        "  Patch:    " + QString::number(toModified.size()) + " bytes, CRC32 " +
                            crcText(toModified.left(toModified.size() - 4)) +
                            ", which its bytes have",
+                       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, wrapped
                        "  Fits file.bin: no, it is patched already: file.bin has the target's "
                        "size and CRC32"};
     QTest::newRow("an IPS patch of no records")

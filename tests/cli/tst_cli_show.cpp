@@ -184,9 +184,9 @@ void TestCliShow::jsonMatchesTheRom()
     QCOMPARE(entry.contains("state"), !state.isEmpty());
     QCOMPARE(entry["state"].toString(), state);
     QStringList shown;
-    for (const QJsonValue& offset : entry["bytes"].toArray()) {
+    for (const QJsonValue offset : entry["bytes"].toArray()) {
         QStringList values;
-        for (const QJsonValue& byte : offset["bytes"].toArray())
+        for (const QJsonValue byte : offset["bytes"].toArray())
             values << QString::number(byte.toInt(-1));
         shown << QString::number(offset["offset"].toInteger(-1)) + ":" + values.join(',');
     }

@@ -602,6 +602,7 @@ void TestVornicPatch::helpAndVersion_data()
         << QStringList{};
     QTest::newRow("--help") << QStringList{"--help"} << QStringList{}
                             << "Usage: vornic-patch list [--names]"
+                            // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text
                             << QStringList{"apply [--rom PATH] [--dry-run] ENTRY VALUE\n"
                                            "                          [ENTRY VALUE ...]",
                                            "ips -o OUT.ips [--rom PATH] ENTRY VALUE",

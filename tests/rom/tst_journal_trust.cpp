@@ -515,7 +515,7 @@ void TestJournalTrust::unsyncableFolderKeepsTheJournal()
     QVERIFY2(report.ok(), report.message().c_str());
     QCOMPARE(report.unprotectedError, 0);
     QVERIFY(report.notices().empty());
-    const int created = io.log.indexOf("create file.bin-journal");
+    const qsizetype created = io.log.indexOf("create file.bin-journal");
     QVERIFY(created >= 0 && created < io.log.indexOf("write file.bin"));
 }
 
@@ -543,6 +543,7 @@ void TestJournalTrust::largeChangesAreJournaledAndRead()
     std::vector<std::vector<std::uint8_t>> data(
         static_cast<std::size_t>(ranges), std::vector<std::uint8_t>(std::size_t(length), 0xA5));
     std::vector<RomBytes> writes;
+    writes.reserve(std::size_t(ranges));
     for (int i = 0; i < ranges; ++i)
         writes.push_back({i * length * 2, data[static_cast<std::size_t>(i)]});
     FaultyRomIo io(Call::Write, ranges / 2, EIO, true);
@@ -575,6 +576,7 @@ void TestJournalTrust::killedChangeOf200000WritesIsRecovered()
     writeFile("file.bin", before);
     const std::uint8_t value = 0xA5;
     std::vector<RomBytes> writes;
+    writes.reserve(kWrites);
     for (int i = 0; i < kWrites; ++i)
         writes.push_back({2 * i, std::span(&value, 1)});
 
