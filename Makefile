@@ -29,10 +29,12 @@ BUILD_PACKAGES = cmake ninja-build make g++ qt6-base-dev libgl-dev zlib1g-dev ma
 # The window frames on X11 are set through xcb. Qt's CMake files look for xkbcommon, and say
 # so on every configure where it is missing.
 BUILD_PACKAGES += libxcb1-dev libxkbcommon-dev
-# MD5 and SHA-1 of ROM images (checksum/).
-BUILD_PACKAGES += libgcrypt20-dev
+# MD5 and SHA-1 of ROM images (checksum/); the whole ROM's CRC-32 at the speed of memory.
+BUILD_PACKAGES += libgcrypt20-dev libisal-dev
 # The install test checks the menu entry and the AppStream metadata with their validators.
 BUILD_PACKAGES += desktop-file-utils appstream
+# The suffix sorter the BPS encoder finds its copies with (formats/).
+BUILD_PACKAGES += libdivsufsort-dev
 
 .PHONY: all deps configure build lint test windows-qt windows-build test-windows windows-zip \
     windows-installer install deb run bench clean
@@ -83,6 +85,9 @@ test: build windows-build
 # virtual display with a window manager.
 WINDOWS_PACKAGES = cmake ninja-build make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 \
     qt6-base-dev dpkg-dev xvfb openbox xdotool imagemagick zip unzip libgcrypt-mingw-w64-dev
+# libdivsufsort has no MinGW package: cmake/windows.cmake builds it from Debian's source
+# package of the host's version (scripts/build-divsufsort-windows).
+WINDOWS_PACKAGES += libdivsufsort-dev
 
 # Qt for Windows alone, built when the cache has none (scripts/build-qt-windows).
 windows-qt:
@@ -113,7 +118,8 @@ test-windows: build windows-build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The editor on $(BUILD)/demo-workspace, printing only the build's progress, when there is
+# The editor on demo-workspace/ (kept out of $(BUILD), so that clean leaves the user's ROM
+# image in it), printing only the build's progress, when there is
 # anything to build, and how to reach and stop the editor. A machine without a display also
 # needs the virtual display, the window manager and the VNC server that scripts/run-demo shows
 # it through; one without a program for HTML documents gets xdg-open and a small web browser,
@@ -152,5 +158,8 @@ deb: deps
 	JOBS=$(JOBS) ./scripts/build-deb $(DEB_OUT)
 	lintian --display-info --fail-on error,warning $(DEB_OUT)/*.changes
 
+# The demo workspace stays (demo-workspace/, out of every build folder); a ROM image left where
+# it used to be, in $(BUILD)/demo-workspace, is moved there first.
 clean:
+	@./scripts/keep-demo-rom $(BUILD)
 	rm -rf $(BUILD) $(WINDOWS_BUILD) $(DEB_OUT)

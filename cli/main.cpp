@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/command_outcome.h"
 #include "console/utf8_command_line.h"
+#include "console/wide_console.h"
 
 #include <iostream>
 #include <string>
@@ -11,7 +12,7 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments = VornicEditor::utf8Arguments(argc, argv);
-    VornicEditor::useUtf8Console();
+    const VornicEditor::WideConsole console;
     const int status =
         VornicEditor::Cli::runCommandLine(arguments, VORNIC_VERSION, std::cout, std::cerr);
     // A full disk or a closed pipe must not pass for success. A change that landed has said

@@ -1,21 +1,14 @@
 #include "cli/rom_path.h"
 
-#include "files/utf8_path.h"
 #include "rom/rom_writer.h"
-
-#include <filesystem>
-#include <system_error>
+#include "rom/system_path.h"
 
 namespace VornicEditor::Cli
 {
 
 std::string romPathToOpen(const std::optional<std::string>& given)
 {
-    const std::string path = given.value_or(kRomFileName);
-    // Not normalised: dropping "dir/.." could name another file where dir is a link.
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(pathFromUtf8(path), error);
-    return error ? path : utf8FromPath(absolute);
+    return fullPath(given.value_or(kRomFileName));
 }
 
 } // namespace VornicEditor::Cli

@@ -20,7 +20,7 @@ std::string undoPathProblem(const std::string& undoPath, const std::string& romP
                             std::string_view option)
 {
     std::error_code ignored;
-    if (std::filesystem::equivalent(pathFromUtf8(undoPath), pathFromUtf8(romPath), ignored))
+    if (std::filesystem::equivalent(diskPath(undoPath), diskPath(romPath), ignored))
         return std::string(option) + " " + undoPath + " is the ROM image itself; name another file";
     return {};
 }

@@ -36,3 +36,19 @@ if(VORNIC_QT_WINDOWS)
 else()
     include("${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake")
 endif()
+
+# libdivsufsort for Windows, which Debian does not package: scripts/build-divsufsort-windows
+# builds it from Debian's source package into a cache outside the tree in a few seconds, on the
+# first configure, and finds it there after. Looked up once, as Qt is above.
+if(NOT DEFINED ENV{VORNIC_DIVSUFSORT_WINDOWS})
+    execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/build-divsufsort-windows"
+                    OUTPUT_VARIABLE divsufsort_output ERROR_VARIABLE divsufsort_error
+                    RESULT_VARIABLE divsufsort_failed)
+    if(divsufsort_failed)
+        message(FATAL_ERROR "libdivsufsort for Windows could not be built: ${divsufsort_error}")
+    endif()
+    string(STRIP "${divsufsort_output}" divsufsort_output)
+    string(REGEX REPLACE ".*\n" "" divsufsort_prefix "${divsufsort_output}")
+    set(ENV{VORNIC_DIVSUFSORT_WINDOWS} "${divsufsort_prefix}")
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH "$ENV{VORNIC_DIVSUFSORT_WINDOWS}")

@@ -42,18 +42,11 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
     LocalFree(wide);
     return arguments;
 }
-
-void useUtf8Console()
-{
-    SetConsoleOutputCP(CP_UTF8);
-}
 #else
 std::vector<std::string> utf8Arguments(int argc, char** argv)
 {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
-
-void useUtf8Console() {}
 #endif
 
 } // namespace VornicEditor

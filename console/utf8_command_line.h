@@ -13,7 +13,4 @@ namespace VornicEditor
 // The arguments after the program's name.
 std::vector<std::string> utf8Arguments(int argc, char** argv);
 
-// Makes a Windows console show the UTF-8 the program prints; does nothing elsewhere.
-void useUtf8Console();
-
 } // namespace VornicEditor

@@ -4,6 +4,7 @@
 #include "patch/rom_reading.h"
 #include "rom/rom_transfer.h"
 #include "rom/shared_folder_links.h"
+#include "rom/system_path.h"
 
 #include <cctype>
 #include <cerrno>
@@ -48,13 +49,14 @@ PathWalk walkOutput(RomIo& io, const std::string& given)
             walk.folderShown = utf8FromPath(path.parent_path());
             // The folder must be there, as where the walk opens it on other systems.
             std::error_code ignored;
-            const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+            const fs::path folder =
+                diskPath(path.has_parent_path() ? walk.folderShown : std::string("."));
             if (!fs::is_directory(folder, ignored))
                 walk.error = fs::exists(folder, ignored) ? ENOTDIR : ENOENT;
             return walk;
         }
         std::error_code error;
-        const fs::path next = fs::read_symlink(path, error);
+        const fs::path next = fs::read_symlink(diskPath(utf8FromPath(path)), error);
         if (error) {
             walk.refusal = error.message(); // the library's own words: its codes are no errno
             return walk;
@@ -198,7 +200,7 @@ void removeLeftoverTemporaries(RomIo& io, const InFolder& here, const PathWalk& 
                                const std::string& prefix)
 {
     std::error_code error;
-    fs::directory_iterator entries(pathFromUtf8(here.folder(walk)), error);
+    fs::directory_iterator entries(diskPath(here.folder(walk)), error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         const std::string entry = utf8FromPath(entries->path().filename());
         if (!isTemporaryOf(entry, prefix))
@@ -236,14 +238,6 @@ int createTemporary(RomIo& io, const InFolder& here, const PathWalk& walk,
     return -1;
 }
 
-// Messages name the ROM by its absolute path, whatever path the user gave.
-std::string absoluteName(const std::string& path)
-{
-    std::error_code error;
-    const fs::path absolute = fs::absolute(pathFromUtf8(path), error);
-    return error ? path : utf8FromPath(absolute);
-}
-
 // Why the file under the output's name must not be written over, or empty when it may be.
 std::string refusalOf(const std::optional<RomFileStatus>& existing,
                       const std::optional<RomFileStatus>& rom, const std::string& romPath)
@@ -257,7 +251,7 @@ std::string refusalOf(const std::optional<RomFileStatus>& existing,
         return "it is not a regular file";
     if (rom && (existing->device != 0 || existing->inode != 0) && existing->device == rom->device &&
         existing->inode == rom->inode)
-        return "it is the ROM image " + printableName(absoluteName(romPath));
+        return "it is the ROM image " + printableName(fullPath(romPath));
     return {};
 }
 

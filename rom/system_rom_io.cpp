@@ -1,5 +1,6 @@
 #include "rom/rom_io.h"
 #include "rom/shared_folder_links.h"
+#include "rom/system_path.h"
 
 #include <cerrno>
 #include <cstring>
@@ -27,22 +28,6 @@ namespace
 {
 
 #ifdef _WIN32
-// Paths arrive as UTF-8, as on every other system; Windows takes names with letters beyond
-// ASCII only as UTF-16. Empty when the path is empty or not UTF-8.
-std::wstring widePath(const std::string& path)
-{
-    if (path.empty())
-        return {};
-    const int size = static_cast<int>(path.size());
-    const int length =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
-    if (length <= 0)
-        return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), length);
-    return wide;
-}
-
 // The writer speaks errno; these are the Windows errors it tells apart.
 int errnoOf(DWORD error)
 {
@@ -93,7 +78,7 @@ public:
     // A symbolic link or junction is a reparse point; its own attributes say so.
     int openForReadingNoFollow(const std::string& path) override
     {
-        const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
+        const DWORD attributes = GetFileAttributesW(windowsPath(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
             errno = ELOOP;
             return -1;
@@ -118,7 +103,7 @@ public:
     {
         // No access asked for: this only looks at the file, and never stands in anyone's way.
         const HANDLE handle = CreateFileW(
-            widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            windowsPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
             return failWith(GetLastError());
@@ -139,7 +124,7 @@ public:
     int linkStatus(const std::string& path, RomFileStatus& out) override
     {
         WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (!GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &data))
+        if (!GetFileAttributesExW(windowsPath(path).c_str(), GetFileExInfoStandard, &data))
             return failWith(GetLastError());
         out.symbolicLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         out.regularFile = !out.symbolicLink && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -148,7 +133,7 @@ public:
     }
     int checkWritable(const std::string& path) override
     {
-        return _waccess(widePath(path).c_str(), 2);
+        return _waccess(windowsPath(path).c_str(), 2);
     }
     std::int64_t readAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override
     {
@@ -167,11 +152,11 @@ public:
     // Windows cannot flush a directory: NTFS journals its own entries, so a created or removed
     // file survives a power loss without it.
     int syncDirectoryOf(const std::string&) override { return 0; }
-    int remove(const std::string& path) override { return _wunlink(widePath(path).c_str()); }
+    int remove(const std::string& path) override { return _wunlink(windowsPath(path).c_str()); }
     // Write-through: the call does not return before the new name is on the disk.
     int replace(const std::string& from, const std::string& to) override
     {
-        if (MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
+        if (MoveFileExW(windowsPath(from).c_str(), windowsPath(to).c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return 0;
         return failWith(GetLastError());
@@ -221,7 +206,7 @@ private:
     // binary so that no 0x0A grows a 0x0D, never truncated, created only where access says.
     static int openShared(const std::string& path, int access, int permission = 0)
     {
-        const std::wstring wide = widePath(path);
+        const std::wstring wide = windowsPath(path);
         if (wide.empty()) {
             errno = path.empty() ? ENOENT : EILSEQ;
             return -1;
@@ -334,6 +319,28 @@ int syncDescriptor(int fd)
 #endif
 }
 
+// The size alone: statx asked for nothing else reads no time of the file, so the next write
+// need not log them. fstat where there is no statx (another system, an older kernel).
+int sizeOfDescriptor(int fd, std::int64_t& size)
+{
+    struct stat st {
+    };
+#ifdef STATX_SIZE
+    struct statx sized {
+    };
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE, &sized) == 0) {
+        size = static_cast<std::int64_t>(sized.stx_size);
+        return 0;
+    }
+    if (errno != ENOSYS)
+        return -1;
+#endif
+    if (::fstat(fd, &st) != 0)
+        return -1;
+    size = st.st_size;
+    return 0;
+}
+
 class SystemRomIo final : public RomIo
 {
 public:
@@ -366,6 +373,7 @@ public:
         fillStatus(st, out);
         return 0;
     }
+    int sizeOf(int fd, std::int64_t& size) override { return sizeOfDescriptor(fd, size); }
     int statusOfPath(const std::string& path, RomFileStatus& out) override
     {
         struct stat st {

@@ -1,11 +1,14 @@
 #include "ui/apply_undo.h"
 
 #include "patch/change_reversal.h"
+#include "text/display_text.h"
 #include "ui/error_message.h"
 #include "ui/wait_cursor.h"
 
 #include <QKeySequence>
 #include <QShortcut>
+#include <QStringList>
+#include <QToolTip>
 #include <QUndoCommand>
 #include <QWidget>
 
@@ -14,12 +17,43 @@ namespace VornicEditor
 namespace
 {
 
+// How long the message of a step stays over the Apply button.
+constexpr int kMessageMilliseconds = 5000;
+// The offsets of a step are listed up to this many; the rest are counted.
+constexpr std::size_t kOffsetsShown = 12;
+
+QString hexBytes(const std::array<std::uint8_t, 4>& bytes, std::int32_t count)
+{
+    QStringList shown;
+    for (std::int32_t i = 0; i < count && i < std::int32_t(bytes.size()); ++i)
+        shown << QStringLiteral("%1").arg(bytes[std::size_t(i)], 2, 16, QLatin1Char('0')).toUpper();
+    return shown.join(' ');
+}
+
 class AppliedChange final : public QUndoCommand
 {
 public:
-    AppliedChange(ApplyStepWriter& writer, std::vector<RomChange> changes)
-        : writer_(writer), changes_(std::move(changes))
+    AppliedChange(ApplyStepWriter& writer, const QString& what, std::vector<RomChange> changes)
+        : writer_(writer), what_(what), changes_(std::move(changes))
     {
+    }
+
+    // "Took back Lives (Start With): 0x3882B8 back to 00", or after a redo "Put back ...: 0x3882B8
+    // to 09".
+    QString message(bool undone) const
+    {
+        QStringList offsets;
+        for (std::size_t i = 0; i < changes_.size() && i < kOffsetsShown; ++i) {
+            const RomChange& change = changes_[i];
+            const QString offset = QString::fromStdString(hexOffset(change.offset));
+            offsets << (undone ? QObject::tr("%1 back to %2") : QObject::tr("%1 to %2"))
+                           .arg(offset,
+                                hexBytes(undone ? change.before : change.after, change.byteCount));
+        }
+        if (changes_.size() > kOffsetsShown)
+            offsets << QObject::tr("and %1 more").arg(changes_.size() - kOffsetsShown);
+        return (undone ? QObject::tr("Took back %1: %2") : QObject::tr("Put back %1: %2"))
+            .arg(what_, offsets.join(QStringLiteral(", ")));
     }
 
     void undo() override
@@ -35,6 +69,7 @@ public:
 
 private:
     ApplyStepWriter& writer_;
+    QString what_;
     std::vector<RomChange> changes_;
 };
 
@@ -59,8 +94,10 @@ void ApplyStepWriter::write(const std::vector<RomWrite>& writes,
     notices = report.noticeText();
 }
 
-ApplyHistory::ApplyHistory(const RomWriteOptions& romOptions, QWidget* window)
-    : QObject(window), window_(window), writer_{romOptions, false, {}, {}}
+ApplyHistory::ApplyHistory(const RomWriteOptions& romOptions, QWidget* window,
+                           QWidget* messageAnchor)
+    : QObject(window), window_(window),
+      messageAnchor_(messageAnchor), writer_{romOptions, false, {}, {}}
 {
     // Also from a confirmation window, which is where the focus goes after some Applies.
     auto* undoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), window);
@@ -73,24 +110,44 @@ ApplyHistory::ApplyHistory(const RomWriteOptions& romOptions, QWidget* window)
     connect(redoKey, &QShortcut::activated, this, &ApplyHistory::redo);
 }
 
-void ApplyHistory::recordApply(std::vector<RomChange> changes)
+void ApplyHistory::recordApply(const QString& what, std::vector<RomChange> changes)
 {
     if (changes.empty())
         return;
     // The Apply has written its bytes already: the push's redo only takes note.
     writer_.skipNextStep = true;
-    stack_.push(new AppliedChange(writer_, std::move(changes)));
+    stack_.push(new AppliedChange(writer_, what, std::move(changes)));
+}
+
+void ApplyHistory::startAfresh(const RomWriteOptions& romOptions)
+{
+    stack_.clear();
+    writer_ = ApplyStepWriter{romOptions, false, {}, {}};
+    lastMessage_.clear();
+}
+
+void ApplyHistory::tell(const QString& message)
+{
+    lastMessage_ = message;
+    if (!messageAnchor_)
+        return;
+    // Above the button, where the pointer that pressed a key elsewhere is unlikely to hide it.
+    const QPoint at = messageAnchor_->mapToGlobal(QPoint(0, -messageAnchor_->height()));
+    QToolTip::showText(at, message, messageAnchor_, {}, kMessageMilliseconds);
 }
 
 void ApplyHistory::undo()
 {
-    if (!stack_.canUndo())
+    if (!stack_.canUndo()) {
+        tell(tr("Nothing to undo"));
         return;
+    }
     {
         const WaitCursor waiting;
         stack_.undo();
     }
     if (writer_.failure.empty()) {
+        tell(static_cast<const AppliedChange*>(stack_.command(stack_.index()))->message(true));
         showNoticesOfStep();
         return;
     }
@@ -102,13 +159,16 @@ void ApplyHistory::undo()
 
 void ApplyHistory::redo()
 {
-    if (!stack_.canRedo())
+    if (!stack_.canRedo()) {
+        tell(tr("Nothing to redo"));
         return;
+    }
     {
         const WaitCursor waiting;
         stack_.redo();
     }
     if (writer_.failure.empty()) {
+        tell(static_cast<const AppliedChange*>(stack_.command(stack_.index() - 1))->message(false));
         showNoticesOfStep();
         return;
     }

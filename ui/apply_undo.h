@@ -3,7 +3,8 @@
 // all-or-nothing change of the ROM writer that first checks the bytes are still those the
 // step expects, so that a change another program made meanwhile is never overwritten: such a
 // step is refused with an error message, and the stack stays where it was. The panel is not
-// touched, and no confirmation window opens.
+// touched, and no confirmation window opens. A step that landed, and a key with no step left to
+// take, is told in a tooltip-style message over the Apply button for a few seconds.
 #pragma once
 
 #include "rom/rom_writer.h"
@@ -37,22 +38,31 @@ class ApplyHistory final : public QObject
     Q_OBJECT
 
 public:
-    // The shortcuts act in every window of the editor; errors show over window.
-    ApplyHistory(const RomWriteOptions& romOptions, QWidget* window);
+    // The shortcuts act in every window of the editor; errors show over window, what a step
+    // did over messageAnchor.
+    ApplyHistory(const RomWriteOptions& romOptions, QWidget* window, QWidget* messageAnchor);
 
-    // An Apply that landed, with its bytes before and after. One that wrote nothing is not
-    // a step.
-    void recordApply(std::vector<RomChange> changes);
+    // An Apply of the entry named what that landed, with its bytes before and after. One that
+    // wrote nothing is not a step.
+    void recordApply(const QString& what, std::vector<RomChange> changes);
 
     void undo();
     void redo();
 
+    // Another ROM: the steps of the one before are forgotten.
+    void startAfresh(const RomWriteOptions& romOptions);
+
     const QUndoStack& stack() const { return stack_; }
+    // What the last undo or redo said it did, or that there was nothing to do.
+    const QString& lastMessage() const { return lastMessage_; }
 
 private:
     void showNoticesOfStep();
+    void tell(const QString& message);
 
     QWidget* window_;
+    QWidget* messageAnchor_;
+    QString lastMessage_;
     ApplyStepWriter writer_;
     QUndoStack stack_;
 };

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #ifdef VORNIC_X11
@@ -110,15 +111,40 @@ std::string missingDisplay(const DisplayChoice& choice)
 #endif
 }
 
+namespace
+{
+
+// Whether this program is the one a build left in its build folder (which holds CMake's cache
+// one level up), where `make run` is at hand; an installed one is not.
+bool startedFromBuildFolder()
+{
+#ifdef VORNIC_X11
+    std::error_code failed;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (failed)
+        return false;
+    return std::filesystem::exists(program.parent_path().parent_path() / "CMakeCache.txt", failed);
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
 bool ensureDisplay(const DisplayChoice& choice)
 {
     const std::string missing = missingDisplay(choice);
     if (missing.empty())
         return true;
     const QString line =
-        QCoreApplication::translate("VornicEditor", "vornic-editor: %1; `make run` in the "
-                                                    "source folder starts the editor on a "
-                                                    "virtual display of its own.")
+        (startedFromBuildFolder()
+             ? QCoreApplication::translate("VornicEditor", "vornic-editor: %1; `make run` in the "
+                                                           "source folder starts the editor on a "
+                                                           "virtual display of its own.")
+             : QCoreApplication::translate("VornicEditor",
+                                           "vornic-editor: %1; start it from a desktop session, "
+                                           "or name the display to open with -display or "
+                                           "DISPLAY."))
             .arg(QString::fromStdString(missing));
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     return false;

@@ -22,8 +22,9 @@ struct DisplayChoice {
 // the connections, so it may run before the QApplication exists.
 std::string missingDisplay(const DisplayChoice& choice = {});
 
-// Prints missingDisplay() to standard error with the program's name and how to get a virtual
-// display, and returns false, when there is no display; returns true when there is one.
+// Prints missingDisplay() to standard error with the program's name and what to do (from a
+// build folder, how to get a virtual display), and returns false, when there is no display;
+// returns true when there is one.
 bool ensureDisplay(const DisplayChoice& choice = {});
 
 } // namespace VornicEditor

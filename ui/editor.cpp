@@ -1,6 +1,5 @@
 #include "ui/editor.h"
 
-#include "ui/journal_notice.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -14,8 +13,7 @@ int runEditor(Shell& shell, const Workspace& workspace)
     MyForm window(shell, workspace);
     window.show();
     // Once the window is up, so that the notice stands over it.
-    QTimer::singleShot(0, &window,
-                       [&window, &workspace] { noticeWaitingJournal(&window, workspace.romPath); });
+    QTimer::singleShot(0, &window, [&window] { window.tellAboutRom(); });
     QApplication::exec();
     // Confirmation windows have no owner and do not keep the program alive: they go now.
     QApplication::closeAllWindows();

@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     // Qt takes the first thread that touches it for its main thread: nothing may come first.
     QApplication app(qtArgc, qtArgv.data());
     VornicEditor::Workspace workspace = commandLine.romPath.empty()
-                                            ? VornicEditor::Workspace{}
+                                            ? VornicEditor::Workspace::atStart()
                                             : VornicEditor::Workspace::forRom(commandLine.romPath);
     workspace.dataFolder = VornicEditor::installedDataFolder();
     return VornicEditor::runEditor(VornicEditor::desktopShell(), workspace);

@@ -7,21 +7,29 @@
 #include "ui/enter_clicks.h"
 #include "ui/error_message.h"
 #include "ui/form_font.h"
+#include "ui/journal_notice.h"
+#include "ui/recent_roms.h"
+#include "ui/rom_notice.h"
 #include "ui/rom_tooltips.h"
+#include "ui/rom_trouble.h"
 #include "ui/value_box.h"
 #include "ui/wait_cursor.h"
 #include "ui/window_frame.h"
 #include "ui/window_icon.h"
 #include "ui/zoom_picture.h"
 
+#include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QShowEvent>
 
 #include <array>
@@ -32,6 +40,7 @@ namespace
 {
 
 const QString kErrorPicture = QStringLiteral(":/MyForm/errorImage");
+const QString kFirstPreviewPicture = QStringLiteral(":/MyForm/pictureBox2.Image");
 
 constexpr std::string_view kRomMapDocument = "Images\\Rom Map.html";
 constexpr std::string_view kRamMapDocument = "Debug\\Images\\Ram Map.html";
@@ -128,10 +137,12 @@ void MyForm::InitializeComponent()
     connect(button13, &QPushButton::clicked, this, &MyForm::button13_Click);
     connect(button10, &QPushButton::clicked, this, &MyForm::button10_Click);
     connect(button11, &QPushButton::clicked, this, &MyForm::button11_Click);
-    new RomTooltips(panel_, listBox1, listBox2, button13);
+    new RomTooltips(panel_, listBox1, listBox2, button13, numericUpDown1);
     // Also while a confirmation window, which opens active, is the active window.
     setAttribute(Qt::WA_AlwaysShowToolTips);
-    applyHistory_ = new ApplyHistory(panel_.romOptions(), this);
+    applyHistory_ = new ApplyHistory(panel_.romOptions(), this, button13);
+    auto* openKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(openKey, &QShortcut::activated, this, &MyForm::openRomDialog);
 
     showPanelState();
     firstTabStop->setFocus(); // "ASM"
@@ -210,7 +221,8 @@ void MyForm::button13_Click()
         const WaitCursor waiting;
         return panel_.apply();
     }();
-    applyHistory_->recordApply(result.changes);
+    if (const PatchEntry* entry = panel_.applyTarget())
+        applyHistory_->recordApply(QString::fromUtf8(entry->itemText), result.changes);
     switch (result.outcome) {
     case ApplyOutcome::NothingToApply:
         break;
@@ -226,6 +238,88 @@ void MyForm::button13_Click()
         showError(this, QString::fromStdString(result.message));
         break;
     }
+}
+
+void MyForm::tellAboutRom()
+{
+    const std::string& rom = panel_.romOptions().path;
+    if (const std::string trouble = romTrouble(rom); !trouble.empty()) {
+        RomTroubleChoices choices;
+        choices.openDialog = [this] { openRomDialog(); };
+        const QString current = QString::fromStdString(rom);
+        for (const QString& last : recentRoms()) {
+            if (last != current && romTrouble(last.toStdString()).empty()) {
+                choices.lastRom = last;
+                break;
+            }
+        }
+        choices.openLastRom = [this](const QString& path) { openRom(path); };
+        noticeRomTrouble(this, QString::fromStdString(printableName(rom)),
+                         QString::fromStdString(trouble), choices);
+        return;
+    }
+    noticeWaitingJournal(this, rom);
+}
+
+void MyForm::openRom(const QString& path)
+{
+    Workspace workspace = Workspace::forRom(path.toStdString());
+    assetFolder_ = workspace.folder;
+    panel_ = PatchPanel(RomWriteOptions{.path = workspace.romPath});
+    applyHistory_->startAfresh(panel_.romOptions());
+    startPanelAfresh();
+    rememberRom(QString::fromStdString(workspace.romPath));
+    tellAboutRom();
+}
+
+void MyForm::openRomDialog()
+{
+    if (findChild<QFileDialog*>(QStringLiteral("openRomDialog")))
+        return; // one is open already
+    const QString folder =
+        QFileInfo(QString::fromStdString(panel_.romOptions().path)).absolutePath();
+    auto* dialog = new QFileDialog(this, tr("Open ROM image"), folder);
+    dialog->setObjectName(QStringLiteral("openRomDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters({tr("ROM images (*.bin *.rom *.sfc *.smc *.md *.gen *.smd *.gba *.nes)"),
+                            tr("All files (*)")});
+    connect(dialog, &QFileDialog::fileSelected, this, &MyForm::openRom);
+    dialog->open();
+}
+
+void MyForm::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("windowMenu"));
+    QAction* open = menu.addAction(tr("Open ROM image…"), this, &MyForm::openRomDialog);
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    const QStringList recent = recentRoms();
+    if (!recent.isEmpty()) {
+        QMenu* last = menu.addMenu(tr("Recent ROM images"));
+        last->setObjectName(QStringLiteral("recentRomsMenu"));
+        for (const QString& rom : recent)
+            last->addAction(rom, this, [this, rom] { openRom(rom); });
+    }
+    menu.addSeparator();
+    QAction* undo = menu.addAction(tr("Undo the last Apply"), applyHistory_, &ApplyHistory::undo);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = menu.addAction(tr("Redo the Apply"), applyHistory_, &ApplyHistory::redo);
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    menu.exec(event->globalPos());
+}
+
+void MyForm::startPanelAfresh()
+{
+    for (QListWidget* list : {listBox1, listBox2}) {
+        const QSignalBlocker quiet(list);
+        list->clearSelection();
+        list->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+        list->scrollToTop();
+    }
+    showPanelState();
+    shownPicturePath_.clear();
+    pictureBox2->load(kFirstPreviewPicture, "gif");
 }
 
 void MyForm::button10_Click()

@@ -1,6 +1,11 @@
 // The editor's main window. It holds no logic of its own: each control event calls one
 // operation of the PatchPanel, and the window then shows the panel's state in its controls.
 // Apply's outcome decides between nothing, an error message and a confirmation window.
+//
+// Beyond its controls the window has a context menu on its background (right click or the
+// Menu key) and Ctrl+O: another ROM image opened from a file dialog, or one of those opened
+// last, takes the place of the one it started on, with the list, the tooltips and undo
+// started afresh.
 #pragma once
 
 #include "patch/patch_panel.h"
@@ -36,7 +41,17 @@ public:
                     QWidget* parent = nullptr);
     ~MyForm() override;
 
+    // Tells what stands in the way of working on the ROM, as the window starts and whenever
+    // another ROM is opened: a file that cannot be worked on, or a journal waiting beside it.
+    void tellAboutRom();
+
+    // Works on the ROM image at path from now on, as if the editor had been started on it.
+    void openRom(const QString& path);
+    // "Open ROM image…": a file dialog, object name "openRomDialog", that does not block.
+    void openRomDialog();
+
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -66,6 +81,8 @@ private:
     // maximised, full screen or minimised.
     void restoreSizeUnlessMaximised();
     void checkSizeSoon();
+    // The list, the value box, the caption and the preview picture as the window starts.
+    void startPanelAfresh();
 
     Shell& shell_;
     QDir assetFolder_;

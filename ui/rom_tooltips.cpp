@@ -4,6 +4,7 @@
 #include "patch/entry_state.h"
 #include "text/display_text.h"
 #include "ui/journal_notice.h"
+#include "ui/value_box.h"
 
 #include <QHelpEvent>
 #include <QListWidget>
@@ -13,9 +14,10 @@
 namespace VornicEditor
 {
 RomTooltips::RomTooltips(const PatchPanel& panel, QListWidget* charactersList,
-                         QListWidget* physicsList, QPushButton* applyButton)
+                         QListWidget* physicsList, QPushButton* applyButton,
+                         const ValueBox* valueBox)
     : QObject(applyButton), panel_(panel), charactersList_(charactersList),
-      physicsList_(physicsList), applyButton_(applyButton)
+      physicsList_(physicsList), applyButton_(applyButton), valueBox_(valueBox)
 {
     charactersList_->viewport()->installEventFilter(this);
     physicsList_->viewport()->installEventFilter(this);
@@ -78,7 +80,11 @@ QString RomTooltips::applyTooltip() const
 
 QStringList RomTooltips::applyWrites() const
 {
-    const ApplyPreview preview = previewApply(panel_);
+    // A number still being typed counts as Apply will count it, brought within the bounds.
+    PatchPanel settled = panel_;
+    if (valueBox_)
+        settled.setValue(valueBox_->settledValue());
+    const ApplyPreview preview = previewApply(settled);
     const QString rom = QString::fromStdString(panel_.romOptions().path);
     QStringList lines;
     if (!preview.entry) {

@@ -18,14 +18,17 @@ class QPushButton;
 namespace VornicEditor
 {
 
+class ValueBox;
+
 class RomTooltips final : public QObject
 {
     Q_OBJECT
 
 public:
-    // Watches the rows of both lists and the Apply button; parented to the Apply button.
+    // Watches the rows of both lists and the Apply button; parented to the Apply button. What
+    // Apply would write is read with the value box's text as Apply will take it.
     RomTooltips(const PatchPanel& panel, QListWidget* charactersList, QListWidget* physicsList,
-                QPushButton* applyButton);
+                QPushButton* applyButton, const ValueBox* valueBox = nullptr);
 
     QString rowTooltip(PatchList list, int row) const;
     QString applyTooltip() const;
@@ -47,6 +50,7 @@ private:
     QListWidget* charactersList_;
     QListWidget* physicsList_;
     QPushButton* applyButton_;
+    const ValueBox* valueBox_;
 };
 
 } // namespace VornicEditor

@@ -63,6 +63,15 @@ QValidator::State ValueBox::validate(QString& input, int&) const
                : QValidator::Intermediate;
 }
 
+int ValueBox::settledValue() const
+{
+    QString text = cleanText();
+    int position = 0;
+    if (validate(text, position) != QValidator::Acceptable)
+        fixup(text);
+    return std::clamp(text.trimmed().toInt(), minimum(), maximum());
+}
+
 void ValueBox::fixup(QString& input) const
 {
     const Typed typed = readTyped(input, locale());

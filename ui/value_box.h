@@ -17,6 +17,10 @@ class ValueBox final : public QSpinBox
 public:
     explicit ValueBox(QWidget* parent = nullptr);
 
+    // The value the text shown now comes to once the box takes it (as it does on losing the
+    // focus, or before an Apply), without taking it: 300 typed under a maximum of 255 is 255.
+    int settledValue() const;
+
 protected:
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;

@@ -14,13 +14,17 @@ namespace VornicEditor
 {
 
 struct Workspace {
-    std::string romPath = kRomFileName; // as the user gave it, so that messages name it so
+    std::string romPath = kRomFileName; // messages name it so: a full path but in tests
     QDir folder;                        // the default: the working directory, at each use
     // Where pictures and documents missing from folder are taken from instead; none when empty.
     QString dataFolder;
 
-    // The ROM named on the command line, in UTF-8; its folder is taken once, now.
+    // The ROM named on the command line or opened from the window, in UTF-8, made a full
+    // path against the working directory; its folder is taken once, now.
     static Workspace forRom(const std::string& romPath);
+    // file.bin in the working directory as the editor starts, named by its full path; the
+    // folder stays the working directory at each use.
+    static Workspace atStart();
 };
 
 } // namespace VornicEditor

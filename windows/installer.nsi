@@ -31,8 +31,10 @@ Section "Vornic Editor"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-    ; Started from the menu, the editor works on the ROM images of the user's Documents.
-    SetOutPath "$DOCUMENTS"
+    ; Started from the menu, the editor works in the Documents folder of whoever starts it. The
+    ; shortcut is every user's, so its folder is the one Windows expands at each start: $DOCUMENTS
+    ; here would be the public Documents, and SetOutPath would make the folder now.
+    StrCpy $OUTDIR "%USERPROFILE%\Documents"
     CreateShortcut "$SMPROGRAMS\Vornic Editor.lnk" "$INSTDIR\vornic-editor.exe"
 SectionEnd
 

@@ -165,7 +165,7 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
               std::pair{"--undo-ips", request.undoIpsPath.value_or("")}}) {
             std::error_code ignored;
             if (!written.empty() && written != kStandardInputName && path != kStandardInputName &&
-                std::filesystem::equivalent(pathFromUtf8(written), pathFromUtf8(path), ignored))
+                std::filesystem::equivalent(diskPath(written), diskPath(path), ignored))
                 return {kExitUsageError, std::string(option) + " " + printableName(written) +
                                              " is the patch " + printableName(path) +
                                              " itself; name another file." + nothing};

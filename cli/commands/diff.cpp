@@ -33,7 +33,7 @@ std::optional<PatchFormat> formatOfName(const std::string& path)
 bool sameFile(const std::string& a, const std::string& b)
 {
     std::error_code error;
-    return std::filesystem::equivalent(pathFromUtf8(a), pathFromUtf8(b), error) && !error;
+    return std::filesystem::equivalent(diskPath(a), diskPath(b), error) && !error;
 }
 
 } // namespace

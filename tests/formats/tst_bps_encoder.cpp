@@ -1,7 +1,10 @@
-// The BPS encoder's bytes against patches worked out by hand.
+// The BPS encoder's bytes against patches worked out by hand, the sizes it reaches on pairs
+// of images that need each kind of copy, and its patches decoded back to their targets.
+#include "formats/bps_decoder.h"
 #include "formats/bps_encoder.h"
 #include "tests/support/bps_bytes.h"
 #include "tests/support/byte_vectors.h"
+#include "tests/support/patch_pairs.h"
 
 #include <QtTest>
 
@@ -22,6 +25,11 @@ private slots:
     void encodesAsWorkedOutByHand();
     void writesOverTheSourceEncodeAsTheTarget_data();
     void writesOverTheSourceEncodeAsTheTarget();
+    void copiesKeepPatchesSmall_data();
+    void copiesKeepPatchesSmall();
+    void copiesOfEveryKindDecodeBack_data();
+    void copiesOfEveryKindDecodeBack();
+    void carriesMetadata();
 };
 
 void TestBpsEncoder::encodesAsWorkedOutByHand_data()
@@ -108,8 +116,95 @@ void TestBpsEncoder::writesOverTheSourceEncodeAsTheTarget()
     const auto overwrite = VornicEditor::encodeBpsOverwrite(
         toBytes(source), VornicEditor::mergePatchWrites(std::span(&patch, 1)));
 
-    QCOMPARE(toQt(overwrite).toHex(' '),
-             toQt(VornicEditor::encodeBps(toBytes(source), toBytes(target))).toHex(' '));
+    const VornicEditor::BpsDecoding decoded = VornicEditor::decodeBps(overwrite, toBytes(source));
+    QVERIFY(decoded.ok());
+    QCOMPARE(toQt(decoded.target).toHex(' '), target.toHex(' '));
+}
+
+// Each pair on 2 MiB of random bytes, with the largest patch that still shows the copy it needs:
+// without SourceCopy the inserted and moved data would be carried whole, without TargetCopy the
+// fill, the zeros and the data written twice, and short stretches read in place inside a run of
+// carried bytes must not cost more than carrying them.
+void TestBpsEncoder::copiesKeepPatchesSmall_data()
+{
+    QTest::addColumn<int>("pair");
+    QTest::addColumn<int>("largest");
+
+    const std::vector<VornicTest::PatchPair> pairs = VornicTest::patchPairs(2 << 20);
+    // The header and the checksums are 25 bytes; 16 for each stretch that is not in place.
+    const int largest[] = {
+        65536 + 25 + 2 * 16, 25 + 2 * 16, 1000 * 150 + 1000 * 6, 25 + 2 * 16, 32768 + 25 + 2 * 16,
+        25 + 1 + 16,         25 + 16,     25 + 10 * 16};
+    QCOMPARE(std::size(largest), pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        QTest::newRow(pairs[i].name.c_str()) << int(i) << largest[i];
+}
+
+void TestBpsEncoder::copiesKeepPatchesSmall()
+{
+    QFETCH(int, pair);
+    QFETCH(int, largest);
+    const VornicTest::PatchPair images = VornicTest::patchPairs(2 << 20)[std::size_t(pair)];
+
+    const std::vector<std::uint8_t> patch =
+        VornicEditor::encodeBps(images.original, images.modified);
+
+    QVERIFY2(patch.size() <= std::size_t(largest), QByteArray::number(qulonglong(patch.size())));
+    const VornicEditor::BpsDecoding decoded = VornicEditor::decodeBps(patch, images.original);
+    QVERIFY(decoded.ok());
+    QVERIFY(decoded.target == images.modified);
+}
+
+// Small pairs where each copy reads across the other's bytes, overlaps what it builds, or runs
+// into the end of the source or the target.
+void TestBpsEncoder::copiesOfEveryKindDecodeBack_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("largest"); // the patch's size at most
+
+    const QByteArray rom = varied(4096);
+    QTest::newRow("empty source: all carried") << QByteArray() << rom << 4096 + 25;
+    QTest::newRow("empty target") << rom << QByteArray() << 25;
+    QTest::newRow("the source twice") << rom << rom + rom << 40;
+    QTest::newRow("halves swapped") << rom << rom.mid(2048) + rom.left(2048) << 40;
+    QTest::newRow("reversed blocks")
+        << rom << rom.mid(3072) + rom.mid(2048, 1024) + rom.mid(1024, 1024) + rom.left(1024) << 50;
+    QTest::newRow("a run, then the source's end moved to the front")
+        << rom << QByteArray(700, 'z') + rom.right(100) + rom.left(3000) << 40;
+    QTest::newRow("a 16-bit pattern repeated")
+        << rom << rom.left(100) + QByteArray("ab").repeated(900) << 40;
+    QTest::newRow("the tail of the source, then of the target")
+        << rom << rom.left(10) + rom.right(500) + rom.mid(10, 500) + rom.right(500) << 50;
+}
+
+void TestBpsEncoder::copiesOfEveryKindDecodeBack()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, target);
+    QFETCH(int, largest);
+
+    const auto patch = VornicEditor::encodeBps(toBytes(source), toBytes(target));
+
+    const VornicEditor::BpsDecoding decoded = VornicEditor::decodeBps(patch, toBytes(source));
+    QVERIFY(decoded.ok());
+    QCOMPARE(toQt(decoded.target).toHex(), target.toHex());
+    QVERIFY2(patch.size() <= std::size_t(largest), QByteArray::number(qulonglong(patch.size())));
+}
+
+void TestBpsEncoder::carriesMetadata()
+{
+    const QByteArray rom = varied(100);
+    const QByteArray text = "Made with care \xE2\x9C\x93";
+    const auto patch = VornicEditor::encodeBps(toBytes(rom), toBytes(rom), toBytes(text));
+
+    const VornicEditor::BpsHeaderRead read = VornicEditor::readBpsHeader(patch);
+    QVERIFY(read.ok());
+    QCOMPARE(read.header.metadataSize, quint64(text.size()));
+    QCOMPARE(
+        toQt(patch).mid(qsizetype(read.header.actionsAt - read.header.metadataSize), text.size()),
+        text);
+    QVERIFY(VornicEditor::decodeBps(patch, toBytes(rom)).ok());
 }
 
 QTEST_GUILESS_MAIN(TestBpsEncoder)

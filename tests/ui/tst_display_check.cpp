@@ -68,6 +68,7 @@ private slots:
     void cleanup();
     void platformAndDisplay_data();
     void platformAndDisplay();
+    void editorWithoutDisplaySaysSoAndEnds_data();
     void editorWithoutDisplaySaysSoAndEnds();
     void editorTakesQtsPlatformOption();
 
@@ -208,8 +209,30 @@ void TestDisplayCheck::platformAndDisplay()
              missing);
 }
 
+void TestDisplayCheck::editorWithoutDisplaySaysSoAndEnds_data()
+{
+    QTest::addColumn<bool>("installed"); // a copy outside any build folder, as a package has it
+    QTest::addColumn<QString>("advice");
+    QTest::newRow("from the build folder")
+        << false
+        << "`make run` in the source folder starts the editor on a virtual display of its "
+           "own.";
+    QTest::newRow("installed") << true
+                               << "start it from a desktop session, or name the display to open "
+                                  "with -display or DISPLAY.";
+}
+
 void TestDisplayCheck::editorWithoutDisplaySaysSoAndEnds()
 {
+    QFETCH(bool, installed);
+    QFETCH(QString, advice);
+    QString program = QStringLiteral(VORNIC_EDITOR_PATH);
+    if (installed) {
+        QVERIFY(QDir(runtime_.path()).mkpath("usr/bin"));
+        const QString copy = runtime_.filePath("usr/bin/vornic-editor");
+        QVERIFY(QFile::copy(program, copy));
+        program = copy;
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("QT_QPA_PLATFORM");
     environment.remove("WAYLAND_DISPLAY");
@@ -218,15 +241,15 @@ void TestDisplayCheck::editorWithoutDisplaySaysSoAndEnds()
     QProcess editor;
     editor.setProcessEnvironment(environment);
     editor.setWorkingDirectory(runtime_.path());
-    editor.start(QStringLiteral(VORNIC_EDITOR_PATH), {});
+    editor.start(program, {});
     QVERIFY2(editor.waitForFinished(30000), "the editor did not end");
     QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
     QCOMPARE(editor.exitCode(), 1);
     QCOMPARE(editor.readAllStandardOutput(), QByteArray());
     const QString said = QString::fromLocal8Bit(editor.readAllStandardError());
     QCOMPARE(said, "vornic-editor: no display could be opened (the X display :999 does not "
-                   "answer, and no Wayland compositor answers); `make run` in the source folder "
-                   "starts the editor on a virtual display of its own.\n");
+                   "answer, and no Wayland compositor answers); " +
+                       advice + '\n');
 }
 
 // Qt's own options reach Qt, and the check before it reads them: with -platform offscreen the

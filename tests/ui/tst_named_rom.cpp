@@ -1,6 +1,6 @@
 // The editor opened on a ROM by name (vornic-editor ROM), driven as a user would: every read
 // and write goes to that file, the pictures and map documents come from its folder, messages
-// and tooltips name it as given, and file.bin in the working directory is never touched.
+// and tooltips name it by its full path, and file.bin in the working directory is never touched.
 #include "tests/support/recording_shell.h"
 #include "tests/support/rom_fixture.h"
 #include "tests/support/window_driver.h"
@@ -40,6 +40,12 @@ QByteArray namedRom()
     QByteArray rom(kImageSize, kFill);
     rom[kAnimalJumpHeight] = char(200);
     return rom;
+}
+
+// A ROM as messages name it.
+QString fullPath(const QString& rom)
+{
+    return QDir::toNativeSeparators(QFileInfo(rom).absoluteFilePath());
 }
 
 QString applyTooltip(QWidget& window)
@@ -115,7 +121,7 @@ void TestNamedRom::readsAndWritesGoToTheNamedRom()
              "Animal Jump Height\n0x3FBA14  C8  200: Apply writes 200 as one byte");
     clickRow(physics, 2);
     typeValue(*window_, "7");
-    QVERIFY2(applyTooltip(*window_).startsWith("Apply would write to " + kRom +
+    QVERIFY2(applyTooltip(*window_).startsWith("Apply would write to " + fullPath(kRom) +
                                                ":\n0x3FBA14: 200 → 7\n"),
              qPrintable(applyTooltip(*window_)));
 
@@ -246,12 +252,13 @@ void TestNamedRom::romThatCannotBeUsedIsToldWhenUsed()
     click(*window_, "button6");
     clickRow(control<QListWidget>(*window_, "listBox2"), 2);
     const QString tooltip = applyTooltip(*window_);
-    QVERIFY2(tooltip.contains("Cannot read " + rom + ":\n" + readReason), qPrintable(tooltip));
+    QVERIFY2(tooltip.contains("Cannot read " + fullPath(rom) + ":\n" + readReason),
+             qPrintable(tooltip));
     click(*window_, "button13");
 
     QMessageBox* box = errorMessage(*window_);
     QVERIFY(box);
-    QVERIFY2(box->text().startsWith("Cannot write " + rom + ":\n" + writeReason),
+    QVERIFY2(box->text().startsWith("Cannot write " + fullPath(rom) + ":\n" + writeReason),
              qPrintable(box->text()));
     QCOMPARE(*readFile("file.bin"), QByteArray(kImageSize, kFill));
     QCOMPARE(*readFile(kRom), namedRom());

@@ -8,6 +8,7 @@
 #include "tests/support/window_driver.h"
 #include "ui/journal_notice.h"
 #include "ui/main_window.h"
+#include "ui/value_box.h"
 
 #include <QtTest>
 
@@ -146,6 +147,10 @@ private slots:
     void tooltipsShowTheRomAsTheWaitingJournalLeavesIt();
     void startupNoticeTellsTheWaitingJournal_data();
     void startupNoticeTellsTheWaitingJournal();
+    void refusedJournalNoticeOffersTheWayOut_data();
+    void refusedJournalNoticeOffersTheWayOut();
+    void noticeWhileAnotherProgramChangesTheRom_data();
+    void noticeWhileAnotherProgramChangesTheRom();
     void noticeOffersToPutTheOldBytesBack_data();
     void noticeOffersToPutTheOldBytesBack();
     void anotherUsersJournalInASharedFolderNamesWhoCanRemoveIt_data();
@@ -209,6 +214,11 @@ void TestRomTooltipsAndUndo::perform(const QString& script)
             click(*window_, "button6");
         } else if (verb == "v") {
             typeValue(*window_, words[1]);
+        } else if (verb == "t") { // typed, and the box not left yet
+            auto* box = control<ValueBox>(*window_, "numericUpDown1");
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, words[1]);
         } else if (verb == "apply") {
             click(*window_, "button13");
         } else if (verb == "z") {
@@ -362,6 +372,100 @@ void TestRomTooltipsAndUndo::startupNoticeTellsTheWaitingJournal()
     // Telling changes nothing.
     QCOMPARE(*readFile("file.bin"), rom);
     QVERIFY(QFileInfo("file.bin-journal").exists() || QFileInfo("file.bin-journal").isSymLink());
+}
+
+void TestRomTooltipsAndUndo::refusedJournalNoticeOffersTheWayOut_data()
+{
+    QTest::addColumn<QString>("journal"); // as plantJournal() makes it
+    QTest::addColumn<QString>("button");  // the way out the notice offers
+    QTest::addColumn<QString>("told");    // the notice after it
+
+    const QString deleted = "file.bin-journal is deleted: nothing was put back into file.bin, "
+                            "and changes to it can be made again.";
+    QTest::newRow("a symbolic link") << "symbolic link"
+                                     << "moveJournalAside"
+                                     << "file.bin-journal was moved aside to "
+                                        "file.bin-journal.aside: changes to file.bin can be "
+                                        "made again.";
+    QTest::newRow("a file of the user's that is no journal") << "not a journal"
+                                                             << "deleteJournal" << deleted;
+    QTest::newRow("ours, but the ROM changed since") << "changed since"
+                                                     << "deleteJournal" << deleted;
+    QTest::newRow("the earlier format") << "earlier format"
+                                        << "deleteJournal" << deleted;
+}
+
+// The notice of a journal that stops every change takes the way out itself, on the user's
+// click: nothing is put back into the ROM, and the next Apply goes through.
+void TestRomTooltipsAndUndo::refusedJournalNoticeOffersTheWayOut()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, button);
+    QFETCH(QString, told);
+    plantJournal(journal);
+    if (journal == "symbolic link")
+        writeFile("file.bin-journal.aside", "a file of the user's under the first name\n");
+    const QByteArray rom = *readFile("file.bin");
+
+    noticeWaitingJournal(window_.get(), "file.bin");
+    auto* box = window_->findChild<QMessageBox*>("journalRefusedMessage");
+    QVERIFY(box);
+    QPushButton* wayOut = box->findChild<QPushButton*>(button);
+    QVERIFY2(wayOut, qPrintable(box->text()));
+    wayOut->click();
+    QTRY_VERIFY(window_->findChild<QMessageBox*>("noticeMessage"));
+    if (journal == "symbolic link")
+        told.replace("file.bin-journal.aside", "file.bin-journal.aside-2");
+    QVERIFY2(window_->findChild<QMessageBox*>("noticeMessage")->text().startsWith(told),
+             qPrintable(window_->findChild<QMessageBox*>("noticeMessage")->text()));
+    QVERIFY(!QFileInfo("file.bin-journal").exists() && !QFileInfo("file.bin-journal").isSymLink());
+    if (journal == "symbolic link") {
+        QVERIFY(QFileInfo("file.bin-journal.aside-2").isSymLink());
+        QCOMPARE(*readFile("file.bin-journal.aside"),
+                 QByteArray("a file of the user's under the first name\n"));
+    }
+    QCOMPARE(*readFile("file.bin"), rom);
+    QCOMPARE(int(lookAtWaitingJournal("file.bin").kind), int(WaitingJournal::None));
+}
+
+void TestRomTooltipsAndUndo::noticeWhileAnotherProgramChangesTheRom_data()
+{
+    QTest::addColumn<QString>("journal");      // as plantJournal() makes it
+    QTest::addColumn<QString>("toldOnceDone"); // a part of the notice once the lock is let go
+    QTest::newRow("ours") << "ours"
+                          << "was interrupted and did not land";
+    QTest::newRow("landed whole") << "landed"
+                                  << "was interrupted after all its bytes";
+    QTest::newRow("torn") << "torn"
+                          << "did not land and there is nothing to put back";
+}
+
+// A journal beside a ROM whose lock another program holds is that program's change under way:
+// never told as interrupted, and looked at again on request.
+void TestRomTooltipsAndUndo::noticeWhileAnotherProgramChangesTheRom()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, toldOnceDone);
+    plantJournal(journal);
+    const QByteArray rom = *readFile("file.bin");
+    const int other = ::open("file.bin", O_RDWR);
+    QVERIFY(other >= 0);
+    QVERIFY(lockAsAnotherProgram(other));
+
+    noticeWaitingJournal(window_.get(), "file.bin");
+    auto* box = window_->findChild<QMessageBox*>("noticeMessage");
+    QVERIFY(box);
+    QCOMPARE(box->text(), QString("Another program is changing file.bin now: file.bin-journal, "
+                                  "beside it, is the journal of that change, which is still "
+                                  "under way. Look again once it is done."));
+    QVERIFY(!box->findChild<QPushButton*>("putBackNow"));
+
+    ::close(other); // the other program's change is done, its journal as it left it
+    box->findChild<QPushButton*>("lookAgain")->click();
+    QTRY_COMPARE(window_->findChildren<QMessageBox*>().size(), 1);
+    const QString text = window_->findChildren<QMessageBox*>().first()->text();
+    QVERIFY2(text.contains(toldOnceDone), qPrintable(text));
+    QCOMPARE(*readFile("file.bin"), rom);
 }
 
 void TestRomTooltipsAndUndo::noticeOffersToPutTheOldBytesBack_data()
@@ -538,6 +642,11 @@ void TestRomTooltipsAndUndo::applyTooltipSaysWhatApplyWouldWrite_data()
     QTest::newRow("Animal Jump Height lowers 300 to its maximum")
         << "c 0; v 300; p 2"
         << "start" << QStringList{"Apply would write to file.bin:", "0x3FBA14: 200 → 255", kKeys};
+    // Apply takes a number still being typed as the box will take it, beyond its maximum too.
+    for (const char* typed : {"300", "260", "999"})
+        QTest::newRow(qPrintable(QString("Animal Jump Height, %1 still being typed").arg(typed)))
+            << QString("p 2; t %1").arg(typed) << "start"
+            << QStringList{"Apply would write to file.bin:", "0x3FBA14: 200 → 255", kKeys};
     QTest::newRow("Kill Enemies on Contact writes nothing for 0")
         << "c 4"
         << "start"
