@@ -478,7 +478,7 @@ void TestCliApplyPatches::dryRunWritesNoCopy_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<Patches>("patches");
 
-    const QByteArray rom = originalRom();
+    const QByteArray& rom = originalRom();
     QTest::newRow("apply-ips") << QStringList{"apply-ips", "a.ips"}
                                << Patches{{"a.ips", ips(ipsRecord(0x10, "\x2C\x01"))}};
     QTest::newRow("apply-bps") << QStringList{"apply-bps", "a.bps"}
