@@ -55,7 +55,10 @@ public:
     {
         return count(systemFileIo().createExclusive(path, permissions));
     }
-    int status(int fd, RomFileStatus& out) override { return count(systemFileIo().status(fd, out)); }
+    int status(int fd, RomFileStatus& out) override
+    {
+        return count(systemFileIo().status(fd, out));
+    }
     int statusOfPath(const std::string& path, RomFileStatus& out) override
     {
         return count(systemFileIo().statusOfPath(path, out));

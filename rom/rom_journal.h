@@ -59,8 +59,8 @@
 // word with the checks it had (the same ROM, the same size, bytes read back).
 #pragma once
 
-#include "rom/range_overlaps.h"
 #include "rom/file_io.h"
+#include "rom/range_overlaps.h"
 
 #include <cstdint>
 #include <optional>

@@ -316,9 +316,9 @@ void TestJournalTrust::journalFound()
     const bool unreadable = kind == "another user's, unreadable";
     const bool readError = kind == "read error during the check";
     FaultyFileIo io(unreadable  ? Call::OpenNoFollow
-                   : readError ? Call::Read
-                               : Call::None,
-                   0, unreadable ? EACCES : EIO);
+                    : readError ? Call::Read
+                                : Call::None,
+                    0, unreadable ? EACCES : EIO);
     if (readError)
         io.failOnlyOn = "file.bin"; // the ROM's first read: its ranges, for rule J2
     // Another local user, neither the one who runs this nor the ROM's owner.

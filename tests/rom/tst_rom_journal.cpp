@@ -567,9 +567,9 @@ void TestRomJournal::changeGoesOnWithoutWhatCannotBeHad()
     }
     writeFile(QString::fromStdString(path), romBefore());
     FaultyFileIo io(setup == "folder sync fails" ? Call::SyncDirectory
-                   : setup == "no locks"        ? Call::Lock
-                                                : Call::None,
-                   0, setup == "no locks" ? ENOLCK : EIO);
+                    : setup == "no locks"        ? Call::Lock
+                                                 : Call::None,
+                    0, setup == "no locks" ? ENOLCK : EIO);
     const RomWrite write{0x11, 1, 30};
     if (setup.startsWith("long")) {
         const RomReport dry = writeRom(std::span(&write, 1), {.path = path, .dryRun = true});
