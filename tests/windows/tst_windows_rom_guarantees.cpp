@@ -147,7 +147,7 @@ void journalCarriedWithItsRom()
     const std::string halfDone = with(fill, 2, "\x2C\x01");
     REQUIRE(writeFile("home\\file.bin", halfDone));
     RomFileStatus status;
-    REQUIRE(systemRomIo().statusOfPath("home\\file.bin", status) == 0);
+    REQUIRE(systemFileIo().statusOfPath("home\\file.bin", status) == 0);
     const Journal journal = VornicTest::journalOf(
         identityOf(status),
         {{2, {0xAA, 0xAA}, {0x2C, 0x01}}, {12, {static_cast<std::uint8_t>(kFill)}, {0x99}}});
