@@ -220,6 +220,29 @@ bool putBack(FileIo& io, int fd, const Journal& journal, std::size_t rangeCount,
     return ok;
 }
 
+std::int64_t bytesUnlikeOld(RomIo& io, int fd, const Journal& journal)
+{
+    const std::vector<RangeExtent> extents = journal.extents();
+    const RangeClusters plan = clustersOf(extents);
+    std::vector<std::uint8_t> now, old;
+    std::int64_t unlike = 0;
+    for (const RangeCluster& cluster : plan.clusters) {
+        now.resize(static_cast<std::size_t>(cluster.end - cluster.start));
+        if (!readFully(io, fd, now.data(), now.size(), cluster.start))
+            return -1;
+        old = now;
+        for (const std::size_t index : plan.membersOf(cluster)) {
+            const JournalRange& range = journal.ranges[index];
+            const auto before = journal.oldOf(range);
+            std::copy(before.begin(), before.end(),
+                      old.begin() + std::ptrdiff_t(range.offset - cluster.start));
+        }
+        for (std::size_t i = 0; i < now.size(); ++i)
+            unlike += now[i] != old[i] ? 1 : 0;
+    }
+    return unlike;
+}
+
 void applyOldBytes(const Journal& journal, std::int64_t offset, std::span<std::uint8_t> bytes)
 {
     const std::int64_t end = offset + std::int64_t(bytes.size());

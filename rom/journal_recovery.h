@@ -51,6 +51,10 @@ bool romChecksum(FileIo& io, int fd, std::int64_t size, const Journal* journal,
 // on their old bytes (rule J5), so the order they go back in does not matter.
 bool putBack(FileIo& io, int fd, const Journal& journal, std::size_t rangeCount, bool sync);
 
+// How many bytes of the journal's ranges the file open in fd holds other than their old
+// bytes: what would stay changed without a put-back. -1, with errno set, when it cannot be read.
+std::int64_t bytesUnlikeOld(RomIo& io, int fd, const Journal& journal);
+
 // Puts into bytes, which the file holds from offset on, the old bytes of the journal's
 // ranges that cover them: what the file holds once the journal is put back.
 void applyOldBytes(const Journal& journal, std::int64_t offset, std::span<std::uint8_t> bytes);

@@ -117,6 +117,7 @@ std::string RomRead::message() const
     case RomError::EarlierJournal:
     case RomError::ChangeTooLarge:
     case RomError::ChecksumFailed:
+    case RomError::LeavesHalfChanged:
         break; // reading never meets these
     }
     return text;

@@ -194,6 +194,18 @@ std::string RomReport::message() const
     case RomError::ChecksumFailed:
         text += "Reading the whole file for the CRC-32 its journal keeps failed: " + reason + ".";
         break;
+    case RomError::LeavesHalfChanged: {
+        const std::int64_t covered =
+            journalHeld ? static_cast<std::int64_t>(journalHeld->oldBytes.size()) : 0;
+        text += journalFile + " holds an interrupted change that can still be put back: " +
+                std::to_string(halfChangedBytes) + " of the " + std::to_string(covered) +
+                " bytes it covers hold the change's new bytes, the rest their old ones. "
+                "Deleting it now would leave " +
+                file + " half changed, so it stays. " + recoverCommand(path) +
+                " puts the old bytes back; to keep " + file + " half changed all the same, " +
+                recoverCommand(path, true) + " --leave-half-changed.";
+        break;
+    }
     case RomError::FileChanged:
         text += "Another program shrank, grew or replaced the file while the change ran.";
         break;

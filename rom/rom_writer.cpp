@@ -560,9 +560,29 @@ RomReport discardJournal(const RomWriteOptions& options)
             return report;
         }
         break;
-    case JournalKind::Whole:
+    case JournalKind::Whole: {
         judgement.journal = found.journal;
+        // A journal whose change a change would put back (rule J2): without it the ROM stays
+        // part old, part new, which only a user who says so gets. One of the earliest format
+        // cannot show that it can be put back, and goes on the word --discard gives.
+        if (judgeJournal(io, fd, status, report.journalPath, false).verdict !=
+            JournalVerdict::PutBack)
+            break;
+        report.halfChangedBytes = bytesUnlikeOld(io, fd, *found.journal);
+        if (report.halfChangedBytes < 0) {
+            report.error = RomError::RecoveryFailed;
+            report.systemError = errno;
+            report.journalUnread = JournalUnread::Rom;
+            return report;
+        }
+        if (!options.leaveHalfChanged) {
+            report.error = RomError::LeavesHalfChanged;
+            report.journalWrites = found.journal->ranges.size();
+            report.journalHeld = std::move(found.journal);
+            return report;
+        }
         break;
+    }
     case JournalKind::Torn:
         break;
     }

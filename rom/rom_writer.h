@@ -79,6 +79,7 @@ enum class RomError : int {
     EarlierJournal,    // a journal of the earlier format waits: only recover puts it back
     ChangeTooLarge,    // the change overwrites its own bytes so often that no journal holds it
     ChecksumFailed,    // the whole file could not be read for the CRC-32 its journal keeps
+    LeavesHalfChanged, // recover --discard of a journal that can still be put back, not asked to
 };
 
 // What the writer found of a journal left behind by an earlier change.
@@ -136,6 +137,9 @@ struct RomReport {
     std::uint32_t journalOwner = 0;     // for a journal of the wrong owner or mode
     std::optional<Journal> journalHeld; // discardJournal: what the deleted journal held
     std::int64_t journalFileSize = 0;   // discardJournal: the size of what it deleted
+    // discardJournal of a journal that could still be put back: how many bytes of the file
+    // hold the interrupted change's new bytes rather than their old ones.
+    std::int64_t halfChangedBytes = 0;
     bool journalKept = false;    // this change's journal stays for the next change to recover
     bool journalEarlier = false; // the journal found is of the earliest format (rom_journal.h)
     JournalUnread journalUnread = JournalUnread::No; // RecoveryFailed before any put-back
@@ -183,6 +187,9 @@ struct RomWriteOptions {
     FileIo* io = nullptr; // nullptr: the system's
     // Put back a journal of the earlier format too (rom_journal.h). Only recoverRom does.
     bool acceptEarlierJournal = false;
+    // discardJournal: delete a journal even when its change could still be put back, which
+    // leaves the file half changed. Without it such a journal stays (LeavesHalfChanged).
+    bool leaveHalfChanged = false;
     // When not empty, one entry per write: the bytes that write's range must hold before the
     // change (the first byteCount of each are compared). Any mismatch refuses the whole change
     // before a byte moves, with RomError::Unexpected and failedWrite/failedOffset set.
