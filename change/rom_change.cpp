@@ -6,8 +6,8 @@
 #include "change/undo_patch.h"
 #include "checksum/checksums.h"
 #include "formats/copier_header.h"
-#include "patch/rom_reading.h"
 #include "rom/rom_journal.h"
+#include "rom/rom_reading.h"
 #include "text/display_text.h"
 
 #include <algorithm>

@@ -193,6 +193,14 @@ constexpr std::array kOptions{
                      given.request.discard = true;
                      return {};
                  }},
+    OptionSyntax{"--leave-half-changed",
+                 {},
+                 OptionValue::None,
+                 CommandSet{Command::Recover},
+                 [](OptionsGiven& given, std::string_view) -> std::string {
+                     given.request.leaveHalfChanged = true;
+                     return {};
+                 }},
     OptionSyntax{"--output", "-o", OptionValue::Path,
                  CommandSet{Command::Apply, Command::ApplyIps, Command::ApplyBps, Command::Ips,
                             Command::Bps, Command::Diff},
@@ -371,6 +379,8 @@ ParsedRequest withOperands(const CommandSyntax& syntax, WordsRead read)
 
 } // namespace
 
+// Too long: it goes once the request is read from a table of options.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 ParsedRequest parseRequest(std::span<const std::string> arguments)
 {
     // Help and version win over everything else, as users expect of any program.
@@ -410,6 +420,9 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         return refuse(command +
                       ": --ignore-checksum goes only with --output NEW, so that the ROM image "
                       "itself is never patched unchecked");
+    if (request.leaveHalfChanged && !request.discard)
+        return refuse(command + ": --leave-half-changed goes with --discard, which deletes the "
+                                "journal without putting anything back");
     return withOperands(*syntax, std::move(read));
 }
 
