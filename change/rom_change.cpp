@@ -58,13 +58,14 @@ ChangeOutcome readPatches(std::span<const std::string> paths, std::vector<ReadPa
             return {kExitFileError, "cannot read " + patchInputName(path) + ": " +
                                         patch.file.error + "." + kNothingWritten};
         patch.bps = isBpsPatch(patch.file.bytes);
+        patch.ups = isUpsPatch(patch.file.bytes);
         patches.push_back(std::move(patch));
     }
     return {};
 }
 
-// What the checks of each patch know of the ROM: its size, and its bytes when a BPS patch or a
-// copy needs them; or why it could not be read, told once an IPS patch needs it.
+// What the checks of each patch know of the ROM: its size, and its bytes when a BPS or UPS
+// patch or a copy needs them; or why it could not be read, told once an IPS patch needs it.
 struct RomSeen {
     std::string name; // as the user knows it
     std::int64_t size = 0;
@@ -77,7 +78,7 @@ ChangeOutcome seeRom(const ChangeTargets& targets, PatchChange& change, RomSeen&
     rom.name = printableName(targets.romAsGiven);
     const bool wholeRom =
         targets.toCopy() || std::any_of(change.patches.begin(), change.patches.end(),
-                                        [](const ReadPatch& patch) { return patch.bps; });
+                                        [](const ReadPatch& patch) { return patch.makesImage(); });
     if (!wholeRom) {
         rom.read = readRom({}, targets.romPath);
         rom.size = rom.read.fileSize;
@@ -93,15 +94,14 @@ ChangeOutcome seeRom(const ChangeTargets& targets, PatchChange& change, RomSeen&
     return {};
 }
 
-// A BPS patch that makes an image of another size goes only alone, to a copy, without an undo
-// patch.
+// A BPS or UPS patch that makes an image of another size goes only alone, to a copy, without
+// an undo patch.
 ChangeOutcome checkResize(const ChangeTargets& targets, const PatchChange& change,
                           const ReadPatch& patch, const RomSeen& rom)
 {
     const std::string sizes = thePatch(patch.path) + " makes a ROM image of " +
-                              plural(patch.built.target.size(), "byte", "bytes") + " from " +
-                              rom.name + " (" + plural(change.romBytes.size(), "byte", "bytes") +
-                              ")";
+                              plural(patch.image().size(), "byte", "bytes") + " from " + rom.name +
+                              " (" + plural(change.romBytes.size(), "byte", "bytes") + ")";
     if (!targets.toCopy())
         return {kExitUsageError, sizes +
                                      ", and a ROM image is never made longer or shorter in "
@@ -136,6 +136,26 @@ ChangeOutcome checkBps(const ChangeTargets& targets, PatchChange& change, ReadPa
                     kNothingWritten};
     }
     if (patch.built.target.size() != change.romBytes.size())
+        return checkResize(targets, change, patch, rom);
+    return {};
+}
+
+// Either way round: the ROM may be the file the patch was made from or the one it was made to.
+ChangeOutcome checkUps(const ChangeTargets& targets, PatchChange& change, ReadPatch& patch,
+                       const RomSeen& rom)
+{
+    patch.xored = decodeUps(patch.file.bytes, change.romBytes);
+    if (!patch.xored.ok()) {
+        const UpsReadError error = patch.xored.refusal.error;
+        const bool wrongRom = error == UpsReadError::InputSizeWrong ||
+                              error == UpsReadError::InputCrcWrong ||
+                              error == UpsReadError::OutOfMemory;
+        return {wrongRom ? kExitFileError : kExitUsageError,
+                thePatch(patch.path) + " " +
+                    upsReadErrorText(patch.xored.refusal, patch.xored.header, rom.name) + "." +
+                    kNothingWritten};
+    }
+    if (patch.xored.result.size() != change.romBytes.size())
         return checkResize(targets, change, patch, rom);
     return {};
 }
@@ -187,9 +207,9 @@ ChangeOutcome mergeWrites(const ChangeTargets& targets, PatchChange& change, con
     std::vector<PatchWrites> each;
     each.reserve(change.patches.size());
     for (const ReadPatch& patch : change.patches)
-        each.push_back(
-            patch.bps ? writesOfBps(patchInputName(patch.path), change.romBytes, patch.built.target)
-                      : writesOfIps(patchInputName(patch.path), patch.ips));
+        each.push_back(patch.makesImage()
+                           ? writesOfBps(patchInputName(patch.path), change.romBytes, patch.image())
+                           : writesOfIps(patchInputName(patch.path), patch.ips));
     change.merged = mergePatchWrites(each);
     const MergedWrites& merged = change.merged;
     if (!merged.ok())
@@ -278,14 +298,15 @@ PatchChangePlan planPatchChange(const ChangeTargets& targets,
     if ((plan.refusal = seeRom(targets, change, rom)).failed())
         return plan;
     for (ReadPatch& patch : change.patches) {
-        plan.refusal =
-            patch.bps ? checkBps(targets, change, patch, rom) : checkIps(targets, patch, rom);
+        plan.refusal = patch.bps   ? checkBps(targets, change, patch, rom)
+                       : patch.ups ? checkUps(targets, change, patch, rom)
+                                   : checkIps(targets, patch, rom);
         if (plan.refusal.failed())
             return plan;
     }
-    change.oneIps = change.patches.size() == 1 && !change.patches[0].bps;
-    change.resized = change.patches.size() == 1 && change.patches[0].bps &&
-                     change.patches[0].built.target.size() != change.romBytes.size();
+    change.oneIps = change.patches.size() == 1 && !change.patches[0].makesImage();
+    change.resized = change.patches.size() == 1 && change.patches[0].makesImage() &&
+                     change.patches[0].image().size() != change.romBytes.size();
     if (change.oneIps) {
         change.writes.reserve(change.patches[0].ips.records.size());
         for (const IpsPatchRecord& record : change.patches[0].ips.records)
@@ -303,7 +324,7 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
         // The patched image is made in memory and written whole to the copy; the ROM is only
         // read.
         if (change.resized) {
-            landed.copy = std::move(change.patches[0].built.target);
+            landed.copy = std::move(change.patches[0].image());
         } else {
             landed.copy = std::move(change.romBytes);
             landed.rangeChanges = applyToCopy(landed.copy, change.writes);

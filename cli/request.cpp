@@ -33,7 +33,8 @@ struct CommandSyntax {
     bool takesJson = false;              // --json
     bool takesUndoIps = false;           // --undo-ips FILE
     bool takesDiscard = false;           // --discard
-    bool takesFormat = false;            // --format ips|bps
+    bool takesFormat = false;            // --format ips|bps|ups
+    bool takesMetadata = false;          // --metadata TEXT|@FILE
     std::string_view outputExample = {}; // -o's path in the message when it is missing
 };
 
@@ -80,12 +81,14 @@ constexpr std::array kCommands{
                   .operands = Operands::EntryValuePairs,
                   .takesRom = true,
                   .needsOutput = true,
+                  .takesMetadata = true,
                   .outputExample = "OUT.bps"},
     CommandSyntax{.command = Command::Diff,
                   .word = "diff",
                   .operands = Operands::TwoImages,
                   .needsOutput = true,
-                  .takesFormat = true},
+                  .takesFormat = true,
+                  .takesMetadata = true},
     CommandSyntax{
         .command = Command::Recover, .word = "recover", .takesRom = true, .takesDiscard = true},
     CommandSyntax{.command = Command::Help, .word = "help"},
@@ -263,11 +266,15 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
             if (!takePath(arguments, i, name, inlineValue, output, error))
                 return refuse(error);
         } else if (name == "--format" && syntax->takesFormat) {
-            if (!takePath(arguments, i, name, inlineValue, format, error, "ips or bps"))
+            if (!takePath(arguments, i, name, inlineValue, format, error, "ips, bps or ups"))
                 return refuse(error);
             request.format = patchFormatNamed(*format);
             if (!request.format)
-                return refuse("the option --format takes ips or bps, not \"" + *format + "\"");
+                return refuse("the option --format takes ips, bps or ups, not \"" + *format + "\"");
+        } else if (name == "--metadata" && syntax->takesMetadata) {
+            if (!takePath(arguments, i, name, inlineValue, request.metadata, error,
+                          "TEXT or @FILE"))
+                return refuse(error);
         } else {
             return refuse(command + " has no option \"" + std::string(argument) + "\"");
         }
@@ -304,7 +311,8 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
             return refuse(command + " needs two ROM images, ORIGINAL and MODIFIED, but was given " +
                           std::to_string(positionals.size()));
         if (!output)
-            return refuse(command + " needs the patch file to write: -o OUT.ips or -o OUT.bps");
+            return refuse(command +
+                          " needs the patch file to write: -o OUT.ips, -o OUT.bps or -o OUT.ups");
         request.originalPath = positionals[0];
         request.modifiedPath = positionals[1];
         request.outputPath = *output;
@@ -340,6 +348,8 @@ std::optional<PatchFormat> patchFormatNamed(std::string_view name)
         return PatchFormat::Ips;
     if (lower == "bps")
         return PatchFormat::Bps;
+    if (lower == "ups")
+        return PatchFormat::Ups;
     return std::nullopt;
 }
 

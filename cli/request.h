@@ -32,7 +32,7 @@ enum class Command {
 };
 
 // The format of the patch diff writes.
-enum class PatchFormat { Ips, Bps };
+enum class PatchFormat { Ips, Bps, Ups };
 
 // One ENTRY VALUE pair as typed.
 struct EntryArgument {
@@ -56,6 +56,7 @@ struct Request {
     std::string originalPath;               // diff: the ROM image the patch starts from
     std::string modifiedPath;               // diff: the ROM image the patch leads to
     std::optional<PatchFormat> format;      // --format, diff only; else from the output's name
+    std::optional<std::string> metadata;    // --metadata TEXT or @FILE, diff and bps
     bool discard = false;                   // --discard, recover only
 };
 
@@ -69,7 +70,7 @@ struct ParsedRequest {
 // arguments: the command line without the program's name.
 ParsedRequest parseRequest(std::span<const std::string> arguments);
 
-// The format a name such as "ips" or "BPS" stands for, in any case; none for any other.
+// The format a name such as "ips", "BPS" or "ups" stands for, in any case; none for any other.
 std::optional<PatchFormat> patchFormatNamed(std::string_view name);
 
 // The word a command is given by on the command line, such as "apply".
