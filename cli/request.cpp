@@ -229,9 +229,11 @@ std::string_view valueWords(OptionValue value)
         return "ips, bps or ups";
     case OptionValue::Text:
         return "TEXT or @FILE";
-    default:
-        return "a path";
+    case OptionValue::None:
+    case OptionValue::Path:
+        break;
     }
+    return "a path";
 }
 
 std::optional<std::size_t> optionNamed(std::string_view name)
