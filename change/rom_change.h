@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ struct ReadPatch {
     bool bps = false;
     bool ups = false;
     IpsDecoding ips{};
+    std::optional<IpsRunBytes> runs; // the bytes of ips's runs, made once it is checked
+    std::int64_t ipsSize = 0;        // the size of the ROM image ips makes
     BpsDecoding built{};
     UpsDecoding xored{};
 
@@ -64,6 +67,9 @@ struct PatchChange {
     // One BPS or UPS patch that makes an image of another size, allowed only alone and to a
     // copy: its image is the copy, whole.
     bool resized = false;
+    // The size of the image one IPS patch makes, which may grow or cut the ROM only alone and
+    // to a copy: its records land in the copy grown to take them, which is cut last.
+    std::int64_t ipsSize = 0;
     MergedWrites merged{};
     std::vector<RomBytes> writes;
 

@@ -62,6 +62,7 @@ struct Request {
     std::optional<PatchFormat> format;      // --format, diff only; else from the output's name
     std::optional<std::string> metadata;    // --metadata TEXT or @FILE, diff and bps
     bool discard = false;                   // --discard, recover only
+    bool leaveHalfChanged = false;          // --leave-half-changed, with --discard only
 };
 
 struct ParsedRequest {
