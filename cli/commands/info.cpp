@@ -14,6 +14,7 @@
 #include "text/display_text.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <ostream>
 
@@ -27,38 +28,45 @@ std::string bytesText(std::uint64_t count)
     return plural(count, "byte", "bytes");
 }
 
+// How many bytes a UTF-8 sequence with this first byte has, and the bits that byte gives the
+// character; 0 for a byte no sequence starts with.
+std::size_t utf8Length(std::uint8_t lead, std::uint32_t& bits)
+{
+    if (lead < 0x80) {
+        bits = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        bits = lead & 0x1FU;
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        bits = lead & 0x0FU;
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        bits = lead & 0x07U;
+        return 4;
+    }
+    return 0;
+}
+
 // Whether bytes are well-formed UTF-8: no stray or missing continuation bytes, no overlong
 // forms, no surrogates, nothing past U+10FFFF.
 bool isUtf8(std::span<const std::uint8_t> bytes)
 {
+    constexpr std::array<std::uint32_t, 5> kSmallest{0, 0, 0x80, 0x800, 0x10000};
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::uint8_t lead = bytes[i];
-        std::size_t length = 0;
         std::uint32_t point = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            point = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            point = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            point = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < length)
+        const std::size_t length = utf8Length(bytes[i], point);
+        if (length == 0 || bytes.size() - i < length)
             return false;
         for (std::size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
+            if ((bytes[i + k] & 0xC0U) != 0x80)
                 return false;
-            point = point << 6 | (bytes[i + k] & 0x3F);
+            point = point << 6 | (bytes[i + k] & 0x3FU);
         }
-        const std::uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (point < smallest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+        if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
             return false;
         i += length;
     }
