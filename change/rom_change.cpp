@@ -357,9 +357,9 @@ PatchChangePlan planPatchChange(const ChangeTargets& targets,
             return plan;
     }
     change.oneIps = change.patches.size() == 1 && !change.patches[0].makesImage();
-    change.resized = change.patches.size() == 1 && change.patches[0].makesImage() &&
-                     change.patches[0].headerSize + change.patches[0].image().size() !=
-                         change.romBytes.size();
+    change.resized =
+        change.patches.size() == 1 && change.patches[0].makesImage() &&
+        change.patches[0].headerSize + change.patches[0].image().size() != change.romBytes.size();
     if (change.oneIps) {
         change.writes.reserve(change.patches[0].ips.records.size());
         const ReadPatch& patch = change.patches[0];

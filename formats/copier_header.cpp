@@ -7,7 +7,7 @@ namespace VornicEditor
 namespace
 {
 
-constexpr std::uint64_t kBankSize = 32 * 1024;
+constexpr std::uint64_t kBankSize = std::uint64_t{32} * 1024;
 
 } // namespace
 

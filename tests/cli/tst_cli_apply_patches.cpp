@@ -415,7 +415,7 @@ void TestCliApplyPatches::checksumsAndCopierHeaders_data()
     QTest::addColumn<QByteArray>("result");
     QTest::addColumn<QString>("told"); // part of standard error
 
-    const QByteArray rom = originalRom();
+    const QByteArray& rom = originalRom();
     const QByteArray changed = changedAt(rom, 0x1234, "\x01\x02\x03");
     const QByteArray header(512, '\x7E');
     const QStringList toCopy{"apply-bps", "a.bps", "--output", "new.bin"};
