@@ -43,10 +43,10 @@ std::string changeLine(const RomRangeChange& change, bool run)
 
 // The undo patch is made of writes of up to four bytes, as apply's is: each range's bytes
 // before, cut into such pieces, in order.
-std::vector<RomChange> changesInPieces(std::span<const RomRangeChange> ranges)
+std::vector<RomChange> changesInPieces(const RomRangeChanges& ranges)
 {
     std::vector<RomChange> pieces;
-    for (const RomRangeChange& range : ranges) {
+    for (const RomRangeChange range : ranges) {
         for (std::size_t at = 0; at < range.before.size(); at += 4) {
             const std::size_t count = std::min<std::size_t>(4, range.before.size() - at);
             RomChange piece{range.offset + static_cast<std::int32_t>(at),
@@ -123,18 +123,14 @@ std::string patchList(std::span<const ReadPatch> patches)
 
 // The writes applied to a copy of the ROM in memory, in order, with what each overwrote, as
 // the writer reports a change in place.
-std::vector<RomRangeChange> applyToCopy(std::vector<std::uint8_t>& copy,
-                                        std::span<const RomBytes> writes)
+RomRangeChanges applyToCopy(std::vector<std::uint8_t>& copy, std::span<const RomBytes> writes)
 {
-    std::vector<RomRangeChange> changes;
-    changes.reserve(writes.size());
+    RomRangeChanges changes;
     for (const RomBytes& write : writes) {
-        const auto at = copy.begin() + write.offset;
-        RomRangeChange change{write.offset,
-                              {at, at + static_cast<std::ptrdiff_t>(write.bytes.size())},
-                              {write.bytes.begin(), write.bytes.end()}};
-        std::copy(write.bytes.begin(), write.bytes.end(), at);
-        changes.push_back(std::move(change));
+        const auto at =
+            std::span(copy).subspan(static_cast<std::size_t>(write.offset), write.bytes.size());
+        changes.add(write.offset, at, write.bytes);
+        std::copy(write.bytes.begin(), write.bytes.end(), at.begin());
     }
     return changes;
 }
@@ -324,7 +320,7 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
     }
 
     CommandOutcome done;
-    std::vector<RomRangeChange> changes;
+    RomRangeChanges changes;
     std::vector<std::uint8_t> copy;
     if (toCopy) {
         // The patched image is made in memory and written whole to NEW; the ROM is only read.
