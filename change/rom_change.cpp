@@ -309,6 +309,13 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
     RomWriteOptions options;
     options.path = targets.romPath;
     options.dryRun = targets.dryRun;
+    // A BPS patch checked the ROM as read by its CRC-32: the journal takes it from there.
+    const auto bps = std::find_if(change.patches.begin(), change.patches.end(),
+                                  [](const ReadPatch& patch) { return patch.bps; });
+    if (bps != change.patches.end()) {
+        options.romAsRead = change.romBytes;
+        options.romAsReadChecksum = bps->built.header.sourceCrc;
+    }
     RomReport report = writeRomBytes(change.writes, options);
     landed.outcome = outcomeOf(report, targets.dryRun);
     landed.rangeChanges = std::move(report.rangeChanges);

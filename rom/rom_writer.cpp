@@ -212,6 +212,23 @@ bool readOldBytes(RomIo& io, int fd, std::span<const RomBytes> writes, ChangePla
     return true;
 }
 
+// Takes the caller's CRC-32 of the file as it read it into the journal, when the file is
+// still that size and the spans just read under the lock hold what the caller read there.
+bool checksumKnown(const RomWriteOptions& options, const RomFileStatus& status, Journal& journal)
+{
+    if (!options.romAsReadChecksum ||
+        static_cast<std::int64_t>(options.romAsRead.size()) != status.size)
+        return false;
+    for (const JournalRange& range : journal.ranges) {
+        const auto old = journal.oldOf(range);
+        if (!std::equal(old.begin(), old.end(),
+                        options.romAsRead.begin() + static_cast<std::ptrdiff_t>(range.offset)))
+            return false;
+    }
+    journal.romChecksum = *options.romAsReadChecksum;
+    return true;
+}
+
 // The catalogue's check that the file still holds what an undo or a redo expects, against
 // the bytes from before the change.
 bool holdsExpectedBytes(std::span<const RomBytes> writes, const Journal& journal,
@@ -452,7 +469,7 @@ RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions&
     OpenJournal journalFile(io);
     if (options.journal) {
         // Rule J2: the whole file as it is before the change, by its bytes.
-        if (options.romChecksum &&
+        if (options.romChecksum && !checksumKnown(options, status, plan.journal) &&
             !romChecksum(io, fd, status.size, nullptr, plan.journal.romChecksum))
             return failed(report, RomError::ChecksumFailed, writes, 0, errno);
         const int reason =

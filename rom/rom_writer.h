@@ -242,6 +242,13 @@ struct RomWriteOptions {
     RomIo* io = nullptr; // nullptr: the system's
     // Put back a journal of the earlier format too (rom_journal.h). Only recoverRom does.
     bool acceptEarlierJournal = false;
+    // The whole file as the caller read it just before the change, and its CRC-32, which the
+    // caller took anyway (a BPS patch checks its source by it): the journal keeps that CRC-32
+    // (rule J2) instead of the file being read once more for it, when the file has that size
+    // and every byte the change overwrites or carries is found as romAsRead has it. Otherwise
+    // the file is read for its CRC-32 as without them.
+    std::span<const std::uint8_t> romAsRead{};
+    std::optional<std::uint32_t> romAsReadChecksum{};
     // When not empty, one entry per write: the bytes that write's range must hold before the
     // change (the first byteCount of each are compared). Any mismatch refuses the whole change
     // before a byte moves, with RomError::Unexpected and failedWrite/failedOffset set.
