@@ -61,7 +61,7 @@ private slots:
     void appliesEntriesAndPrintsEachWrite_data();
     void appliesEntriesAndPrintsEachWrite();
     void dryRunTouchesNothing();
-    void ipsHoldsOneRecordPerWrite();
+    void ipsHoldsWhatTheWritesLeave();
     void ipsPatchLeavesTheBytesApplyLeaves_data();
     void ipsPatchLeavesTheBytesApplyLeaves();
     void ipsOutputIsReplacedWholeOrNotAtAll();
@@ -166,6 +166,16 @@ void TestVornicPatch::appliesEntriesAndPrintsEachWrite_data()
         << QStringList{"Keep Animals After completing levels. (characters:5) = 1",
                        "  0x8394  00 -> 60", "  0x3883CB  00 -> 65",
                        "Applied 2 writes to file.bin."};
+    QTest::newRow("a value in hexadecimal after 0x")
+        << QStringList{"apply", "physics:2", "0x1F"} << "file.bin"
+        << "3FBA14=1F"
+        << QStringList{"Animal Jump Height (physics:2) = 31", "  0x3FBA14  00 -> 1F",
+                       "Applied 1 write to file.bin."};
+    QTest::newRow("a value in hexadecimal after $, in either case")
+        << QStringList{"apply", "physics:2", "$fF"} << "file.bin"
+        << "3FBA14=FF"
+        << QStringList{"Animal Jump Height (physics:2) = 255", "  0x3FBA14  00 -> FF",
+                       "Applied 1 write to file.bin."};
     QTest::newRow("-- ends the options")
         << QStringList{"apply", "--", "physics:2", "9"} << "file.bin"
         << "3FBA14=09"
@@ -220,22 +230,22 @@ void TestVornicPatch::dryRunTouchesNothing()
     QVERIFY(*readFile("file.bin") != blankRom());
 }
 
-void TestVornicPatch::ipsHoldsOneRecordPerWrite()
+void TestVornicPatch::ipsHoldsWhatTheWritesLeave()
 {
     WorkingDirectory dir; // no ROM here: ips reads none
-    // One record per write, in order: the two at 0xA362 stay apart.
+    // The bytes the writes leave, in offset order: the later write at 0xA362 over the earlier
+    // one, in one record.
     const QByteArray expected("PATCH"
+                              "\x00\xA3\x62\x00\x02\xFF\x01"
+                              "\x00\xA3\x6B\x00\x01\x00"
+                              "\x36\x86\xA2\x00\x01\xEA"
+                              "\x3F\xA7\x9B\x00\x01\x00"
+                              "\x3F\xB9\x64\x00\x02\x2C\x01"
+                              "\x3F\xBA\x14\x00\x01\xC8"
                               "\x3F\xC7\x46\x00\x01\x82"
                               "\x3F\xD3\x20\x00\x01\x82"
-                              "\x3F\xA7\x9B\x00\x01\x00"
-                              "\x36\x86\xA2\x00\x01\xEA"
-                              "\x00\xA3\x62\x00\x02\x2C\x01"
-                              "\x3F\xB9\x64\x00\x02\x2C\x01"
-                              "\x00\xA3\x62\x00\x01\xFF"
-                              "\x00\xA3\x6B\x00\x01\x00"
-                              "\x3F\xBA\x14\x00\x01\xC8"
                               "EOF",
-                              5 + 7 * 6 + 2 * 7 + 3);
+                              5 + 6 * 6 + 2 * 7 + 3);
 
     const ToolOutcome outcome =
         runTool({"ips", "-o", "out.ips", "Kill Enemies on Contact", "1", "Brom (Jump Height)",
@@ -251,7 +261,7 @@ void TestVornicPatch::ipsHoldsOneRecordPerWrite()
                           "Brom (Jump Height) (physics:0) = 300", "  0xA362  2C 01",
                           "  0x3FB964  2C 01", "Banana Counter (characters:2) = 255",
                           "  0xA362  FF", "  0xA36B  00", "Animal Jump Height (physics:2) = 200",
-                          "  0x3FBA14  C8", "Wrote 9 records to out.ips."}));
+                          "  0x3FBA14  C8", "Wrote 8 records to out.ips."}));
 }
 
 void TestVornicPatch::ipsPatchLeavesTheBytesApplyLeaves_data()
@@ -410,7 +420,12 @@ void TestVornicPatch::refusesBadInput_data()
     value("negative value", "characters:0", "-1", "from 0 to 65535, not \"-1\"");
     value("plus sign", "characters:0", "+5", "not \"+5\"");
     value("fraction", "characters:0", "1.5", "not \"1.5\"");
-    value("hexadecimal", "characters:0", "0x10", "not \"0x10\"");
+    value("hexadecimal without digits", "characters:0", "0x", "not \"0x\"");
+    value("$ alone", "characters:0", "$", "not \"$\"");
+    value("a letter past F", "characters:0", "0x1G", "not \"0x1G\"");
+    value("a sign after $", "characters:0", "$-1", "not \"$-1\"");
+    value("hexadecimal above an entry's maximum", "Banana Counter", "0x100",
+          "from 0 to 255, not \"0x100\" (or in hexadecimal after 0x or $, up to 0xFF)");
     value("leading space", "characters:0", " 5", "not \" 5\"");
     value("digits then letters", "characters:0", "12abc", "not \"12abc\"");
     value("above 65535", "Lives (Start With)", "65536", "from 0 to 65535, not \"65536\"");
