@@ -4,8 +4,8 @@
 #include "change/patch_messages.h"
 #include "change/standard_streams.h"
 #include "change/undo_patch.h"
-#include "patch/rom_reading.h"
 #include "rom/rom_journal.h"
+#include "rom/rom_reading.h"
 #include "text/display_text.h"
 
 #include <algorithm>

@@ -24,7 +24,7 @@ constexpr std::string_view kProgramHelp = R"help(Usage: vornic-patch list [--nam
        vornic-patch bps -o OUT.bps [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
        vornic-patch diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps
                          [--format ips|bps]
-       vornic-patch recover [--rom PATH] [--discard]
+       vornic-patch recover [--rom PATH] [--discard [--leave-half-changed]]
        vornic-patch help [COMMAND]
 
 Applies the patches of Vornic Editor to the game's ROM image from the command
@@ -94,6 +94,9 @@ constexpr std::string_view kProgramOptions = R"help(Options:
   --json              show: print one JSON document instead of text.
   --discard           recover: delete the journal without putting anything
                       back.
+  --leave-half-changed
+                      recover --discard: delete a journal whose change could
+                      still be put back, leaving the ROM image half changed.
   -o, --output PATH   ips, bps, diff: the patch file to write, whole or not at
                       all; - writes it to standard output, and the report goes
                       to standard error. apply, apply-ips, apply-bps: write the
@@ -312,7 +315,7 @@ Options:
 )help";
 
 constexpr std::string_view kRecoverHelp =
-    R"help(Usage: vornic-patch recover [--rom PATH] [--discard]
+    R"help(Usage: vornic-patch recover [--rom PATH] [--discard [--leave-half-changed]]
 
 Deals with PATH-journal (file.bin-journal), which a change that was interrupted
 by a crash or a power loss leaves beside the ROM image. Without --discard, puts
@@ -325,12 +328,18 @@ program's write): nothing is written, and the journal stays. A journal of an
 earlier version of this program, which cannot show that, is put back here, on
 your word, and never by a change. With --discard, prints what the journal held
 and deletes it, leaving the ROM image as it is: a journal of this program,
-whole or cut short, or any file of yours under its name, is deleted so.
+whole or cut short, or any file of yours under its name, is deleted so. A
+journal whose change could still be put back stays, as deleting it would leave
+the ROM image half changed (how many bytes is said), unless
+--leave-half-changed says that this is meant.
 
 Options:
   --rom PATH          The ROM image whose journal it is (default: file.bin in
                       the working directory).
   --discard           Delete the journal without putting anything back.
+  --leave-half-changed
+                      With --discard: delete it even when its change could
+                      still be put back, and leave the ROM image half changed.
 
 )help";
 
