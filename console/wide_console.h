@@ -22,10 +22,12 @@ public:
     WideConsole& operator=(const WideConsole&) = delete;
 
 private:
+#ifdef _WIN32
     std::unique_ptr<std::streambuf> out_;
     std::unique_ptr<std::streambuf> err_;
     std::streambuf* previousOut_ = nullptr;
     std::streambuf* previousErr_ = nullptr;
+#endif
 };
 
 } // namespace VornicEditor
