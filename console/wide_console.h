@@ -16,8 +16,13 @@ namespace VornicEditor
 class WideConsole final
 {
 public:
+#ifdef _WIN32
     WideConsole();
     ~WideConsole(); // flushes both streams and gives them back their own buffers
+#else
+    WideConsole() = default;
+    ~WideConsole() = default;
+#endif
     WideConsole(const WideConsole&) = delete;
     WideConsole& operator=(const WideConsole&) = delete;
 
