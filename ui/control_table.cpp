@@ -108,6 +108,16 @@ ListBox* makeList(QWidget& window, PatchList list, int width)
         auto* item = new QListWidgetItem(QString::fromUtf8(entry.itemText), box);
         item->setSizeHint(QSize(width, 16));
     }
+    // A dark style may draw the rows of a list that has not had the focus yet in its inactive
+    // text colour, too faint on its base to read well (Adwaita-Dark's grey): the active text
+    // colour stands in for it there. A palette whose inactive text reads is left as it is.
+    QPalette palette = box->palette();
+    if (contrastRatio(palette.color(QPalette::Inactive, QPalette::Text),
+                      palette.color(QPalette::Inactive, QPalette::Base)) < kSmallTextContrast) {
+        palette.setColor(QPalette::Inactive, QPalette::Text,
+                         palette.color(QPalette::Active, QPalette::Text));
+        box->setPalette(palette);
+    }
     return box;
 }
 

@@ -733,6 +733,19 @@ void TestMainWindow::textsReadUnderAnyPalette()
                      kReadableContrast,
                  name);
     }
+    // The rows as painted before the list was ever clicked, the focus on "ASM": the text's
+    // strongest pixel against the row's background reads as ordinary text needs.
+    control(window, "button2")->setFocus();
+    auto* characters = control<QListWidget>(window, "listBox1");
+    const QImage rows = characters->viewport()->grab().toImage();
+    const QRect firstRow = characters->visualItemRect(characters->item(0));
+    const QColor rowBack = rows.pixelColor(rows.width() - 3, firstRow.center().y());
+    double strongest = 1;
+    for (int y = firstRow.top(); y <= firstRow.bottom(); ++y)
+        for (int x = firstRow.left(); x < firstRow.left() + 100; ++x)
+            strongest = std::max(strongest, contrastRatio(rows.pixelColor(x, y), rowBack));
+    QVERIFY2(strongest >= kSmallTextContrast,
+             qPrintable(QString("the rows read at %1:1").arg(strongest, 0, 'f', 2)));
     QCOMPARE(control<QPushButton>(window, "button1")->palette().color(QPalette::ButtonText),
              desktop.color(QPalette::Highlight));
     QCOMPARE(control<QPushButton>(window, "button13")->palette().color(QPalette::ButtonText),
