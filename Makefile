@@ -29,8 +29,8 @@ BUILD_PACKAGES = cmake ninja-build make g++ qt6-base-dev libgl-dev zlib1g-dev ma
 # The window frames on X11 are set through xcb. Qt's CMake files look for xkbcommon, and say
 # so on every configure where it is missing.
 BUILD_PACKAGES += libxcb1-dev libxkbcommon-dev
-# MD5 and SHA-1 of ROM images (checksum/).
-BUILD_PACKAGES += libgcrypt20-dev
+# MD5 and SHA-1 of ROM images (checksum/); the whole ROM's CRC-32 at the speed of memory.
+BUILD_PACKAGES += libgcrypt20-dev libisal-dev
 # The install test checks the menu entry and the AppStream metadata with their validators.
 BUILD_PACKAGES += desktop-file-utils appstream
 # The suffix sorter the BPS encoder finds its copies with (formats/).

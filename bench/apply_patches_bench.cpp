@@ -7,6 +7,7 @@
 // pages brought into the cache by reading it and by writing it, as users' ROMs come either
 // way. Memory is the child's peak resident size above the program's own at rest.
 #include "bench/apply_patches_bench.h"
+#include "bench/child_process.h"
 #include "bench/journaled_floor.h"
 
 #include "checksum/checksums.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,46 +32,8 @@ namespace VornicEditor::Bench
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr const char* kRom = "patches-bench.bin";
 constexpr const char* kPatch = "patches-bench.patch";
-
-struct Run {
-    double milliseconds = 0;
-    long peakKiB = 0;
-};
-
-// Runs child in a process of its own and measures it from the parent.
-template <typename F> Run inChild(F&& child)
-{
-    const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        child();
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::fprintf(stderr, "bench: a run failed with status %d\n", status);
-    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
-            usage.ru_maxrss};
-}
-
-Run program(const std::vector<std::string>& arguments)
-{
-    return inChild([&] {
-        std::vector<char*> argv{const_cast<char*>(VORNIC_PATCH_PROGRAM)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::execv(VORNIC_PATCH_PROGRAM, argv.data());
-    });
-}
 
 void writeBytes(const char* path, const std::vector<std::uint8_t>& bytes)
 {
@@ -129,30 +93,127 @@ std::vector<std::uint8_t> romOf(std::size_t size)
     return rom;
 }
 
-template <typename F> Run median(int runs, F&& once)
-{
-    std::vector<Run> all;
-    for (int i = 0; i < runs; ++i)
-        all.push_back(once());
-    std::sort(all.begin(), all.end(),
-              [](const Run& a, const Run& b) { return a.milliseconds < b.milliseconds; });
-    return all[std::size_t(runs / 2)];
-}
-
 const char* verdict(bool met)
 {
     return met ? "met" : "missed";
 }
 
-void printRow(const char* name, const char* warmedBy, const Run& applied, const Run& floor,
-              double perRecordBytes)
+// A range for each stretch where target differs from rom.
+std::vector<Range> differences(const std::vector<std::uint8_t>& rom,
+                               const std::vector<std::uint8_t>& target)
 {
-    const double ratio = applied.milliseconds / floor.milliseconds;
-    std::printf("%-30s %-8s %9.1f %9.1f %6.2fx %-6s", name, warmedBy, applied.milliseconds,
-                floor.milliseconds, ratio, verdict(ratio <= 1.5));
-    if (perRecordBytes >= 0)
-        std::printf(" %7.1f B %-6s", perRecordBytes, verdict(perRecordBytes <= 64));
-    std::printf("\n");
+    std::vector<Range> ranges;
+    for (std::size_t at = 0; at < rom.size();) {
+        if (rom[at] == target[at]) {
+            ++at;
+            continue;
+        }
+        Range range{std::uint32_t(at), {}};
+        for (; at < rom.size() && rom[at] != target[at]; ++at)
+            range.bytes.push_back(target[at]);
+        ranges.push_back(std::move(range));
+    }
+    return ranges;
+}
+
+// The ROM with a 64 KiB block cut from a quarter of the way in and put back at three
+// quarters: in a ROM of varied bytes, every byte between moves, and differs in short ranges.
+std::vector<std::uint8_t> withBlockMoved(const std::vector<std::uint8_t>& rom)
+{
+    constexpr std::size_t kBlock = 64 << 10;
+    std::vector<std::uint8_t> target = rom;
+    const auto from = target.begin() + std::ptrdiff_t(rom.size() / 4);
+    const auto to = target.begin() + std::ptrdiff_t(rom.size() * 3 / 4);
+    std::rotate(from, from + kBlock, to);
+    return target;
+}
+
+struct Measured {
+    Run applied;
+    Run floor;  // today's journaled floor, a call per range
+    Run merged; // the merged floor
+};
+
+// The memory aim's figure, its limit and its unit.
+struct MemoryAim {
+    double figure = 0;
+    double limit = 0;
+    const char* unit = "";
+};
+
+void printRow(const std::string& name, const char* warmedBy, const Measured& m,
+              const MemoryAim& memory)
+{
+    const double ratio = m.applied.milliseconds / m.merged.milliseconds;
+    std::printf("%-28s %-8s %8.1f %8.1f %8.1f %6.2fx %-6s %7.1f %-7s %-6s\n", name.c_str(),
+                warmedBy, m.applied.milliseconds, m.floor.milliseconds, m.merged.milliseconds,
+                ratio, verdict(ratio <= 1.5), memory.figure, memory.unit,
+                verdict(memory.figure <= memory.limit));
+}
+
+// The change as a process, and both floors, each after the ROM's pages came into the cache
+// by reading it and by writing it.
+void measureBoth(const std::string& name, const std::vector<std::uint8_t>& rom,
+                 const std::vector<std::uint8_t>& patch, const std::vector<Range>& ranges,
+                 const std::vector<std::string>& command, int runs,
+                 const std::function<MemoryAim(const Run&)>& memoryOf)
+{
+    writeBytes(kPatch, patch);
+    const bool bps = command.front() == "apply-bps";
+    const auto fresh = [&](bool byWriting) {
+        // A BPS patch is made for the ROM as it was: each run starts from it.
+        if (bps)
+            writeBytes(kRom, rom);
+        warm(byWriting, rom);
+    };
+    writeBytes(kRom, rom);
+    for (const bool byWriting : {false, true}) {
+        Measured m;
+        m.applied = median(runs, [&] {
+            fresh(byWriting);
+            return program(command);
+        });
+        m.floor = median(runs, [&] {
+            fresh(byWriting);
+            return inChild([&] {
+                const std::vector<std::uint8_t> patchRead = readBytes(kPatch);
+                std::uint32_t crcs = crc32Of(patchRead);
+                if (bps) {
+                    std::vector<std::uint8_t> image = readBytes(kRom);
+                    crcs ^= crc32Of(image);
+                    for (const Range& r : ranges)
+                        std::copy(r.bytes.begin(), r.bytes.end(), image.begin() + r.offset);
+                    crcs ^= crc32Of(image);
+                }
+                const int fd = ::open(kRom, O_RDWR);
+                journaledFloor(fd, ranges);
+                ::_exit(crcs == 1 ? 1 : 0);
+            });
+        });
+        m.merged = median(runs, [&] {
+            fresh(byWriting);
+            return inChild([&] {
+                const std::vector<std::uint8_t> patchRead = readBytes(kPatch);
+                std::uint32_t crcs = crc32Of(patchRead);
+                const int fd = ::open(kRom, O_RDWR);
+                if (bps) {
+                    // The source's CRC-32 and the target's, which the patch checks; the
+                    // source's is the journal's too.
+                    const std::vector<std::uint8_t> image = readBytes(kRom);
+                    std::vector<std::uint8_t> built = image;
+                    crcs ^= crc32Of(image);
+                    for (const Range& r : ranges)
+                        std::copy(r.bytes.begin(), r.bytes.end(), built.begin() + r.offset);
+                    crcs ^= crc32Of(built);
+                    mergedJournaledFloor(fd, ranges, image, built);
+                } else {
+                    mergedJournaledFloor(fd, ranges);
+                }
+                ::_exit(crcs == 1 ? 1 : 0);
+            });
+        });
+        printRow(name, byWriting ? "writing" : "reading", m, memoryOf(m.applied));
+    }
 }
 
 } // namespace
@@ -160,15 +221,18 @@ void printRow(const char* name, const char* warmedBy, const Run& applied, const 
 void benchApplyPatches()
 {
     const long restKiB = program({"--version"}).peakKiB;
-    std::printf("\napply-ips and apply-bps, each a process, against the journaled floor (a "
-                "forked\nprocess: the reads, the journal and its syncs, the writes, the ROM's "
-                "sync; for BPS\nalso the whole ROM and patch read and one CRC-32 pass over ROM "
-                "and target).\nAims: at most 1.5x the floor; apply-ips at most 64 bytes of "
-                "memory per record\n(peak resident size above the program's at rest, %ld KiB)."
-                "\n\n",
-                restKiB);
-    std::printf("%-30s %-8s %9s %9s %7s %-6s %9s %-6s\n", "case", "cache by", "ms", "floor ms",
-                "ratio", "aim", "mem/rec", "aim");
+    std::printf(
+        "\napply-ips and apply-bps, each a process, against two journaled floors (forked\n"
+        "processes): floor, a read, a write and the journal's bytes per range; merged, the ROM\n"
+        "read whole with its CRC-32, ranges at most 64 bytes apart merged, a write per span;\n"
+        "both with the journal written once, its sync, its folder's and the ROM's, and for\n"
+        "BPS the patch and ROM read and their CRC-32s and the target's. Aims: at most 1.5x\n"
+        "the merged floor; apply-ips at most 40 bytes per record above the patch itself,\n"
+        "apply-bps at most 2.5 MiB per MiB of ROM (peak resident size above the program's\n"
+        "at rest, %ld KiB).\n\n",
+        restKiB);
+    std::printf("%-28s %-8s %8s %8s %8s %7s %-6s %15s %-6s\n", "case", "cache by", "ms", "floor",
+                "merged", "ratio", "aim", "memory", "aim");
 
     constexpr std::size_t kIpsRom = 4 << 20;
     for (const std::size_t records : {std::size_t{100'000}, std::size_t{1'000'000}}) {
@@ -177,28 +241,15 @@ void benchApplyPatches()
         ranges.reserve(records);
         for (std::size_t i = 0; i < records; ++i)
             ranges.push_back({std::uint32_t(i * 4 % (kIpsRom - 1)), {std::uint8_t(~i)}});
-        writeBytes(kPatch, ipsOf(ranges));
-        writeBytes(kRom, rom);
+        const std::vector<std::uint8_t> patch = ipsOf(ranges);
         const std::string name =
             std::string(records == 100'000 ? "100,000" : "1,000,000") + " one-byte IPS records";
-        for (const bool byWriting : {false, true}) {
-            const int runs = records > 100'000 ? 3 : 5;
-            const Run applied = median(runs, [&] {
-                warm(byWriting, rom);
-                return program({"apply-ips", kPatch, "--rom", kRom});
+        measureBoth(
+            name, rom, patch, ranges, {"apply-ips", kPatch, "--rom", kRom},
+            records > 100'000 ? 3 : 5, [&](const Run& run) {
+                const double above = double(std::max(0L, run.peakKiB - restKiB)) * 1024.0;
+                return MemoryAim{(above - double(patch.size())) / double(records), 40, "B/rec"};
             });
-            const Run floor = median(runs, [&] {
-                warm(byWriting, rom);
-                return inChild([&] {
-                    const int fd = ::open(kRom, O_RDWR);
-                    journaledFloor(fd, ranges);
-                    ::_exit(0);
-                });
-            });
-            const double perRecord =
-                double(std::max(0L, applied.peakKiB - restKiB)) * 1024.0 / double(records);
-            printRow(name.c_str(), byWriting ? "writing" : "reading", applied, floor, perRecord);
-        }
     }
 
     for (const std::size_t size : {std::size_t{4} << 20, std::size_t{64} << 20}) {
@@ -215,32 +266,17 @@ void benchApplyPatches()
             }
             ranges.push_back(std::move(range));
         }
-        writeBytes(kPatch, encodeBps(rom, target));
-        const std::string name = "BPS on a " + std::to_string(size >> 20) + " MiB ROM";
-        for (const bool byWriting : {false, true}) {
-            const int runs = size > (4 << 20) ? 3 : 7;
-            const Run applied = median(runs, [&] {
-                writeBytes(kRom, rom);
-                warm(byWriting, rom);
-                return program({"apply-bps", kPatch, "--rom", kRom});
-            });
-            const Run floor = median(runs, [&] {
-                writeBytes(kRom, rom);
-                warm(byWriting, rom);
-                return inChild([&] {
-                    const std::vector<std::uint8_t> patch = readBytes(kPatch);
-                    std::vector<std::uint8_t> image = readBytes(kRom);
-                    std::uint32_t crcs = crc32Of(image) ^ crc32Of(patch);
-                    for (const Range& r : ranges)
-                        std::copy(r.bytes.begin(), r.bytes.end(), image.begin() + r.offset);
-                    crcs ^= crc32Of(image);
-                    const int fd = ::open(kRom, O_RDWR);
-                    journaledFloor(fd, ranges);
-                    ::_exit(crcs == 1 ? 1 : 0);
-                });
-            });
-            printRow(name.c_str(), byWriting ? "writing" : "reading", applied, floor, -1);
-        }
+        const auto perRomMiB = [&](const Run& run) {
+            const double above = double(std::max(0L, run.peakKiB - restKiB)) / 1024.0;
+            return MemoryAim{above / double(size >> 20), 2.5, "MiB/MiB"};
+        };
+        const int runs = size > (4 << 20) ? 3 : 7;
+        const std::string mib = std::to_string(size >> 20) + " MiB";
+        measureBoth("BPS hack, " + mib, rom, encodeBps(rom, target), ranges,
+                    {"apply-bps", kPatch, "--rom", kRom}, runs, perRomMiB);
+        const std::vector<std::uint8_t> moved = withBlockMoved(rom);
+        measureBoth("BPS 64 KiB moved, " + mib, rom, encodeBps(rom, moved), differences(rom, moved),
+                    {"apply-bps", kPatch, "--rom", kRom}, runs, perRomMiB);
     }
     ::unlink(kPatch);
     ::unlink(kRom);

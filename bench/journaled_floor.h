@@ -17,4 +17,15 @@ struct FloorRange {
 // The change, on the ROM open as ROM, with its journal in the working directory.
 void journaledFloor(int rom, const std::vector<FloorRange>& ranges);
 
+// The least the same change could do with close ranges merged: the ROM read whole and its
+// CRC-32 taken, the ranges applied to it in memory, ranges at most 64 bytes apart merged into
+// one span, one journal write of every span's old and new bytes with the same syncs, a write
+// per span, the ROM's sync.
+void mergedJournaledFloor(int rom, const std::vector<FloorRange>& ranges);
+
+// Its part from the merging on, for a caller that holds the ROM's bytes before and after.
+void mergedJournaledFloor(int rom, const std::vector<FloorRange>& ranges,
+                          const std::vector<std::uint8_t>& before,
+                          const std::vector<std::uint8_t>& after);
+
 } // namespace VornicEditor::Bench

@@ -2,10 +2,17 @@
 
 #include <gcrypt.h>
 #include <zlib.h>
+#ifdef VORNIC_CRC32_ISAL
+#include <isa-l/crc.h>
+#endif
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace VornicEditor
 {
@@ -39,12 +46,141 @@ std::optional<std::array<std::uint8_t, size>> digestOf(gcry_md_hd_t hash, int al
     return result;
 }
 
+// One hash of libgcrypt over a stream's pieces; a hash the library refuses gives none.
+template <std::size_t size> class StreamDigest final
+{
+public:
+    explicit StreamDigest(int algorithm) : algorithm_(algorithm)
+    {
+        if (gcryptReady() && gcry_md_open(&hash_, algorithm, 0) != 0)
+            hash_ = nullptr;
+    }
+    ~StreamDigest()
+    {
+        if (hash_)
+            gcry_md_close(hash_);
+    }
+    StreamDigest(const StreamDigest&) = delete;
+    StreamDigest& operator=(const StreamDigest&) = delete;
+
+    void add(std::span<const std::uint8_t> bytes)
+    {
+        if (hash_)
+            gcry_md_write(hash_, bytes.data(), bytes.size());
+    }
+    std::optional<std::array<std::uint8_t, size>> digest()
+    {
+        return hash_ ? digestOf<size>(hash_, algorithm_) : std::nullopt;
+    }
+
+private:
+    int algorithm_;
+    gcry_md_hd_t hash_ = nullptr;
+};
+
+// The pieces of a stream in a ring of a few buffers: the reader fills one while the hashing
+// threads work through the ones before it, and waits only when all are still being hashed.
+class PieceRing final
+{
+public:
+    static constexpr std::size_t kPieces = 4;
+    static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+    static constexpr std::size_t kHashers = 2;
+
+    PieceRing()
+    {
+        for (std::vector<std::uint8_t>& buffer : buffers_)
+            buffer.resize(kPieceSize);
+    }
+
+    // The reader's side: the buffer for piece number `piece`, once every hasher is done with
+    // the piece it held before.
+    std::span<std::uint8_t> bufferFor(std::uint64_t piece)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+            return std::all_of(hashed_.begin(), hashed_.end(),
+                               [&](std::uint64_t done) { return done + kPieces > piece; });
+        });
+        return buffers_[piece % kPieces];
+    }
+    void filled(std::uint64_t piece, std::size_t size)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            sizes_[piece % kPieces] = size;
+            filled_ = piece + 1;
+        }
+        changed_.notify_all();
+    }
+    void end()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // A hasher's side: the bytes of piece number `piece`, or none once the stream ended first.
+    std::optional<std::span<const std::uint8_t>> piece(std::uint64_t piece)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return filled_ > piece || ended_; });
+        if (filled_ <= piece)
+            return std::nullopt;
+        return std::span<const std::uint8_t>(buffers_[piece % kPieces])
+            .first(sizes_[piece % kPieces]);
+    }
+    void hashed(std::size_t hasher, std::uint64_t piece)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            hashed_[hasher] = piece + 1;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::array<std::vector<std::uint8_t>, kPieces> buffers_;
+    std::array<std::size_t, kPieces> sizes_{};
+    std::array<std::uint64_t, kHashers> hashed_{};
+    std::uint64_t filled_ = 0;
+    bool ended_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
+template <std::size_t size>
+void hashPieces(PieceRing& ring, std::size_t hasher, StreamDigest<size>& digest)
+{
+    for (std::uint64_t n = 0;; ++n) {
+        const std::optional<std::span<const std::uint8_t>> bytes = ring.piece(n);
+        if (!bytes)
+            return;
+        digest.add(*bytes);
+        ring.hashed(hasher, n);
+    }
+}
+
 } // namespace
 
 std::uint32_t crc32Of(std::span<const std::uint8_t> bytes, std::uint32_t continuing)
 {
-    // zlib's CRC-32 of no bytes is 0, so 0 starts a new one.
+    // Both libraries' CRC-32 of no bytes is 0, so 0 starts a new one.
+#ifdef VORNIC_CRC32_ISAL
+    // ISA-L takes an int length: a longer span goes in pieces.
+    constexpr std::size_t kLargest = std::size_t{1} << 30;
+    std::uint32_t crc = continuing;
+    do {
+        const std::size_t length = std::min(bytes.size(), kLargest);
+        crc = crc32_gzip_refl(crc, bytes.data(), static_cast<std::uint64_t>(length));
+        bytes = bytes.subspan(length);
+    } while (!bytes.empty());
+    return crc;
+#else
     return static_cast<std::uint32_t>(crc32_z(continuing, bytes.data(), bytes.size()));
+#endif
 }
 
 std::uint32_t crc32WithChange(std::uint32_t crc, std::uint64_t size, std::uint64_t offset,
@@ -94,6 +230,37 @@ RomChecksums checksumsOf(std::span<const std::uint8_t> bytes)
     sums.md5 = digestOf<16>(hash, GCRY_MD_MD5);
     sums.sha1 = digestOf<20>(hash, GCRY_MD_SHA1);
     gcry_md_close(hash);
+    return sums;
+}
+
+std::optional<RomChecksums> checksumsOfStream(const PieceReader& read)
+{
+    PieceRing ring;
+    StreamDigest<16> md5(GCRY_MD_MD5);
+    StreamDigest<20> sha1(GCRY_MD_SHA1);
+    RomChecksums sums;
+    bool failed = false;
+    {
+        std::jthread md5Hasher([&] { hashPieces(ring, 0, md5); });
+        std::jthread sha1Hasher([&] { hashPieces(ring, 1, sha1); });
+        for (std::uint64_t n = 0;; ++n) {
+            const std::span<std::uint8_t> buffer = ring.bufferFor(n);
+            const std::int64_t count = read(buffer);
+            if (count <= 0) {
+                failed = count < 0;
+                break;
+            }
+            const auto bytes = buffer.first(static_cast<std::size_t>(count));
+            sums.crc32 = crc32Of(bytes, sums.crc32);
+            sums.size += bytes.size();
+            ring.filled(n, bytes.size());
+        }
+        ring.end();
+    }
+    if (failed)
+        return std::nullopt;
+    sums.md5 = md5.digest();
+    sums.sha1 = sha1.digest();
     return sums;
 }
 

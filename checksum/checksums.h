@@ -1,10 +1,13 @@
 // The checksums ROM images are catalogued by (their size, CRC-32, MD5 and SHA-1) and the
-// CRC-32 BPS patches carry. CRC-32 comes from zlib, MD5 and SHA-1 from libgcrypt, on every
-// platform, so that no hash here is written by hand. Bytes in, values out: no files.
+// CRC-32 BPS patches carry, from well-kept libraries so that no hash here is written by hand:
+// CRC-32 from ISA-L where it is built in (its carry-less multiply runs at the speed of
+// memory), else from zlib, whose values are the same; MD5 and SHA-1 from libgcrypt. Bytes in,
+// values out: no files.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +39,15 @@ struct RomChecksums {
 
 // One pass of each library over the bytes.
 RomChecksums checksumsOf(std::span<const std::uint8_t> bytes);
+
+// Fills the buffer with the next bytes of a stream: how many it put there, 0 at the end, or
+// below 0 when the stream cannot be read (the reader keeps the reason).
+using PieceReader = std::function<std::int64_t(std::span<std::uint8_t> buffer)>;
+
+// The same sums of a stream, hashed as it is read: a few pieces of it held at a time, and MD5
+// and SHA-1 each on a thread of its own while the next piece is read and its CRC-32 taken.
+// None when a read fails.
+std::optional<RomChecksums> checksumsOfStream(const PieceReader& read);
 
 // "1A2B3C4D": a CRC-32 as patching programs and ROM catalogues show it.
 std::string crc32Text(std::uint32_t crc);

@@ -5,6 +5,7 @@
 #include "rom/rom_transfer.h"
 #include "rom/shared_folder_links.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -24,54 +25,87 @@ std::string reasonOf(const std::error_code& error)
 
 } // namespace
 
-WholeFileRead readWholeFile(const std::string& path)
+FileInPieces::FileInPieces(const std::string& path)
 {
     namespace fs = std::filesystem;
-    WholeFileRead result;
     std::error_code error;
     const fs::file_status status = fs::status(diskPath(path), error);
     if (error) {
-        result.error = reasonOf(error);
-        return result;
+        error_ = reasonOf(error);
+        return;
     }
     if (fs::is_directory(status)) {
-        result.error = "It is a directory";
-        return result;
+        error_ = "It is a directory";
+        return;
     }
     if (!fs::is_regular_file(status)) {
-        result.error = "It is not a regular file";
-        return result;
+        error_ = "It is not a regular file";
+        return;
     }
 
     // Through the writer's file calls, which take UTF-8 names on every system.
     RomIo& io = systemRomIo();
-    const int fd = io.openForReading(path);
-    const ClosedOnExit file(io, fd);
-    if (fd < 0) {
+    fd_ = io.openForReading(path);
+    if (fd_ < 0) {
         const int reason = errno;
         const std::string link = reason == EACCES ? foreignLinkOn(path) : std::string();
-        result.error = link.empty() ? systemErrorText(reason) : link;
-        return result;
+        error_ = link.empty() ? systemErrorText(reason) : link;
+        return;
     }
     RomFileStatus opened;
-    if (io.status(fd, opened) != 0) {
-        result.error = systemErrorText(errno);
-        return result;
+    if (io.status(fd_, opened) != 0)
+        error_ = systemErrorText(errno);
+    else if (!opened.regularFile) // replaced by something else since the look above
+        error_ = "It is not a regular file";
+    else
+        size_ = opened.size;
+}
+
+FileInPieces::~FileInPieces()
+{
+    if (fd_ >= 0)
+        systemRomIo().close(fd_);
+}
+
+std::int64_t FileInPieces::read(std::span<std::uint8_t> buffer)
+{
+    if (!error_.empty())
+        return -1;
+    RomIo& io = systemRomIo();
+    const std::int64_t left = size_ - done_;
+    if (left == 0) {
+        std::uint8_t extra = 0;
+        if (io.readAt(fd_, &extra, 1, size_) > 0) {
+            error_ = "The file grew while it was read";
+            return -1;
+        }
+        return 0;
     }
-    if (!opened.regularFile) { // replaced by something else since the look above
-        result.error = "It is not a regular file";
-        return result;
-    }
-    result.bytes.resize(static_cast<std::size_t>(opened.size));
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(left, buffer.size()));
     bool endedEarly = false;
-    if (!readFully(io, fd, result.bytes.data(), result.bytes.size(), 0, &endedEarly))
-        // A file that shrank while it was read would give checksums of neither version.
-        result.error = endedEarly ? "The file ended early" : systemErrorText(errno);
-    std::uint8_t extra = 0;
-    if (result.ok() && io.readAt(fd, &extra, 1, opened.size) > 0)
-        result.error = "The file grew while it was read";
-    if (!result.ok())
-        result.bytes.clear();
+    if (!readFully(io, fd_, buffer.data(), count, done_, &endedEarly)) {
+        error_ = endedEarly ? "The file ended early" : systemErrorText(errno);
+        return -1;
+    }
+    done_ += static_cast<std::int64_t>(count);
+    return static_cast<std::int64_t>(count);
+}
+
+WholeFileRead readWholeFile(const std::string& path)
+{
+    WholeFileRead result;
+    FileInPieces file(path);
+    result.bytes.resize(static_cast<std::size_t>(file.size()));
+    // One piece of the whole size, then the look past the end that tells a file that grew.
+    std::span<std::uint8_t> rest(result.bytes);
+    for (std::int64_t n; (n = file.read(rest)) != 0;) {
+        if (n < 0) {
+            result.error = file.error();
+            result.bytes.clear();
+            break;
+        }
+        rest = rest.subspan(static_cast<std::size_t>(n));
+    }
     return result;
 }
 

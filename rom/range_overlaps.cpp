@@ -5,8 +5,11 @@
 
 namespace VornicEditor
 {
+namespace
+{
 
-RangeClusters clustersOf(std::span<const RangeExtent> ranges)
+// A range joins the cluster before it when it starts before the cluster's end plus reach.
+RangeClusters clustersWithin(std::span<const RangeExtent> ranges, std::int64_t reach)
 {
     RangeClusters result;
     std::vector<std::size_t> byOffset(ranges.size());
@@ -24,21 +27,33 @@ RangeClusters clustersOf(std::span<const RangeExtent> ranges)
                              result.members.size(), 0, result.bufferSize};
         result.members.push_back(byOffset[i]);
         std::size_t next = i + 1;
-        while (next < byOffset.size() && ranges[byOffset[next]].offset < cluster.end) {
+        while (next < byOffset.size() && ranges[byOffset[next]].offset < cluster.end + reach) {
             cluster.end = std::max(cluster.end, ranges[byOffset[next]].end());
             result.members.push_back(byOffset[next]);
             ++next;
         }
         cluster.count = next - i;
         // Within the cluster, back to the order the writes land in.
-        if (cluster.count > 1)
-            std::sort(result.members.begin() + static_cast<std::ptrdiff_t>(cluster.first),
-                      result.members.end());
+        const auto members = result.members.begin() + static_cast<std::ptrdiff_t>(cluster.first);
+        if (cluster.count > 1 && !std::is_sorted(members, result.members.end()))
+            std::sort(members, result.members.end());
         result.bufferSize += static_cast<std::size_t>(cluster.end - cluster.start);
         result.clusters.push_back(cluster);
         i = next;
     }
     return result;
+}
+
+} // namespace
+
+RangeClusters clustersOf(std::span<const RangeExtent> ranges)
+{
+    return clustersWithin(ranges, 0);
+}
+
+RangeClusters spansOf(std::span<const RangeExtent> ranges, std::int64_t maxGap)
+{
+    return clustersWithin(ranges, maxGap + 1);
 }
 
 } // namespace VornicEditor

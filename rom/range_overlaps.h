@@ -5,6 +5,10 @@
 // Ranges that overlap, directly or through others, form one cluster: the smallest span of
 // the file that holds them all and no byte of any other. A cluster is read in one call and
 // its bytes worked out in memory; a range that overlaps nothing is a cluster of its own.
+//
+// A change goes further (spansOf): ranges that lie close join one span, the bytes between
+// them carried as they are, so that a change of many small records costs a call per span,
+// not per record.
 #pragma once
 
 #include <cstddef>
@@ -44,5 +48,8 @@ struct RangeClusters {
 };
 
 RangeClusters clustersOf(std::span<const RangeExtent> ranges);
+
+// Like clustersOf, but ranges that touch, or that at most maxGap bytes lie between, join too.
+RangeClusters spansOf(std::span<const RangeExtent> ranges, std::int64_t maxGap);
 
 } // namespace VornicEditor

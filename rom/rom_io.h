@@ -44,6 +44,16 @@ public:
     // has none); fails with EEXIST when the name is taken.
     virtual int createExclusive(const std::string& path, int permissions) = 0;
     virtual int status(int fd, RomFileStatus& out) = 0;
+    // The file's size alone, for a check made before every write. Where the system can, it
+    // reads nothing else of the file's status: reading its change time would have the next
+    // write update and log the file's times.
+    virtual int sizeOf(int fd, std::int64_t& size)
+    {
+        RomFileStatus status;
+        const int rc = this->status(fd, status);
+        size = status.size;
+        return rc;
+    }
     // The status of whatever the path names now, following symbolic links.
     virtual int statusOfPath(const std::string& path, RomFileStatus& out) = 0;
     // The status of the name itself: a symbolic link is not followed.

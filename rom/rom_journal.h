@@ -37,6 +37,9 @@
 //      whatever the umask.
 //  J5. Ranges that overlap must agree on their old bytes (all were read before the change);
 //      a journal whose ranges disagree is foreign. A range is never empty.
+//      The writer journals writes that overlap or lie close as one range: the bytes between
+//      them are in it with old and new bytes alike, as the change writes them back as they
+//      were.
 //  J6. The largest journal comes from the ROM's size (largestJournalFor): the writer refuses
 //      a change whose journal would be larger, and the reader calls a larger file foreign
 //      without reading it, so that every journal the writer makes is read back. The reader

@@ -152,12 +152,16 @@ bool recoverJournal(RomIo& io, int fd, const RomFileStatus& status, const RomWri
     return letFoundJournalGo(io, options.sync, JournalFound::Recovered, judgement, report);
 }
 
-// What a change reads before its first byte moves: the file's bytes of every cluster of
-// overlapping writes, and from them its journal (each write's old and new bytes) and the
+// Writes closer than this join one span, the bytes between them carried as they are: each
+// span is read, journaled and written with one call, however many writes it holds.
+constexpr std::int64_t kBridgedGap = 64;
+
+// What a change reads before its first byte moves: the file's bytes of every span of close
+// or overlapping writes, one read each, straight into its journal (one range per span: the
+// span's old bytes and the bytes it holds once every write landed), and from them the
 // report's bytes before each write, once the earlier ones have landed.
 struct ChangePlan {
-    RangeClusters clusters;
-    std::vector<std::uint8_t> clusterBytes;
+    RangeClusters spans;
     Journal journal;
 };
 
@@ -168,48 +172,35 @@ bool readOldBytes(RomIo& io, int fd, std::span<const RomBytes> writes, ChangePla
     extents.reserve(writes.size());
     for (const RomBytes& w : writes)
         extents.push_back({w.offset, std::int64_t(w.bytes.size())});
-    plan.clusters = clustersOf(extents);
-    plan.clusterBytes.resize(plan.clusters.bufferSize);
-    std::vector<std::size_t> clusterOf(writes.size());
-    for (std::size_t c = 0; c < plan.clusters.clusters.size(); ++c) {
-        const RangeCluster& cluster = plan.clusters.clusters[c];
-        if (!readFully(io, fd, plan.clusterBytes.data() + cluster.bufferAt,
-                       static_cast<std::size_t>(cluster.end - cluster.start), cluster.start)) {
+    plan.spans = spansOf(extents, kBridgedGap);
+    extents = {};
+    Journal& journal = plan.journal;
+    journal.oldBytes.resize(plan.spans.bufferSize);
+    journal.ranges.reserve(plan.spans.clusters.size());
+    for (const RangeCluster& span : plan.spans.clusters) {
+        const std::int64_t length = span.end - span.start;
+        if (!readFully(io, fd, journal.oldBytes.data() + span.bufferAt,
+                       static_cast<std::size_t>(length), span.start)) {
             report = failed(std::move(report), RomError::ReadFailed, writes,
-                            plan.clusters.membersOf(cluster)[0], errno);
+                            plan.spans.membersOf(span)[0], errno);
             return false;
         }
-        for (const std::size_t index : plan.clusters.membersOf(cluster))
-            clusterOf[index] = c;
+        journal.ranges.push_back({span.start, length, span.bufferAt});
     }
 
-    const auto bytesOfCluster = [&](const RangeCluster& cluster) {
-        return std::span(plan.clusterBytes)
-            .subspan(cluster.bufferAt, static_cast<std::size_t>(cluster.end - cluster.start));
-    };
-    plan.journal.ranges.reserve(writes.size());
+    // The writes land in order, so that a later one finds the bytes an earlier one put there.
+    journal.newBytes = journal.oldBytes;
     report.rangeChanges.resize(writes.size());
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        const RomBytes& w = writes[i];
-        const RangeCluster& cluster = plan.clusters.clusters[clusterOf[i]];
-        const auto old = bytesOfCluster(cluster).subspan(
-            static_cast<std::size_t>(w.offset - cluster.start), w.bytes.size());
-        plan.journal.add(w.offset, old, w.bytes);
-        report.rangeChanges[i] = {
-            w.offset, {old.begin(), old.end()}, {w.bytes.begin(), w.bytes.end()}};
-    }
-    // Where writes overlap, a later one finds the bytes an earlier one put there.
-    std::vector<std::uint8_t> landed;
-    for (const RangeCluster& cluster : plan.clusters.clusters) {
-        if (cluster.count < 2)
-            continue;
-        const auto start = bytesOfCluster(cluster);
-        landed.assign(start.begin(), start.end());
-        for (const std::size_t index : plan.clusters.membersOf(cluster)) {
+    for (const RangeCluster& span : plan.spans.clusters) {
+        for (const std::size_t index : plan.spans.membersOf(span)) {
+            const RomBytes& w = writes[index];
+            const auto at = journal.newBytes.begin() + static_cast<std::ptrdiff_t>(span.bufferAt) +
+                            (w.offset - span.start);
             RomRangeChange& change = report.rangeChanges[index];
-            const auto at = landed.begin() + (change.offset - cluster.start);
-            std::copy_n(at, change.before.size(), change.before.begin());
-            std::copy(change.after.begin(), change.after.end(), at);
+            change.offset = w.offset;
+            change.before.assign(at, at + static_cast<std::ptrdiff_t>(w.bytes.size()));
+            change.after.assign(w.bytes.begin(), w.bytes.end());
+            std::copy(w.bytes.begin(), w.bytes.end(), at);
         }
     }
     return true;
@@ -223,7 +214,12 @@ bool holdsExpectedBytes(std::span<const RomBytes> writes, const Journal& journal
     if (options.expectedBefore.empty())
         return true;
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        const auto old = journal.oldOf(journal.ranges[i]);
+        // The span that holds the write: the last to start at or before it.
+        const auto span = std::prev(std::upper_bound(
+            journal.ranges.begin(), journal.ranges.end(), std::int64_t{writes[i].offset},
+            [](std::int64_t offset, const JournalRange& range) { return offset < range.offset; }));
+        const auto old = journal.oldOf(*span).subspan(
+            static_cast<std::size_t>(writes[i].offset - span->offset), writes[i].bytes.size());
         if (i >= options.expectedBefore.size() || old.size() > 4 ||
             !std::equal(old.begin(), old.end(), options.expectedBefore[i].begin())) {
             report = failed(std::move(report), RomError::Unexpected, writes, i, 0);
@@ -307,7 +303,7 @@ struct ChangeUnderWay {
     OpenJournal& journalFile; // fd -1 once retired, or when there is none
     bool journaled;
     bool sync;
-    std::size_t attempted = 0; // writes begun, the failing one included
+    std::size_t attempted = 0; // the journal's ranges whose write began, the failing one's too
 };
 
 // The one way a change under way ends in failure: the failure recorded, the bytes of the
@@ -444,16 +440,19 @@ RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions&
 
     ChangeUnderWay change{io, fd, writes, plan.journal, journalFile, journaled, options.sync};
     const std::size_t last = writes.size() - 1;
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        const RomBytes& w = writes[i];
+    for (std::size_t s = 0; s < plan.spans.clusters.size(); ++s) {
+        const JournalRange& span = plan.journal.ranges[s];
+        const std::size_t first = plan.spans.membersOf(plan.spans.clusters[s])[0];
         // A write past the end of a file that another program cut short would grow it back
-        // with a hole, and the size would no longer tell.
-        RomFileStatus now;
-        if (io.status(fd, now) != 0 || now.size != status.size)
-            return failChange(change, std::move(report), RomError::FileChanged, i, 0);
-        change.attempted = i + 1; // a write that fails may have moved some of its bytes
-        if (!writeFully(io, fd, w.bytes.data(), w.bytes.size(), w.offset))
-            return failChange(change, std::move(report), RomError::WriteFailed, i, errno);
+        // with a hole, and the size would no longer tell. Checked before every span's write,
+        // as closely as before every write when each had its own.
+        std::int64_t size = 0;
+        if (io.sizeOf(fd, size) != 0 || size != status.size)
+            return failChange(change, std::move(report), RomError::FileChanged, first, 0);
+        change.attempted = s + 1; // a write that fails may have moved some of its bytes
+        const auto bytes = plan.journal.newOf(span);
+        if (!writeFully(io, fd, bytes.data(), bytes.size(), span.offset))
+            return failChange(change, std::move(report), RomError::WriteFailed, first, errno);
     }
     report.touchedFile = true;
 

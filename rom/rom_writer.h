@@ -12,9 +12,10 @@
 // one that a crash or a power loss cut short. Every change first deals with a journal left
 // behind.
 //
-// writeRomBytes is the same for ranges of any length, one call each to read and to write
-// them, as an IPS patch's records come; writeRom is the catalogue's form, 1 to 4 bytes of a
-// value per write.
+// writeRomBytes is the same for ranges of any length, as an IPS patch's records come; writes
+// that lie close (a few dozen bytes apart) are read, journaled and written as one span, with
+// one call each, the bytes between them carried as they are. writeRom is the catalogue's
+// form, 1 to 4 bytes of a value per write.
 //
 // recoverRom and discardJournal deal with a journal on the user's word (`vornic-patch
 // recover`); lookAtJournal says what the next change would make of one, changing nothing.

@@ -319,6 +319,28 @@ int syncDescriptor(int fd)
 #endif
 }
 
+// The size alone: statx asked for nothing else reads no time of the file, so the next write
+// need not log them. fstat where there is no statx (another system, an older kernel).
+int sizeOfDescriptor(int fd, std::int64_t& size)
+{
+    struct stat st {
+    };
+#ifdef STATX_SIZE
+    struct statx sized {
+    };
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE, &sized) == 0) {
+        size = static_cast<std::int64_t>(sized.stx_size);
+        return 0;
+    }
+    if (errno != ENOSYS)
+        return -1;
+#endif
+    if (::fstat(fd, &st) != 0)
+        return -1;
+    size = st.st_size;
+    return 0;
+}
+
 class SystemRomIo final : public RomIo
 {
 public:
@@ -351,6 +373,7 @@ public:
         fillStatus(st, out);
         return 0;
     }
+    int sizeOf(int fd, std::int64_t& size) override { return sizeOfDescriptor(fd, size); }
     int statusOfPath(const std::string& path, RomFileStatus& out) override
     {
         struct stat st {

@@ -141,13 +141,17 @@ CommandOutcome runShow(const Request& request, std::ostream& out)
             outcome = {kExitFileError, state.read.message()};
         shown.push_back({place, std::move(state)});
     }
-    // Read whole once more for the checksums: the entries' reads above told why a ROM cannot be
-    // read, with the offsets it is too short for.
-    const WholeFileRead whole = readWholeFile(romPath);
-    if (!whole.ok())
-        return {kExitFileError, "cannot read " + printableName(romPath) + ": " + whole.error + "."};
-    const ShownRom rom{printableName(request.romPath.value_or(kRomFileName)),
-                       checksumsOf(whole.bytes)};
+    // Read once more for the checksums, hashed as it is read: the entries' reads above told
+    // why a ROM cannot be read, with the offsets it is too short for.
+    FileInPieces file(romPath);
+    const std::optional<RomChecksums> sums =
+        file.error().empty()
+            ? checksumsOfStream([&](std::span<std::uint8_t> piece) { return file.read(piece); })
+            : std::nullopt;
+    if (!sums)
+        return {kExitFileError,
+                "cannot read " + printableName(romPath) + ": " + file.error() + "."};
+    const ShownRom rom{printableName(request.romPath.value_or(kRomFileName)), *sums};
     if (request.json)
         printJson(out, rom, shown);
     else

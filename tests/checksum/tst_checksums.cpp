@@ -15,6 +15,9 @@ private slots:
     void matchesTheStandardValues();
     void followsAChangeFromItsBytesAlone_data();
     void followsAChangeFromItsBytesAlone();
+    void hashesAStreamAsItIsRead_data();
+    void hashesAStreamAsItIsRead();
+    void givesNoneForAStreamThatFails();
 };
 
 void TestChecksums::matchesTheStandardValues_data()
@@ -91,6 +94,75 @@ void TestChecksums::followsAChangeFromItsBytesAlone()
                         bytes(before.mid(offset, after.size())), bytes(after));
 
     QCOMPARE(crc, crc32Of(bytes(changed)));
+}
+
+namespace
+{
+
+// The bytes of a file of this size, handed out at most `most` bytes at a time.
+struct ChoppedStream {
+    std::vector<std::uint8_t> bytes;
+    std::size_t most = 0;
+    std::size_t at = 0;
+    std::int64_t failAt = -1; // a read from here on fails
+
+    std::int64_t operator()(std::span<std::uint8_t> buffer)
+    {
+        if (failAt >= 0 && at >= std::size_t(failAt))
+            return -1;
+        const std::size_t n = std::min({buffer.size(), most, bytes.size() - at});
+        std::copy_n(bytes.begin() + std::ptrdiff_t(at), n, buffer.begin());
+        at += n;
+        return std::int64_t(n);
+    }
+};
+
+std::vector<std::uint8_t> variedBytes(std::size_t size)
+{
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = std::uint8_t(i * 131 + (i >> 9));
+    return bytes;
+}
+
+} // namespace
+
+// The stream's pieces go round a ring of a few buffers, so the rows reach past one lap of it,
+// in reads that are short, odd and of the buffer's whole size.
+void TestChecksums::hashesAStreamAsItIsRead_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<qsizetype>("most");
+
+    QTest::newRow("nothing") << qsizetype(0) << qsizetype(4096);
+    QTest::newRow("a few bytes at a time") << qsizetype(100'000) << qsizetype(7);
+    QTest::newRow("pieces of an odd size") << qsizetype(9 << 20) << qsizetype(777'777);
+    QTest::newRow("whole buffers") << qsizetype(11 << 20) << qsizetype(64 << 20);
+}
+
+void TestChecksums::hashesAStreamAsItIsRead()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(qsizetype, most);
+    ChoppedStream stream{variedBytes(std::size_t(size)), std::size_t(most)};
+
+    const std::optional<RomChecksums> streamed = checksumsOfStream(std::ref(stream));
+    const RomChecksums whole = checksumsOf(stream.bytes);
+
+    QVERIFY(streamed);
+    QCOMPARE(streamed->size, whole.size);
+    QCOMPARE(streamed->crc32, whole.crc32);
+    QVERIFY(streamed->md5 && streamed->sha1);
+    QCOMPARE(*streamed->md5, *whole.md5);
+    QCOMPARE(*streamed->sha1, *whole.sha1);
+}
+
+void TestChecksums::givesNoneForAStreamThatFails()
+{
+    for (const std::int64_t failAt : {0, 3 << 20, 6 << 20}) {
+        ChoppedStream stream{variedBytes(8 << 20), 1 << 20, 0, failAt};
+        QVERIFY2(!checksumsOfStream(std::ref(stream)), qPrintable(QString::number(failAt)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestChecksums)

@@ -447,14 +447,15 @@ void TestCliApplyIps::outOfMemoryIsToldNotACrash()
     WorkingDirectory dir;
     QByteArray rom(64 * 1024 * 1024, '\x10');
     writeFile("big.bin", rom);
-    // 900 runs of 65,535 bytes side by side: 59 MB to write, about 350 MB to hold.
+    // 900 runs of 65,535 bytes side by side: 59 MB to write, about three times that to hold
+    // (the records, and the journal's old and new bytes), above the limit.
     QByteArray patch = "PATCH";
     for (int i = 0; i < 900; ++i)
         patch += run(i * 65535, 65535, '\x01');
     writeFile("p.ips", patch + "EOF");
 
     QProcess process;
-    process.start("sh", QStringList{"-c", "ulimit -v 250000; exec \"$0\" \"$@\""} +
+    process.start("sh", QStringList{"-c", "ulimit -v 120000; exec \"$0\" \"$@\""} +
                             VornicTest::toolCommand() +
                             QStringList{"apply-ips", "--rom", "big.bin", "p.ips"});
     QVERIFY(process.waitForFinished(60000));

@@ -97,6 +97,11 @@ private slots:
     void noCopyOfAnInterruptedChange();
     void standardStreams_data();
     void standardStreams();
+    void fullStandardOutputFailsTheCommand_data();
+    void fullStandardOutputFailsTheCommand();
+    void dryRunWritesNoCopy_data();
+    void dryRunWritesNoCopy();
+    void undoPatchOfAChangeFrom0x454F46StartsAByteEarly();
 };
 
 void TestCliApplyPatches::appliesAndUndoes_data()
@@ -427,6 +432,99 @@ void TestCliApplyPatches::standardStreams()
     writeFile("undo.ips", outcome.outBytes);
     QCOMPARE(runTool({"apply-ips", "undo.ips"}).status, 0);
     QVERIFY(*readFile("file.bin") == originalRom());
+}
+
+void TestCliApplyPatches::fullStandardOutputFailsTheCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+
+    QTest::newRow("ips -o -, a few bytes")
+        << QStringList{"ips", "physics:2", "10", "-o", "-"} << QByteArray();
+    // More than the stream's buffer holds: the write itself fails, not only the flush after.
+    QTest::newRow("diff -o -, a patch of every byte")
+        << QStringList{"diff", "file.bin", "changed.bin", "-o", "-", "--format", "bps"}
+        << QByteArray();
+    QTest::newRow("apply-ips --output -, the whole patched ROM")
+        << QStringList{"apply-ips", "-", "--output", "-"}
+        << ips(ipsRecord(0x3FFFF0, kTextModeBytes));
+}
+
+// Standard output that is full: the command fails and says so, and the ROM is as it was.
+void TestCliApplyPatches::fullStandardOutputFailsTheCommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    if (!QFileInfo::exists("/dev/full") || VornicTest::testsWindowsProgram())
+        QSKIP("needs /dev/full, a Linux device that is always full");
+    WorkingDirectory dir;
+    writeFile("file.bin", originalRom());
+    QByteArray inverted = originalRom();
+    for (char& byte : inverted)
+        byte = char(~byte);
+    writeFile("changed.bin", inverted);
+
+    const ToolOutcome outcome = runTool(arguments, "/dev/full", input);
+
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains("standard output") &&
+                 outcome.err.contains("No space left on device"),
+             qPrintable(outcome.err));
+    QVERIFY(*readFile("file.bin") == originalRom());
+}
+
+void TestCliApplyPatches::dryRunWritesNoCopy_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Patches>("patches");
+
+    const QByteArray rom = originalRom();
+    QTest::newRow("apply-ips") << QStringList{"apply-ips", "a.ips"}
+                               << Patches{{"a.ips", ips(ipsRecord(0x10, "\x2C\x01"))}};
+    QTest::newRow("apply-bps") << QStringList{"apply-bps", "a.bps"}
+                               << Patches{{"a.bps", bps(rom, changedAt(rom, 0x10, "\x2C\x01"))}};
+    QTest::newRow("apply") << QStringList{"apply", "physics:2", "200"} << Patches{};
+}
+
+// A dry run with --output checks the change and says so; it writes neither the ROM nor the
+// copy.
+void TestCliApplyPatches::dryRunWritesNoCopy()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Patches, patches);
+    WorkingDirectory dir;
+    writeFile("file.bin", originalRom());
+    writePatches(patches);
+
+    const ToolOutcome outcome =
+        runTool(arguments + QStringList{"--dry-run", "--output", "new.bin"});
+
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    QVERIFY2(outcome.out.contains("Dry run: ") &&
+                 outcome.out.contains("nothing written to new.bin"),
+             qPrintable(outcome.out));
+    QVERIFY(!QFile::exists("new.bin"));
+    QVERIFY(*readFile("file.bin") == originalRom());
+}
+
+// A record cannot start at 0x454F46, whose offset bytes read "EOF": the undo patch of a change
+// from there starts a byte early, with the byte the ROM holds at 0x454F45.
+void TestCliApplyPatches::undoPatchOfAChangeFrom0x454F46StartsAByteEarly()
+{
+    WorkingDirectory dir;
+    QByteArray rom = varied(0x454F50);
+    rom[0x454F45] = '\x5A';
+    const QByteArray changed = changedAt(rom, 0x454F46, "\x01\x02\x03");
+    writeFile("file.bin", rom);
+    writeFile("a.bps", bps(rom, changed));
+
+    const ToolOutcome outcome = runTool({"apply-bps", "a.bps", "--undo-ips", "undo.ips"});
+
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    QVERIFY(*readFile("file.bin") == changed);
+    const QByteArray undo = *readFile("undo.ips");
+    QCOMPARE(undo.toHex(' '), ips(ipsRecord(0x454F45, rom.mid(0x454F45, 4))).toHex(' '));
+    QVERIFY(VornicTest::applyIps(changed, undo) == rom);
 }
 
 QTEST_GUILESS_MAIN(TestCliApplyPatches)

@@ -203,6 +203,12 @@ void TestCliDiffInfo::infoTellsThePatch_data()
                        "  Writes:   34 bytes, from 0x100 to 0xFFF",
                        "  Fits file.bin: yes: file.bin has 4096 bytes, and the patch writes up to "
                        "0xFFF"};
+    QTest::newRow("an IPS patch one byte past the ROM's end")
+        << ips << original.left(4095) << 0
+        << QStringList{"p: an IPS patch", "  Records:  2 (1 is a run of one byte)",
+                       "  Writes:   34 bytes, from 0x100 to 0xFFF",
+                       "  Fits file.bin: no: file.bin has 4095 bytes, and the patch writes up to "
+                       "0xFFF"};
     QTest::newRow("an IPS patch past the ROM's end")
         << ips << original.left(4000) << 0
         << QStringList{"p: an IPS patch", "  Records:  2 (1 is a run of one byte)",

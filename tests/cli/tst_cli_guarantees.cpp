@@ -92,6 +92,17 @@ void TestCliGuarantees::landedChangeWithLostReportHasItsOwnStatus_data()
                                << "vornic-patch: The change landed in file.bin, but its report "
                                   "could not be written: No space left on device\n"
                                << true;
+    // The copy was written; the ROM it was made from did not change.
+    QTest::newRow("apply --output")
+        << QStringList{"apply", "--output", "new.bin", "physics:2", "7"} << 3
+        << "vornic-patch: new.bin was written, but its report could not be written: No space "
+           "left on device\n"
+        << false;
+    // Putting an interrupted change's old bytes back changes the ROM too: back to blank here.
+    QTest::newRow("recover") << QStringList{"recover"} << 3
+                             << "vornic-patch: The change landed in file.bin, but its report "
+                                "could not be written: No space left on device\n"
+                             << false;
     // Nothing landed: a plain failure to write the output.
     QTest::newRow("dry run") << QStringList{"apply", "--dry-run", "physics:2", "7"} << 1
                              << "vornic-patch: Cannot write to standard output\n"
@@ -111,6 +122,14 @@ void TestCliGuarantees::landedChangeWithLostReportHasItsOwnStatus()
     writeFile("p.ips", QByteArray("PATCH\x3F\xBA\x14\x00\x01\x07"
                                   "EOF",
                                   14));
+    if (arguments.first() == "recover") {
+        // As a crash left "Brom (Jump Height)" = 300: its first byte written, its journal beside.
+        writeFile("file.bin", QByteArray(blankRom()).replace(0xA362, 1, "\x2C"));
+        writeFile("file.bin-journal",
+                  QByteArray::fromStdString(VornicTest::journalFileBytes(
+                      VornicTest::journalOf(VornicTest::identityAsTheToolSeesIt("file.bin"),
+                                            {{0xA362, {0, 0}, {0x2C, 0x01}}}))));
+    }
 
     const ToolOutcome outcome = runTool(arguments, "/dev/full");
 

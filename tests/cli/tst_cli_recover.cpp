@@ -34,6 +34,8 @@ void leave(const QString& kind)
                               {{0x100, {0x10, 0x10}, {0x2C, 0x01}}, {0x200, {0x10}, {0x07}}}));
     if (kind == "restored backup")
         writeFile("file.bin", QByteArray(kBefore).replace(0x100, 1, "\x42"));
+    else if (kind == "landed")
+        writeFile("file.bin", QByteArray(halfDone()).replace(0x200, 1, "\x07"));
     else if (kind == "torn")
         journal.resize(journal.size() - 1);
     else if (kind == "foreign")
@@ -84,6 +86,9 @@ void TestCliRecover::recover_data()
         << "whole" << QStringList{"apply", "--rom", "link.bin", "physics:2", "7"} << 0
         << "Applied 1 write"
         << "before" << false;
+    QTest::newRow("a change that landed whole is kept")
+        << "landed" << recover << 0 << "that had landed whole: file.bin keeps it"
+        << "as left" << false;
     QTest::newRow("a torn journal is deleted") << "torn" << recover << 0 << "was cut short"
                                                << "as left" << false;
     QTest::newRow("a ROM changed since is refused")
@@ -129,6 +134,9 @@ void TestCliRecover::recover()
              qPrintable(outcome.out + outcome.err));
     if (status != 0)
         QVERIFY2(outcome.err.contains("vornic-patch recover"), qPrintable(outcome.err));
+    // What became of the journal is told once, on standard output.
+    if (status == 0 && arguments.first() == "recover")
+        QCOMPARE(outcome.err, QString());
     QByteArray expected = romAs == "before" ? kBefore : found;
     if (arguments.first() == "apply")
         expected = *readFile("file.bin"); // the entry's bytes on top, checked below

@@ -56,6 +56,10 @@ void TestCliSharedFolders::romThroughLinks_data()
         << isTheirLink;
     QTest::newRow("recover through it")
         << ownLink << QStringList{"recover", "--rom", "%1"} << "shared/file.bin" << isTheirLink;
+    // Followed without end, it would hang every command that opens the ROM.
+    QTest::newRow("a link that leads to itself")
+        << "me: ln -s loop.bin shared/loop.bin" << apply << "shared/loop.bin"
+        << "Too many levels of symbolic links";
     QTest::newRow("the user's own link")
         << "me: ln -s ../private shared/dir" << apply << "shared/dir/file.bin"
         << "";

@@ -1,5 +1,7 @@
 #include "cli/patch_file.h"
+#include "files/read_whole_file.h"
 #include "files/whole_file.h"
+#include "tests/support/bps_bytes.h"
 #include "tests/support/rom_fixture.h"
 #include "tests/support/second_user.h"
 #include "tests/support/unprivileged.h"
@@ -157,6 +159,9 @@ private slots:
     void temporaryFilesOfACrashGoWithTheNextWrite();
     void folderThatCannotBeFlushedIsTold_data();
     void folderThatCannotBeFlushedIsTold();
+    void twoWritesOfOneOutputAtOnceBothLand();
+    void readsAWholeFile_data();
+    void readsAWholeFile();
 };
 
 // The system follows a link in a sticky folder that anyone may write (such as /tmp) only for
@@ -496,6 +501,26 @@ void TestWholeFile::linksOnTheWayAreFollowedOnlyWhereTheSystemWould_data()
         << QStringList{"me: mkdir -p sub/inner inner && ln -s inner sub/way"} << "sub/way/out.ips"
         << ""
         << "sub/inner/out.ips";
+    QTest::newRow("the user's own link in another user's shared folder")
+        << QStringList{"other: mkdir -m 1777 shared/theirs",
+                       "me: ln -s ../../private shared/theirs/sub"}
+        << "shared/theirs/sub/notes.txt"
+        << ""
+        << "private/notes.txt";
+    // The refusal names the folder that holds the link met, which a relative link leaves as
+    // it was.
+    QTest::newRow("another user's link that a relative one of the user's leads to")
+        << QStringList{"me: ln -s sub shared/way", "other: ln -s ../private shared/sub"}
+        << "shared/way/notes.txt"
+        << "shared/sub is a symbolic link of the user 1001 in the shared folder shared"
+        << "";
+    // Longer than the first buffer the link is read into.
+    QTest::newRow("a link whose target is 310 bytes long")
+        << QStringList{"me: mkdir sub && ln -s \"$(printf './%.0s' $(seq 150))../private\" "
+                       "sub/long"}
+        << "sub/long/notes.txt"
+        << ""
+        << "private/notes.txt";
     QTest::newRow("a link that climbs out of its folder")
         << QStringList{"me: mkdir -p sub/deep && ln -s ../../private sub/deep/up"}
         << "sub/deep/up/notes.txt"
@@ -663,6 +688,10 @@ void TestWholeFile::temporaryFilesOfACrashGoWithTheNextWrite_data()
                                                    << "me: mv %1 copy && ln -s ../copy %1" << false;
     QTest::newRow("one a writer still holds") << "shared/out.ips"
                                               << "held" << false;
+    // Our names have six hex digits after the prefix: this one, of the user's own, is not ours.
+    QTest::newRow("the user's file under our prefix, not hex digits after it")
+        << "shared/out.ips"
+        << "me: mv %1 %2" << false;
 }
 
 void TestWholeFile::temporaryFilesOfACrashGoWithTheNextWrite()
@@ -681,12 +710,15 @@ void TestWholeFile::temporaryFilesOfACrashGoWithTheNextWrite()
     QCOMPARE(left.size(), 1);
     const QString leftover = QDir(dir.path()).relativeFilePath(left.first());
     QVERIFY(leftover.startsWith("shared/.vp"));
+    // The same length, the random part "my-own".
+    const QString notOurs = leftover.left(leftover.size() - 10) + "my-own.tmp";
+    const QString watched = then.contains("%2") ? notOurs : leftover;
     QFile held(leftover);
     if (then == "held") {
         QVERIFY(held.open(QIODevice::ReadOnly));
         QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
     } else if (!then.isEmpty()) {
-        const QStringList steps = then.arg(leftover).split(" && ");
+        const QStringList steps = then.arg(leftover, notOurs).split(" && ");
         QString failure;
         QString who = "me: ";
         for (QString step : steps) {
@@ -703,7 +735,7 @@ void TestWholeFile::temporaryFilesOfACrashGoWithTheNextWrite()
 
     QVERIFY2(result.ok(), result.error.c_str());
     QCOMPARE(*readFile("shared/out.ips"), QByteArray("PATCHEOF"));
-    QCOMPARE(QFileInfo(leftover).isSymLink() || QFileInfo::exists(leftover), !removed);
+    QCOMPARE(QFileInfo(watched).isSymLink() || QFileInfo::exists(watched), !removed);
     if (then.contains("copy"))
         QVERIFY(QFileInfo::exists("copy"));
 #endif
@@ -747,6 +779,66 @@ void TestWholeFile::folderThatCannotBeFlushedIsTold()
         QCOMPARE(QString::fromStdString(outcome.error), expected);
     }
     QCOMPARE(entriesOf(dir.path()), QStringList{"out.ips"});
+}
+
+// A second write of the output that starts while the first is under way finds the first one's
+// temporary file: held by its writer, it is no leftover of a crash, and both writes land whole,
+// the later rename last.
+void TestWholeFile::twoWritesOfOneOutputAtOnceBothLand()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("a file open for writing cannot be removed on Windows");
+#else
+    WorkingDirectory dir;
+    FaultyRomIo io;
+    io.hookAtCall = indexOfFirstCall(FaultyRomIo::Call::Write, "write", "out.ips");
+    QVERIFY(io.hookAtCall >= 0);
+    FileResult second{"not run"};
+    io.hook = [&second] { second = writeWholeFile("out.ips", bytes("SECOND"), "file.bin"); };
+
+    const FileResult first = writeWholeFile("out.ips", bytes("PATCHEOF"), "file.bin", io);
+
+    QVERIFY2(second.ok(), second.error.c_str());
+    QVERIFY2(first.ok(), first.error.c_str());
+    QCOMPARE(*readFile("out.ips"), QByteArray("PATCHEOF"));
+    QCOMPARE(temporariesUnder(dir.path()), QStringList());
+#endif
+}
+
+void TestWholeFile::readsAWholeFile_data()
+{
+    QTest::addColumn<QString>("path"); // "rom.bin" is written first
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("a file") << "rom.bin"
+                            << "";
+    QTest::newRow("no file") << "missing.bin"
+                             << "No such file or directory";
+    QTest::newRow("a folder") << "."
+                              << "It is a directory";
+#ifdef Q_OS_LINUX
+    // Its size says 0, and it holds more: as a file that grew after its size was taken.
+    QTest::newRow("a file that holds more than its size says") << "/proc/self/status"
+                                                               << "The file grew while it was read";
+#endif
+}
+
+void TestWholeFile::readsAWholeFile()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, error);
+    WorkingDirectory dir;
+    const QByteArray rom = VornicTest::varied(70000);
+    writeFile("rom.bin", rom);
+
+    const WholeFileRead read = readWholeFile(path.toStdString());
+
+    QCOMPARE(QString::fromStdString(read.error), error);
+    if (error.isEmpty())
+        QVERIFY(QByteArray(reinterpret_cast<const char*>(read.bytes.data()),
+                           qsizetype(read.bytes.size())) == rom);
+    else
+        QVERIFY(read.bytes.empty());
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)

@@ -196,6 +196,16 @@ void TestBpsDecoder::refuses_data()
     QTest::newRow("SourceCopy past the source's end")
         << patchOf(sizes, action(SourceCopy, 4) + move(6), crc32(kSource), 0) << kSource
         << BpsReadError::SourceReadPastEnd << 8ull << 10ull;
+    // After a TargetRead the target is ahead of the source: a SourceRead of a length the
+    // source holds still reads past its end from there.
+    QTest::newRow("SourceRead from a later place past the source's end")
+        << patchOf({8, 10}, action(TargetRead, 4) + "wxyz" + action(SourceRead, 6), crc32(kSource),
+                   0)
+        << kSource << BpsReadError::SourceReadPastEnd << 8ull << 10ull;
+    QTest::newRow("SourceCopy moving its place from a later place past the source's end")
+        << patchOf({8, 5}, action(SourceCopy, 4) + move(0) + action(SourceCopy, 1) + move(6),
+                   crc32(kSource), 0)
+        << kSource << BpsReadError::SourceReadPastEnd << 8ull << 5ull;
     QTest::newRow("TargetRead past the actions")
         << patchOf(sizes, action(TargetRead, 5) + "xy", crc32(kSource), 0) << kSource
         << BpsReadError::TargetReadPastEnd << 2ull << 5ull;
@@ -212,10 +222,19 @@ void TestBpsDecoder::refuses_data()
     QTest::newRow("a number beyond 64 bits")
         << patchOf(sizes, QByteArray(10, '\x7F') + '\xFF', crc32(kSource), 0) << kSource
         << BpsReadError::BadNumber << 0ull << 0ull;
+    // Nine bytes of nothing but the implied ones already stand for more than 2^63: a last
+    // byte of 1 carries the number past 64 bits.
+    QTest::newRow("a number that overflows in its last byte")
+        << patchOf(sizes, QByteArray(9, '\x00') + '\x81', crc32(kSource), 0) << kSource
+        << BpsReadError::BadNumber << 0ull << 0ull;
     QTest::newRow("metadata longer than the patch")
         << sealed("BPS1" + number(8) + number(8) + number(100) + littleEndian(crc32(kSource)) +
                   littleEndian(0))
         << kSource << BpsReadError::MetadataTooLong << 0ull << 100ull;
+    QTest::newRow("metadata that runs past the actions, though shorter than the patch")
+        << sealed("BPS1" + number(8) + number(8) + number(5) + "xy" + littleEndian(crc32(kSource)) +
+                  littleEndian(0))
+        << kSource << BpsReadError::MetadataTooLong << 2ull << 5ull;
 }
 
 void TestBpsDecoder::refuses()

@@ -125,8 +125,14 @@ void TestIpsDiff::refuses_data()
     const QByteArray large(0x1000010, '\0');
     QTest::newRow("longer") << rom << rom + "x" << IpsDiffError::SizeChanged << 0ull;
     QTest::newRow("shorter") << rom << rom.left(99) << IpsDiffError::SizeChanged << 0ull;
-    QTest::newRow("a change at 0x1000000")
+    QTest::newRow("a change past 0x1000000")
         << large << changed(large, 0x1000004, "x") << IpsDiffError::OffsetTooLarge << 0x1000004ull;
+    // The first offset three bytes cannot hold: a record there would wrap to offset 0.
+    QTest::newRow("a change at 0x1000000")
+        << large << changed(large, 0x1000000, "x") << IpsDiffError::OffsetTooLarge << 0x1000000ull;
+    QTest::newRow("a run that crosses 0x1000000")
+        << large << changed(large, 0xFFFFFF - 65534, QByteArray(65536, 'x'))
+        << IpsDiffError::OffsetTooLarge << 0x1000000ull;
 }
 
 void TestIpsDiff::refuses()

@@ -30,6 +30,9 @@ using Call = FaultyRomIo::Call;
 namespace
 {
 
+// Writes this far apart are read, journaled and written with a call each.
+constexpr int kApart = 100;
+
 QByteArray romBefore()
 {
     QByteArray rom(64, '\0');
@@ -144,6 +147,12 @@ QByteArray leave(const QString& kind)
         RomIdentity other = rom;
         ++other.inode;
         journal = VornicTest::journalFileBytes(journalOfTheHalfDoneChange(other));
+    } else if (kind == "earlier format, an entry of 4 bytes") {
+        const QByteArray old = romBefore();
+        journal = VornicTest::earlierFormatJournal(
+            rom, {{8, {at(old, 8), at(old, 9), at(old, 10), at(old, 11)}, {}}});
+    } else if (kind == "earlier format, a negative offset") {
+        journal = VornicTest::earlierFormatJournal(rom, {{-1, {1}, {}}});
     } else if (kind == "earlier format") {
         const QByteArray old = romBefore();
         journal = VornicTest::earlierFormatJournal(
@@ -192,8 +201,13 @@ private slots:
     void killedChangeOf200000WritesIsRecovered();
     void refusedBeforeTheFirstByte_data();
     void refusedBeforeTheFirstByte();
+    void writesOverTheirOwnBytesAreJournaledOnce();
     void unreadableJournalOfTheUsersIsToldUnread();
     void unreadableJournalOfAnotherUserIsNotDiscarded();
+    void discardLeavesTheRomOwnersFileThatIsNoJournal_data();
+    void discardLeavesTheRomOwnersFileThatIsNoJournal();
+    void dryRunOfARomThatCannotBeWrittenTellsTheJournalFirst_data();
+    void dryRunOfARomThatCannotBeWrittenTellsTheJournalFirst();
 };
 
 void TestJournalTrust::journalFound_data()
@@ -259,6 +273,12 @@ void TestJournalTrust::journalFound_data()
     QTest::newRow("the earlier format: left for recover")
         << "earlier format" << e(RomError::EarlierJournal) << "half done" << true
         << "vornic-patch recover puts its old bytes back";
+    QTest::newRow("the earlier format with an entry of 4 bytes, its longest: left for recover")
+        << "earlier format, an entry of 4 bytes" << e(RomError::EarlierJournal) << "half done"
+        << true << "vornic-patch recover puts its old bytes back";
+    QTest::newRow("the earlier format with a negative offset: foreign")
+        << "earlier format, a negative offset" << foreign << "half done" << true
+        << "is no journal of this program";
 #ifdef Q_OS_UNIX
     QTest::newRow("a dangling symbolic link: foreign, never unprotected")
         << "dangling symbolic link" << foreign << "half done" << true << "is a symbolic link";
@@ -452,7 +472,8 @@ void TestJournalTrust::shortReadsAreCarriedOn()
 void TestJournalTrust::putBackBytesAreCompared()
 {
     WorkingDirectory dir;
-    writeFile("file.bin", romBefore());
+    // Large enough for the two writes to be written with a call each.
+    writeFile("file.bin", romBefore().repeated(16));
     // The second ROM write fails; while its bytes go back, another program writes the first
     // range again, just before the put-back bytes are read back.
     FaultyRomIo io(Call::Write, 2, EIO);
@@ -466,7 +487,7 @@ void TestJournalTrust::putBackBytesAreCompared()
             ++io.hookAtCall;
         }
     };
-    const std::vector<RomWrite> writes{{0x1234, 2, 8}, {0x77, 1, 20}};
+    const std::vector<RomWrite> writes{{0x1234, 2, 8}, {0x77, 1, 1000}};
     const RomReport report = writeRom(writes, {.io = &io});
 
     QCOMPARE(report.error, RomError::WriteFailed);
@@ -522,6 +543,7 @@ void TestJournalTrust::unsyncableFolderKeepsTheJournal()
 void TestJournalTrust::largeChangesAreJournaledAndRead_data()
 {
     // The journal's size in ranges: the earlier reader stopped at 1 MiB, about 116,500 writes.
+    // Each write lies far enough from the next to be a range of its own.
     QTest::addColumn<int>("ranges");
     QTest::addColumn<int>("length");
     QTest::newRow("116,000 writes, at the earlier reader's 1 MiB") << 116'000 << 1;
@@ -534,17 +556,18 @@ void TestJournalTrust::largeChangesAreJournaledAndRead()
     QFETCH(int, ranges);
     QFETCH(int, length);
     WorkingDirectory dir;
-    const int size = ranges * length * 2;
+    const int stride = length + kApart;
+    const int size = ranges * stride;
     QByteArray before(size, '\0');
     for (int i = 0; i < size; ++i)
         before[i] = static_cast<char>(i % 251);
     writeFile("file.bin", before);
-    // Every other stretch changes; the writes stop for good after half of them landed.
+    // One stretch in each stride changes; the writes stop for good after half of them landed.
     std::vector<std::vector<std::uint8_t>> data(
         static_cast<std::size_t>(ranges), std::vector<std::uint8_t>(std::size_t(length), 0xA5));
     std::vector<RomBytes> writes;
     for (int i = 0; i < ranges; ++i)
-        writes.push_back({i * length * 2, data[static_cast<std::size_t>(i)]});
+        writes.push_back({i * stride, data[static_cast<std::size_t>(i)]});
     FaultyRomIo io(Call::Write, ranges / 2, EIO, true);
     io.failOnlyOn = "file.bin";
     const RomReport failed = writeRomBytes(writes, {.sync = false, .io = &io});
@@ -568,15 +591,16 @@ void TestJournalTrust::killedChangeOf200000WritesIsRecovered()
     QSKIP("the kill is a forked child's _exit");
 #else
     constexpr int kWrites = 200'000;
+    constexpr int kStride = 1 + kApart;
     WorkingDirectory dir;
-    QByteArray before(2 * kWrites, '\0');
+    QByteArray before(kStride * kWrites, '\0');
     for (int i = 0; i < before.size(); ++i)
         before[i] = static_cast<char>(i % 253);
     writeFile("file.bin", before);
     const std::uint8_t value = 0xA5;
     std::vector<RomBytes> writes;
     for (int i = 0; i < kWrites; ++i)
-        writes.push_back({2 * i, std::span(&value, 1)});
+        writes.push_back({kStride * i, std::span(&value, 1)});
 
     const pid_t child = fork();
     if (child == 0) {
@@ -605,13 +629,6 @@ void TestJournalTrust::refusedBeforeTheFirstByte_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<int>("error");
-    // A change that writes over its own bytes so often that no journal of this ROM may hold
-    // it (the reader would call it foreign): refused, never run unprotected.
-    QTest::newRow("overlaps beyond the largest journal")
-        << "overlapping" << static_cast<int>(RomError::ChangeTooLarge);
-    // A dry run makes every check a real change makes, this one too.
-    QTest::newRow("overlaps beyond the largest journal, dry run")
-        << "overlapping, dry run" << static_cast<int>(RomError::ChangeTooLarge);
     // Another program takes the journal's name between the look and the creation.
     QTest::newRow("the name taken meanwhile")
         << "name taken" << static_cast<int>(RomError::ForeignJournal);
@@ -623,7 +640,7 @@ void TestJournalTrust::refusedBeforeTheFirstByte()
     QFETCH(int, error);
     WorkingDirectory dir;
     writeFile("file.bin", QByteArray(4, '\x01'));
-    std::vector<RomWrite> writes(setup.startsWith("overlapping") ? 10 : 1, RomWrite{0x22, 1, 0});
+    std::vector<RomWrite> writes(1, RomWrite{0x22, 1, 0});
     FaultyRomIo io;
     io.hookAtCall = 0;
     io.hook = [&] {
@@ -638,6 +655,34 @@ void TestJournalTrust::refusedBeforeTheFirstByte()
     QVERIFY(QString::fromStdString(report.message()).contains("Nothing was written"));
     QCOMPARE(report.unprotectedError, 0);
     QCOMPARE(*readFile("file.bin"), QByteArray(4, '\x01'));
+}
+
+// Ten writes over one byte of a 4-byte ROM: a journal of a range per write would be larger
+// than any the ROM may have, and was refused. The writer journals the byte once, with what
+// it held and what the last write leaves; each write's report sees the one before it.
+void TestJournalTrust::writesOverTheirOwnBytesAreJournaledOnce()
+{
+    WorkingDirectory dir;
+    writeFile("file.bin", QByteArray(4, '\x01'));
+    std::vector<RomWrite> writes;
+    for (int value = 0x10; value < 0x1A; ++value)
+        writes.push_back({value, 1, 2});
+    for (const bool dryRun : {true, false}) {
+        const RomReport report = writeRom(writes, {.dryRun = dryRun});
+        QVERIFY2(report.ok(), report.message().c_str());
+        QCOMPARE(report.changes.size(), writes.size());
+        QCOMPARE(report.changes.front().before[0], std::uint8_t{0x01});
+        QCOMPARE(report.changes.back().before[0], std::uint8_t{0x18});
+    }
+    QCOMPARE(*readFile("file.bin"), QByteArray("\x01\x01\x19\x01", 4));
+
+    FaultyRomIo io(Call::Write, 0, EIO, true);
+    io.failOnlyOn = "file.bin";
+    QCOMPARE(writeRom(writes, {.io = &io}).error, RomError::WriteFailed);
+    const RomReport recovered = recoverRom();
+    QVERIFY2(recovered.ok(), recovered.message().c_str());
+    QCOMPARE(recovered.journalWrites, std::size_t{1});
+    QCOMPARE(*readFile("file.bin"), QByteArray("\x01\x01\x19\x01", 4));
 }
 
 // A journal of the user's own that the user cannot read (mode 0000) was never judged: not a
@@ -697,6 +742,80 @@ void TestJournalTrust::unreadableJournalOfAnotherUserIsNotDiscarded()
     QCOMPARE(discarded.journalUnread, JournalUnread::Journal);
     QCOMPARE(*readFile("file.bin-journal"), journal);
     QCOMPARE(*readFile("file.bin"), halfDoneRom());
+}
+
+void TestJournalTrust::discardLeavesTheRomOwnersFileThatIsNoJournal_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a file that is no journal") << "seven bytes of the user's";
+#ifdef Q_OS_UNIX
+    QTest::newRow("a journal that others may write") << "writable by its group";
+#endif
+}
+
+// The ROM and the file under the journal's name are another user's, who shares the ROM with
+// this one: trusted as a journal of theirs would be, but not this user's to delete.
+void TestJournalTrust::discardLeavesTheRomOwnersFileThatIsNoJournal()
+{
+    QFETCH(QString, kind);
+    WorkingDirectory dir;
+    const QByteArray journal = leave(kind);
+    FaultyRomIo io;
+    io.adjustStatus = [](const std::string&, RomFileStatus& status) {
+        status.owner = kAnotherUser;
+    };
+
+    const RomReport discarded = discardJournal({.io = &io});
+
+    QCOMPARE(discarded.error, RomError::ForeignJournal);
+    QCOMPARE(*readFile("file.bin-journal"), journal);
+    QCOMPARE(*readFile("file.bin"), halfDoneRom());
+}
+
+void TestJournalTrust::dryRunOfARomThatCannotBeWrittenTellsTheJournalFirst_data()
+{
+    QTest::addColumn<QString>("kind"); // as leave() makes it, or "none"
+    QTest::addColumn<int>("wouldFail");
+    const auto e = [](RomError error) { return static_cast<int>(error); };
+    QTest::newRow("no journal") << "none" << e(RomError::CannotOpen);
+    QTest::newRow("a backup copied over the ROM since")
+        << "restored backup" << e(RomError::RomChangedSince);
+    QTest::newRow("the earlier format") << "earlier format" << e(RomError::EarlierJournal);
+}
+
+// A read-only ROM with a journal beside it that refuses every change: the dry run names the
+// journal, which making the ROM writable would not mend, rather than the file's mode.
+void TestJournalTrust::dryRunOfARomThatCannotBeWrittenTellsTheJournalFirst()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("modes are a POSIX matter");
+#else
+    QFETCH(QString, kind);
+    QFETCH(int, wouldFail);
+    // Root may write any file: as root, the row runs as an unprivileged user.
+    if (VornicTest::runningAsRoot()) {
+        const QString failure = VornicTest::failureAsUnprivilegedUser(
+            QString("dryRunOfARomThatCannotBeWrittenTellsTheJournalFirst:") +
+            QTest::currentDataTag());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    WorkingDirectory dir;
+    const QByteArray journal = leave(kind == "none" ? "whole" : kind);
+    if (kind == "none")
+        QVERIFY(QFile::remove("file.bin-journal"));
+    QCOMPARE(::chmod("file.bin", 0444), 0);
+    const QByteArray rom = *readFile("file.bin");
+    const RomWrite write{0x11, 1, 40};
+
+    const RomReport looked = writeRom(std::span(&write, 1), {.dryRun = true});
+
+    QVERIFY2(looked.ok(), looked.message().c_str());
+    QCOMPARE(static_cast<int>(looked.wouldFail), wouldFail);
+    QCOMPARE(*readFile("file.bin"), rom);
+    if (kind != "none")
+        QCOMPARE(*readFile("file.bin-journal"), journal);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestJournalTrust)

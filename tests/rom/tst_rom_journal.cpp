@@ -26,13 +26,15 @@ namespace
 {
 
 // Six writes, two of them over bytes an earlier one changed, as "Kill Enemies on Contact"
-// and "Banana Counter" together make.
-const std::vector<RomWrite> kSixWrites{{0x82, 1, 40}, {0x1234, 2, 40}, {0x00, 1, 10},
-                                       {0xEA, 1, 63}, {0x0807, 2, 20}, {0x07, 1, 30}};
+// and "Banana Counter" together make. They lie far enough apart for the writer to write
+// them with a call each, except the two that overlap: five writes of the ROM.
+const std::vector<RomWrite> kSixWrites{{0x82, 1, 4000}, {0x1234, 2, 4000}, {0x00, 1, 1000},
+                                       {0xEA, 1, 6300}, {0x0807, 2, 2000}, {0x07, 1, 3000}};
+constexpr int kRomWritesOfSix = 5;
 
 QByteArray romBefore()
 {
-    QByteArray rom(64, '\0');
+    QByteArray rom(6400, '\0');
     for (int i = 0; i < rom.size(); ++i)
         rom[i] = static_cast<char>(i * 7 + 1);
     return rom;
@@ -173,6 +175,8 @@ private slots:
     void recoverNoticesARomRenamedOverIt();
     void earliestFormatThatCannotGoBackNamesRecover();
     void landedChangeReachesTheDiskBeforeItsJournalGoes();
+    void writeLineShowsTheBytesOfAShortRange_data();
+    void writeLineShowsTheBytesOfAShortRange();
 };
 
 void TestRomJournal::journalIsOnTheDiskBeforeTheRomChanges()
@@ -203,7 +207,7 @@ void TestRomJournal::journalIsOnTheDiskBeforeTheRomChanges()
              qPrintable(trace));
     QVERIFY2(indexOf(log, "remove file.bin-journal") < indexOf(log, "close file.bin"),
              qPrintable(trace));
-    QCOMPARE(log.count("write file.bin"), int(kSixWrites.size()));
+    QCOMPARE(log.count("write file.bin"), kRomWritesOfSix);
     QCOMPARE(io.closes, io.opens);
 }
 
@@ -624,8 +628,9 @@ void TestRomJournal::retiredJournalCannotComeBackWhole()
 #endif
 }
 
-// One-byte writes over every byte of a small ROM make the largest journal it may have: it is
-// written, and read back whole by the recovery.
+// One-byte writes over every byte of a small ROM: the writer journals them as one range, and
+// the largest journal the ROM may have, a range per byte as the version before wrote such a
+// change, is read back whole by the recovery and put back.
 void TestRomJournal::largestJournalIsWrittenAndReadBack()
 {
     WorkingDirectory dir;
@@ -634,11 +639,25 @@ void TestRomJournal::largestJournalIsWrittenAndReadBack()
     std::vector<RomWrite> writes;
     for (int i = 0; i < before.size(); ++i)
         writes.push_back({0x5A, 1, i});
-    FaultyRomIo io(Call::Write, before.size() / 2, EIO, true);
+    FaultyRomIo io(Call::Write, 0, EIO, true);
     io.failOnlyOn = "file.bin";
     const RomReport failed = writeRom(writes, {.io = &io});
     QCOMPARE(failed.error, RomError::WriteFailed);
     QVERIFY(failed.journalKept);
+    const RomReport merged = recoverRom();
+    QVERIFY2(merged.ok(), merged.message().c_str());
+    QCOMPARE(merged.journalWrites, std::size_t{1});
+    QCOMPARE(*readFile("file.bin"), before);
+
+    RomFileStatus status;
+    QCOMPARE(systemRomIo().statusOfPath("file.bin", status), 0);
+    Journal largest = VornicTest::journalOf(identityOf(status), {});
+    for (int i = 0; i < before.size(); ++i)
+        largest.add(i, std::vector{std::uint8_t(before[i])}, std::vector{std::uint8_t{0x5A}});
+    largest = VornicTest::withRomChecksum(largest, "file.bin");
+    writeFile("file.bin", QByteArray(before).replace(0, before.size() / 2,
+                                                     QByteArray(before.size() / 2, '\x5A')));
+    writeFile("file.bin-journal", QByteArray::fromStdString(VornicTest::journalFileBytes(largest)));
     QCOMPARE(QFileInfo("file.bin-journal").size(), largestJournalFor(before.size()));
 
     const RomReport recovered = recoverRom();
@@ -713,6 +732,38 @@ void TestRomJournal::landedChangeReachesTheDiskBeforeItsJournalGoes()
              qPrintable(message));
     QCOMPARE(*readFile("file.bin-journal"), journal);
     QCOMPARE(*readFile("file.bin"), romLeft);
+}
+
+void TestRomJournal::writeLineShowsTheBytesOfAShortRange_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("one byte") << 3 << 1 << "0x10  old 01  new F1";
+    QTest::newRow("eight bytes, the most a line shows")
+        << 3 << 8 << "0x10  old 01 02 03 04 05 06 07 08  new F1 F2 F3 F4 F5 F6 F7 F8";
+    QTest::newRow("nine bytes, told by their length") << 3 << 9 << "0x10  9 bytes";
+    QTest::newRow("the earliest format keeps no new bytes") << 1 << 4 << "0x10  old 01 02 03 04";
+}
+
+// How recover --discard and the window list an interrupted change's writes.
+void TestRomJournal::writeLineShowsTheBytesOfAShortRange()
+{
+    QFETCH(int, version);
+    QFETCH(int, length);
+    QFETCH(QString, line);
+    std::vector<std::uint8_t> before;
+    std::vector<std::uint8_t> after;
+    for (int i = 1; i <= length; ++i) {
+        before.push_back(static_cast<std::uint8_t>(i));
+        after.push_back(static_cast<std::uint8_t>(0xF0 + i));
+    }
+    Journal journal;
+    journal.version = version;
+    journal.add(0x10, before, version > 1 ? after : std::vector<std::uint8_t>{});
+
+    QCOMPARE(QString::fromStdString(journalWriteLine(journal, journal.ranges.front())), line);
 }
 
 QTEST_GUILESS_MAIN(TestRomJournal)

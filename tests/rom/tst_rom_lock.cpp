@@ -25,7 +25,8 @@ namespace
 // The forked writers' changes; Windows runs the lock's other row only.
 #ifdef Q_OS_UNIX
 // Two changes that overlap at every byte they write, in different shapes, and a third one
-// whose last write fails, so that it puts its bytes back while the others run.
+// whose write fails (its two writes are one span), so that it puts its bytes back while the
+// others run.
 const std::vector<RomWrite> kFirst{{0x0111, 2, 0}, {0x11, 1, 2}};
 const std::vector<RomWrite> kSecond{{0x22, 1, 0}, {0x2222, 2, 1}};
 const std::vector<RomWrite> kFailing{{0x3333, 2, 0}, {0x33, 1, 2}};
@@ -76,7 +77,7 @@ void TestRomLock::writersMeetingEndInASerialState()
                     _exit(3);
                 // The sync is the slow part of a change and no part of what is tested here.
                 if (who == 2) {
-                    FaultyRomIo io(FaultyRomIo::Call::Write, 2); // its second ROM write
+                    FaultyRomIo io(FaultyRomIo::Call::Write, 1); // its ROM write
                     const RomReport r = writeRom(
                         kFailing, {.sync = false, .lockWaitMilliseconds = 10000, .io = &io});
                     _exit(r.error == RomError::WriteFailed && r.restored ? 0 : 1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -54,6 +55,7 @@ private slots:
     void dryRunReadsButWritesNothing();
     void escapesControlCharactersInNames();
     void findsFileInWorkingDirectoryAtEachCall();
+    void flushesTheFolderOfTheRomNotTheWorkingOne();
 };
 
 void TestRomWriter::writesLowOrderBytesInPlace_data()
@@ -183,15 +185,16 @@ void TestRomWriter::failurePartWayPutsBytesBack_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<int>("failedWrite");
 
-    // Four one-byte writes, the second of them over bytes the first one changed, as a kill
-    // switch that patches neighbouring instructions would. The journal's own write and sync
-    // come first, so the ROM's writes are the second to fifth and its sync the second.
+    // Four writes, the second of them over bytes the first one changed, as a kill switch that
+    // patches neighbouring instructions would; the others far apart. The ROM is written a
+    // span at a time in file order: the write at 100, the two at 400 as one, the one at 1000.
+    // The journal's own write and sync come first, so the ROM's writes are the second to
+    // fourth and its sync the second. A span's failure is told of its first write.
     const auto c = [](Call call) { return static_cast<int>(call); };
     const int writeFailed = static_cast<int>(RomError::WriteFailed);
-    QTest::newRow("first write") << c(Call::Write) << 1 << writeFailed << 0;
-    QTest::newRow("second write") << c(Call::Write) << 2 << writeFailed << 1;
-    QTest::newRow("third write") << c(Call::Write) << 3 << writeFailed << 2;
-    QTest::newRow("fourth write") << c(Call::Write) << 4 << writeFailed << 3;
+    QTest::newRow("first write") << c(Call::Write) << 1 << writeFailed << 2;
+    QTest::newRow("second write, of two that overlap") << c(Call::Write) << 2 << writeFailed << 0;
+    QTest::newRow("third write") << c(Call::Write) << 3 << writeFailed << 3;
     // The old bytes are read in file order, once for the two writes that overlap.
     QTest::newRow("last read") << c(Call::Read) << 2 << static_cast<int>(RomError::ReadFailed) << 3;
     // Then the whole file, for the CRC-32 the journal keeps: no write is to blame.
@@ -207,13 +210,13 @@ void TestRomWriter::failurePartWayPutsBytesBack()
     QFETCH(int, error);
     QFETCH(int, failedWrite);
     WorkingDirectory dir;
-    QByteArray before(64, '\0');
+    QByteArray before(1024, '\0');
     for (int i = 0; i < before.size(); ++i)
         before[i] = static_cast<char>(i * 7);
     writeFile("file.bin", before);
 
     const std::vector<RomWrite> writes{
-        {0x82, 1, 40}, {0x1234, 2, 40}, {0x00, 1, 10}, {0xEA, 1, 63}};
+        {0x82, 1, 400}, {0x1234, 2, 400}, {0x00, 1, 100}, {0xEA, 1, 1000}};
     FaultyRomIo io(static_cast<Call>(call), nth, ENOSPC);
     const RomReport report = writeRom(writes, {.io = &io});
 
@@ -250,7 +253,7 @@ void TestRomWriter::partialTransfers_data()
         << c(Call::Write) << 1 << p(P::Short) << 1 << true << "";
     QTest::newRow("zero-byte write counts as a full disk")
         << c(Call::Write) << 2 << p(P::Short) << 0 << false
-        << "Writing at 0x3F (write 2 of 2) failed: No space left on device.\nThe bytes already "
+        << "Writing at 0x3E8 (write 2 of 2) failed: No space left on device.\nThe bytes already "
            "changed were put back";
     QTest::newRow("short read is carried on")
         << c(Call::Read) << 0 << p(P::Short) << 1 << true << "";
@@ -275,17 +278,18 @@ void TestRomWriter::partialTransfers()
     QFETCH(bool, lands);
     QFETCH(QString, messagePart);
     WorkingDirectory dir;
-    const QByteArray before = filled(64, '\x5A');
+    // Two writes far enough apart to be written with a call each.
+    const QByteArray before = filled(1024, '\x5A');
     writeFile("file.bin", before);
 
     FaultyRomIo io(static_cast<Call>(call), nth, EIO);
     io.partial = static_cast<FaultyRomIo::Partial>(partial);
     io.partialBytes = static_cast<std::size_t>(bytes);
-    const std::vector<RomWrite> writes{{0x1234, 2, 40}, {0xEA, 1, 63}};
+    const std::vector<RomWrite> writes{{0x1234, 2, 40}, {0xEA, 1, 1000}};
     const RomReport report = writeRom(writes, {.io = &io});
 
     QCOMPARE(report.ok(), lands);
-    const QByteArray after = withBytes(withBytes(before, 40, "\x34\x12"), 63, "\xEA");
+    const QByteArray after = withBytes(withBytes(before, 40, "\x34\x12"), 1000, "\xEA");
     QCOMPARE(*readFile("file.bin"), lands ? after : before);
     const QString message = QString::fromStdString(
         lands ? (report.notices().empty() ? std::string() : report.notices().front())
@@ -426,6 +430,39 @@ void TestRomWriter::findsFileInWorkingDirectoryAtEachCall()
         QVERIFY(!QFileInfo::exists("file.bin"));
     }
     QCOMPARE(readFile(first.filePath("file.bin"))->at(0), '\x07');
+}
+
+// The journal's name must reach the disk in the folder that holds it, beside the ROM. Here the
+// working directory, apart from the ROM's path, cannot be opened (it may be passed through but
+// not listed), so a flush of it fails where a flush of the ROM's folder does not.
+void TestRomWriter::flushesTheFolderOfTheRomNotTheWorkingOne()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("modes are a POSIX matter");
+#else
+    // Root may open any folder: as root, this runs as an unprivileged user.
+    if (VornicTest::runningAsRoot()) {
+        const QString failure =
+            VornicTest::failureAsUnprivilegedUser("flushesTheFolderOfTheRomNotTheWorkingOne");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    WorkingDirectory dir;
+    QVERIFY(QDir().mkdir("roms") && QDir().mkdir("work"));
+    writeFile("roms/file.bin", filled(16, '\x11'));
+    const std::string rom = dir.filePath("roms/file.bin").toStdString();
+    QVERIFY(QDir::setCurrent("work"));
+    QCOMPARE(::chmod(".", 0300), 0);
+    const RomWrite write{0x22, 1, 3};
+
+    const RomReport report = writeRom(std::span(&write, 1), {.path = rom});
+
+    QCOMPARE(::chmod(".", 0700), 0);
+    QVERIFY2(report.ok(), report.message().c_str());
+    QVERIFY2(report.noticeText().empty(), report.noticeText().c_str());
+    QCOMPARE(*readFile(dir.filePath("roms/file.bin")), withBytes(filled(16, '\x11'), 3, "\x22"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("roms/file.bin-journal")));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestRomWriter)
