@@ -11,4 +11,15 @@ std::string romPathToOpen(const std::optional<std::string>& given)
     return fullPath(given.value_or(kRomFileName));
 }
 
+ChangeTargets changeTargetsOf(const Request& request)
+{
+    ChangeTargets targets;
+    targets.romPath = romPathToOpen(request.romPath);
+    targets.romAsGiven = request.romPath.value_or(kRomFileName);
+    targets.copyPath = request.outputPath;
+    targets.undoPath = request.undoIpsPath;
+    targets.dryRun = request.dryRun;
+    return targets;
+}
+
 } // namespace VornicEditor::Cli

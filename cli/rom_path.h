@@ -3,6 +3,9 @@
 // folder was meant. What the user reads on success keeps the path as given.
 #pragma once
 
+#include "change/change_targets.h"
+#include "cli/request.h"
+
 #include <optional>
 #include <string>
 
@@ -10,5 +13,9 @@ namespace VornicEditor::Cli
 {
 
 std::string romPathToOpen(const std::optional<std::string>& given);
+
+// Where the change of apply, apply-ips and apply-bps goes: the ROM, --output, --undo-ips and
+// --dry-run of the request.
+ChangeTargets changeTargetsOf(const Request& request);
 
 } // namespace VornicEditor::Cli

@@ -1,5 +1,7 @@
 #include "cli/text_output.h"
 
+#include "change/standard_streams.h"
+
 namespace VornicEditor::Cli
 {
 namespace
@@ -95,11 +97,38 @@ std::string choiceHeading(const EntryChoice& choice)
            entryName(choice.place.list, choice.place.index) + ") = " + std::to_string(choice.value);
 }
 
+namespace
+{
+
+std::string changeLineOf(std::int32_t offset, std::span<const std::uint8_t> before,
+                         std::span<const std::uint8_t> after, bool run)
+{
+    constexpr std::size_t kShownBytes = 8;
+    const std::string text = hexOffset(offset) + "  ";
+    if (after.size() > kShownBytes)
+        return text + std::to_string(after.size()) + " bytes" +
+               (run ? " of " + hexByte(after[0]) : std::string());
+    return text + hexBytes(before) + " -> " + hexBytes(after);
+}
+
+} // namespace
+
 std::string changeLine(const RomChange& change)
 {
     const auto count = static_cast<std::size_t>(change.byteCount);
-    return hexOffset(change.offset) + "  " + hexBytes(std::span(change.before).first(count)) +
-           " -> " + hexBytes(std::span(change.after).first(count));
+    return changeLineOf(change.offset, std::span(change.before).first(count),
+                        std::span(change.after).first(count), false);
+}
+
+std::string rangeChangeLine(const RomRangeChange& change, bool run)
+{
+    return changeLineOf(change.offset, change.before, change.after, run);
+}
+
+std::string undoPatchLine(const std::string& undoPath, std::size_t records)
+{
+    return "Wrote the undo patch " + outputName(undoPath) + " (" +
+           plural(records, "record", "records") + ").\n";
 }
 
 std::string recordLine(const IpsRecord& record)

@@ -25,6 +25,13 @@ std::string choiceHeading(const EntryChoice& choice);
 // "0xA362  00 00 -> 2C 01": offset, the bytes before and after, in file order.
 std::string changeLine(const RomChange& change);
 
+// The same for a range of any length; one longer than 8 bytes by its size alone, and the
+// byte it repeats when it is an IPS run-length record (run).
+std::string rangeChangeLine(const RomRangeChange& change, bool run);
+
+// "Wrote the undo patch undo.ips (2 records).", and its line break; "-" is standard output.
+std::string undoPatchLine(const std::string& undoPath, std::size_t records);
+
 // "0xA362  2C 01": where a record starts and its bytes.
 std::string recordLine(const IpsRecord& record);
 

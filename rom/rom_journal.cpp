@@ -460,6 +460,17 @@ std::int64_t encodedSizeOf(const Journal& journal)
            2 * std::int64_t(journal.oldBytes.size());
 }
 
+bool journalFits(std::uint64_t rangeCount, std::uint64_t byteCount, std::int64_t romSize)
+{
+    // Counts that could overflow the sum are far past any journal anyway.
+    constexpr std::uint64_t kCountLimit = std::uint64_t{1} << 48;
+    if (rangeCount > kCountLimit || byteCount > kCountLimit)
+        return false;
+    const std::uint64_t size = headerSizeOf(Journal{}.version) + kChecksumSize +
+                               kRangeHeaderSize * rangeCount + 2 * byteCount;
+    return size <= static_cast<std::uint64_t>(largestJournalFor(romSize));
+}
+
 std::vector<std::uint8_t> encodeJournal(const Journal& journal)
 {
     std::vector<std::uint8_t> out;

@@ -119,6 +119,10 @@ std::int64_t largestJournalFor(std::int64_t romSize);
 // The size encodeJournal gives, without making it.
 std::int64_t encodedSizeOf(const Journal& journal);
 
+// Rule J6 asked before a change is planned in full: whether the journal of rangeCount ranges
+// holding byteCount bytes in all is no larger than any journal of a ROM of romSize bytes may be.
+bool journalFits(std::uint64_t rangeCount, std::uint64_t byteCount, std::int64_t romSize);
+
 std::vector<std::uint8_t> encodeJournal(const Journal& journal);
 
 // Why a file under the journal's name is not trusted.

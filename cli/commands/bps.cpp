@@ -1,10 +1,10 @@
 #include "cli/commands/commands.h"
 
+#include "change/patch_file.h"
+#include "change/standard_streams.h"
 #include "cli/bps_patch.h"
 #include "cli/change_writes.h"
-#include "cli/patch_file.h"
 #include "cli/rom_path.h"
-#include "cli/standard_input.h"
 #include "cli/text_output.h"
 
 #include <cstdio>

@@ -1,10 +1,10 @@
 #include "cli/commands/commands.h"
 
+#include "change/patch_file.h"
+#include "change/patch_messages.h"
+#include "change/standard_streams.h"
 #include "checksum/checksums.h"
-#include "cli/patch_file.h"
-#include "cli/patch_messages.h"
 #include "cli/rom_path.h"
-#include "cli/standard_input.h"
 #include "files/read_whole_file.h"
 #include "files/utf8_path.h"
 #include "formats/bps_decoder.h"

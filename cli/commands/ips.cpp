@@ -1,10 +1,10 @@
 #include "cli/commands/commands.h"
 
+#include "change/patch_file.h"
+#include "change/patch_messages.h"
+#include "change/standard_streams.h"
 #include "cli/change_writes.h"
-#include "cli/patch_file.h"
-#include "cli/patch_messages.h"
 #include "cli/rom_path.h"
-#include "cli/standard_input.h"
 #include "cli/text_output.h"
 #include "files/whole_file.h"
 #include "formats/ips_encoder.h"

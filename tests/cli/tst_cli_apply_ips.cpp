@@ -1,6 +1,7 @@
 // apply-ips and the undo patches of apply and apply-ips, run as processes: an undo patch gives
 // the ROM back byte for byte, an IPS reader of the test's own agrees with apply-ips, and every
 // malformed patch is refused with nothing written.
+#include "tests/support/broken_output.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/ips_reader.h"
 #include "tests/support/rom_fixture.h"
@@ -181,8 +182,8 @@ void TestCliApplyIps::undoPatchThatCannotBeWrittenKeepsTheChangesNotices_data()
 void TestCliApplyIps::undoPatchThatCannotBeWrittenKeepsTheChangesNotices()
 {
     QFETCH(QStringList, command);
-    if (!QFileInfo::exists("/dev/full") || VornicTest::testsWindowsProgram())
-        QSKIP("needs /dev/full, a Linux device that is always full");
+    if (VornicTest::testsWindowsProgram())
+        QSKIP("needs a file size limit, which the Windows program under Wine does not have");
     WorkingDirectory dir;
     writeFile("file.bin", originalRom());
     writeFile("file.bin-journal", QByteArray()); // as a crash before its first byte leaves it
@@ -190,7 +191,8 @@ void TestCliApplyIps::undoPatchThatCannotBeWrittenKeepsTheChangesNotices()
                                   "AEOF",
                                   14));
 
-    const ToolOutcome outcome = runTool(command, "/dev/full");
+    const ToolOutcome outcome =
+        VornicTest::runToolWithOutput(command, VornicTest::BrokenOutput::FailsWhenWritten);
 
     QCOMPARE(outcome.status, 1);
     // The messages, after the report of the change, which goes there as the undo patch takes

@@ -3,6 +3,7 @@
 // file, a landed change never reported as failed, and names that cannot play tricks on the
 // terminal.
 #include "rom/rom_journal.h"
+#include "tests/support/broken_output.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/journal_builder.h"
 #include "tests/support/rom_fixture.h"
@@ -115,8 +116,8 @@ void TestCliGuarantees::landedChangeWithLostReportHasItsOwnStatus()
     QFETCH(int, status);
     QFETCH(QString, message);
     QFETCH(bool, romChanged);
-    if (!QFileInfo::exists("/dev/full") || VornicTest::testsWindowsProgram())
-        QSKIP("needs /dev/full, a Linux device that is always full");
+    if (VornicTest::testsWindowsProgram())
+        QSKIP("needs a file size limit, which the Windows program under Wine does not have");
     WorkingDirectory dir;
     writeFile("file.bin", blankRom());
     writeFile("p.ips", QByteArray("PATCH\x3F\xBA\x14\x00\x01\x07"
@@ -138,25 +139,26 @@ void TestCliGuarantees::landedChangeWithLostReportHasItsOwnStatus()
     QCOMPARE(*readFile("file.bin") != blankRom(), romChanged);
 }
 
-// The undo patch goes to standard output, which is full: the change has landed, and the
-// failure names the undo patch as the user asked for it.
+// The undo patch goes to standard output, which fails only once it is written to: the change
+// has landed, and the failure names the undo patch as the user asked for it.
 void TestCliGuarantees::undoPatchLostOnStandardOutputIsTold()
 {
-    if (!QFileInfo::exists("/dev/full") || VornicTest::testsWindowsProgram())
-        QSKIP("needs /dev/full, a Linux device that is always full");
+    if (VornicTest::testsWindowsProgram())
+        QSKIP("needs a file size limit, which the Windows program under Wine does not have");
     WorkingDirectory dir;
     writeFile("file.bin", blankRom());
     writeFile("p.ips", QByteArray("PATCH\x3F\xBA\x14\x00\x01\x07"
                                   "EOF",
                                   14));
 
-    const ToolOutcome outcome = runTool({"apply-ips", "p.ips", "--undo-ips", "-"}, "/dev/full");
+    const ToolOutcome outcome = VornicTest::runToolWithOutput(
+        {"apply-ips", "p.ips", "--undo-ips", "-"}, VornicTest::BrokenOutput::FailsWhenWritten);
 
     QCOMPARE(outcome.status, 1);
     const QString expected =
         "vornic-patch: " + pathAsTheToolNamesIt(QDir::currentPath() + "/file.bin") +
         " was changed, but the undo patch standard output was not written: "
-        "No space left on device.\n";
+        "File too large.\n";
     QVERIFY2(outcome.err.endsWith(expected), qPrintable(outcome.err));
     QVERIFY(*readFile("file.bin") != blankRom());
 }

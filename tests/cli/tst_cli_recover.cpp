@@ -1,6 +1,7 @@
 // `vornic-patch recover`, and what show says of a journal waiting, run as a process as a user
 // runs them; with --rom naming a symbolic link, the ROM it leads to is the one dealt with.
 #include "rom/rom_journal.h"
+#include "tests/support/broken_output.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/journal_builder.h"
 #include "tests/support/rom_fixture.h"
@@ -202,20 +203,21 @@ void TestCliRecover::undoPatchThatCannotBeWrittenKeepsTheNotices_data()
 }
 
 // The change landed after dealing with a journal; its undo patch then cannot be written (to
-// a full standard output, which is not known before): the failure still tells what became of
+// a standard output that fails only once it is written to): the failure still tells what became of
 // the journal.
 void TestCliRecover::undoPatchThatCannotBeWrittenKeepsTheNotices()
 {
     QFETCH(QStringList, arguments);
-    if (!QFileInfo::exists("/dev/full") || VornicTest::testsWindowsProgram())
-        QSKIP("needs /dev/full, a Linux device that is always full");
+    if (VornicTest::testsWindowsProgram())
+        QSKIP("needs a file size limit, which the Windows program under Wine does not have");
     WorkingDirectory dir;
     leave("torn");
     writeFile("p.ips", QByteArray("PATCH\x00\x00\x10\x00\x01\x07"
                                   "EOF",
                                   14));
 
-    const ToolOutcome outcome = runTool(arguments, "/dev/full");
+    const ToolOutcome outcome =
+        VornicTest::runToolWithOutput(arguments, VornicTest::BrokenOutput::FailsWhenWritten);
 
     QCOMPARE(outcome.status, 1);
     QVERIFY2(outcome.err.contains("was interrupted before it wrote to the file; its unfinished") &&

@@ -1,4 +1,4 @@
-#include "cli/patch_file.h"
+#include "change/patch_file.h"
 #include "files/read_whole_file.h"
 #include "files/whole_file.h"
 #include "tests/support/bps_bytes.h"
@@ -19,7 +19,6 @@
 #endif
 
 using namespace VornicEditor;
-using namespace VornicEditor::Cli;
 using VornicTest::FaultyRomIo;
 using VornicTest::readFile;
 using VornicTest::WorkingDirectory;
@@ -763,7 +762,7 @@ void TestWholeFile::folderThatCannotBeFlushedIsTold()
     writeFile("out.ips", "an older patch");
 
     FaultyRomIo io(FaultyRomIo::Call::SyncDirectory, 0, error);
-    const VornicEditor::Cli::CommandOutcome outcome =
+    const VornicEditor::ChangeOutcome outcome =
         writePatchFile("out.ips", bytes("PATCHEOF"), "file.bin", io);
 
     QCOMPARE(outcome.status, status);

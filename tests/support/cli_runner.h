@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
 namespace VornicTest
 {
@@ -44,12 +45,21 @@ inline bool testsWindowsProgram()
 // standardOutputFile: where the program's output goes instead of being read, such as a
 // device that is always full.
 // standardInput: what the program reads on standard input, which is closed after it.
+// inChild: run in the child before the program starts (POSIX only), to bend its standard
+// streams or limits as the world may hand them over.
 inline ToolOutcome runTool(const QStringList& arguments, const QString& standardOutputFile = {},
-                           const QByteArray& standardInput = {})
+                           const QByteArray& standardInput = {},
+                           const std::function<void()>& inChild = {})
 {
     QProcess process;
     if (!standardOutputFile.isEmpty())
         process.setStandardOutputFile(standardOutputFile);
+#ifdef Q_OS_UNIX
+    if (inChild)
+        process.setChildProcessModifier(inChild);
+#else
+    Q_UNUSED(inChild);
+#endif
     QStringList command = toolCommand();
     const QString program = command.takeFirst();
     process.start(program, command + arguments);

@@ -1,9 +1,9 @@
-#include "cli/patch_messages.h"
+#include "change/patch_messages.h"
 
 #include "checksum/checksums.h"
 #include "text/display_text.h"
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 
 std::string ipsErrorText(const IpsEncoding& encoding)
@@ -148,4 +148,4 @@ std::string collisionText(const MergedWrites& merged, std::span<const PatchWrite
            " and " + hexByte(collision.secondByte) + "): the patches collide.";
 }
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

@@ -1,19 +1,19 @@
-#include "cli/patch_file.h"
+#include "change/patch_file.h"
 
-#include "cli/standard_input.h"
+#include "change/standard_streams.h"
 #include "files/whole_file.h"
 #include "rom/rom_writer.h"
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 
-CommandOutcome writePatchFile(const std::string& outputPath, std::span<const std::uint8_t> patch,
-                              const std::string& romPath, RomIo& io)
+ChangeOutcome writePatchFile(const std::string& outputPath, std::span<const std::uint8_t> patch,
+                             const std::string& romPath, RomIo& io)
 {
     if (outputPath == kStandardInputName) {
         if (const std::string error = writeStandardOutput(patch); !error.empty())
             return {kExitFileError, "cannot write to standard output: " + error + "."};
-        CommandOutcome done;
+        ChangeOutcome done;
         done.wroteFile = kStandardOutputText;
         return done;
     }
@@ -21,7 +21,7 @@ CommandOutcome writePatchFile(const std::string& outputPath, std::span<const std
     if (!written.ok())
         return {kExitFileError, "cannot write " + printableName(outputPath) + ": " + written.error +
                                     ". Nothing was written."};
-    CommandOutcome done;
+    ChangeOutcome done;
     if (!written.notice.empty())
         done.notices.push_back(written.notice);
     // Whole, but not yet safe: a failure, so that a script does not count on the file, told
@@ -36,4 +36,4 @@ CommandOutcome writePatchFile(const std::string& outputPath, std::span<const std
     return done;
 }
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 
 // The name that stands for standard input, and how messages call it.
@@ -25,8 +25,15 @@ inline constexpr std::size_t kLargestStandardInput = (std::size_t{1} << 30) + (1
 WholeFileRead readStandardInput(std::size_t largest = kLargestStandardInput);
 
 // Writes bytes to standard output in binary and flushes it: the system's reason when it
-// failed (a closed pipe, a full disk), or empty.
+// failed (a closed pipe, a full disk), or empty. A pipe whose reader left fails with its
+// reason rather than ending the program by a signal.
 std::string writeStandardOutput(std::span<const std::uint8_t> bytes);
+
+// Why standard output cannot take a file written after a change, so that the change is
+// refused first: "is closed", "is not open for writing", "is a pipe that nothing reads" or
+// the system's reason a write of nothing fails (a full device); empty when it may be tried.
+// What only the write itself meets, such as a full disk, is not known here.
+std::string standardOutputProblem();
 
 // The patch file at path, or standard input for "-".
 WholeFileRead readPatchInput(const std::string& path);
@@ -40,4 +47,4 @@ std::string outputName(const std::string& path);
 // "the patch p.ips", or "the patch on standard input", as a message's subject.
 std::string thePatch(const std::string& path);
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

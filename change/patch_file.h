@@ -4,21 +4,21 @@
 // that the file is there but may not survive a power loss.
 #pragma once
 
-#include "cli/command_outcome.h"
+#include "change/change_outcome.h"
 #include "rom/rom_io.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 
 // An outputPath of "-" is standard output, written in binary. romPath: the ROM the patch must
 // never take the place of. On success the outcome names the
 // patch file as written, so that a lost report is told as such. io: the system calls, which
 // tests replace with ones that fail.
-CommandOutcome writePatchFile(const std::string& outputPath, std::span<const std::uint8_t> patch,
-                              const std::string& romPath, RomIo& io = systemRomIo());
+ChangeOutcome writePatchFile(const std::string& outputPath, std::span<const std::uint8_t> patch,
+                             const std::string& romPath, RomIo& io = systemRomIo());
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

@@ -1,16 +1,20 @@
-#include "cli/standard_input.h"
+#include "change/standard_streams.h"
 
 #include "rom/rom_writer.h"
 
 #include <cerrno>
 #include <cstdio>
 
-#ifdef _WIN32
 #include <fcntl.h>
+#ifdef _WIN32
 #include <io.h>
+#else
+#include <csignal>
+#include <poll.h>
+#include <unistd.h>
 #endif
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 
 WholeFileRead readStandardInput(std::size_t largest)
@@ -42,12 +46,62 @@ WholeFileRead readStandardInput(std::size_t largest)
     }
 }
 
+std::string standardOutputProblem()
+{
+#ifdef _WIN32
+    if (_get_osfhandle(_fileno(stdout)) == -1)
+        return "is closed";
+    return {};
+#else
+    const int mode = fcntl(STDOUT_FILENO, F_GETFL);
+    if (mode == -1)
+        return "is closed";
+    if ((mode & O_ACCMODE) == O_RDONLY)
+        return "is not open for writing";
+    pollfd output{STDOUT_FILENO, POLLOUT, 0};
+    if (poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)) != 0)
+        return "is a pipe that nothing reads";
+    // A write of nothing reaches a device's driver, which is how a full one says so; a file
+    // or a pipe takes it without a trace.
+    errno = 0;
+    if (write(STDOUT_FILENO, "", 0) == -1)
+        return "fails: " + systemErrorText(errno);
+    return {};
+#endif
+}
+
+#ifndef _WIN32
+namespace
+{
+
+// Standard output's writes with SIGPIPE ignored, so that a reader gone is a write's error.
+class PipeSignalIgnored final
+{
+public:
+    PipeSignalIgnored() { previous_ = std::signal(SIGPIPE, SIG_IGN); }
+    ~PipeSignalIgnored()
+    {
+        if (previous_ != SIG_ERR)
+            std::signal(SIGPIPE, previous_);
+    }
+    PipeSignalIgnored(const PipeSignalIgnored&) = delete;
+    PipeSignalIgnored& operator=(const PipeSignalIgnored&) = delete;
+
+private:
+    void (*previous_)(int) = SIG_ERR;
+};
+
+} // namespace
+#endif
+
 std::string writeStandardOutput(std::span<const std::uint8_t> bytes)
 {
 #ifdef _WIN32
     // Text mode would turn every LF byte of the patch into CR LF.
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
+#else
+    const PipeSignalIgnored quiet;
 #endif
     errno = 0;
     const std::size_t put = std::fwrite(bytes.data(), 1, bytes.size(), stdout);
@@ -79,4 +133,4 @@ std::string thePatch(const std::string& path)
                                       : "the patch " + printableName(path);
 }
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

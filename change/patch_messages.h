@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace VornicEditor::Cli
+namespace VornicEditor
 {
 
 // Why encodeIps refused, in one line.
@@ -33,4 +33,4 @@ std::string ipsDiffErrorText(const IpsDiff& diff, const std::string& originalNam
 // Which two patches collide where, and what each writes there.
 std::string collisionText(const MergedWrites& merged, std::span<const PatchWrites> patches);
 
-} // namespace VornicEditor::Cli
+} // namespace VornicEditor

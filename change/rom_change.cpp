@@ -1,0 +1,380 @@
+#include "change/rom_change.h"
+
+#include "change/patch_file.h"
+#include "change/patch_messages.h"
+#include "change/standard_streams.h"
+#include "change/undo_patch.h"
+#include "patch/rom_reading.h"
+#include "rom/rom_journal.h"
+#include "text/display_text.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace VornicEditor
+{
+namespace
+{
+
+constexpr const char* kNothingWritten = " Nothing was written.";
+
+// What an IPS patch's records declare, counted from their headers without making a single
+// record: a run-length record of 8 bytes can declare 65,535. Stops where the patch stops making
+// sense, for decodeIps to say why.
+struct DeclaredWrites {
+    std::uint64_t records = 0;
+    std::uint64_t bytes = 0;
+};
+
+DeclaredWrites declaredWrites(std::span<const std::uint8_t> patch)
+{
+    const auto twoBytes = [&](std::size_t at) {
+        return std::size_t{patch[at]} << 8 | std::size_t{patch[at + 1]};
+    };
+    DeclaredWrites declared;
+    std::size_t at = 5; // after "PATCH"
+    while (at + 5 <= patch.size() &&
+           !(patch[at] == 'E' && patch[at + 1] == 'O' && patch[at + 2] == 'F')) {
+        const std::size_t size = twoBytes(at + 3);
+        if (size == 0 && at + 8 > patch.size())
+            break;
+        declared.bytes += size != 0 ? size : twoBytes(at + 5);
+        at += size != 0 ? 5 + size : 8;
+        ++declared.records;
+    }
+    return declared;
+}
+
+// Every patch read whole first; opened for reading only, and refused unless it is a regular
+// file (or standard input): a FIFO named as a patch cannot hold the program.
+ChangeOutcome readPatches(std::span<const std::string> paths, std::vector<ReadPatch>& patches)
+{
+    patches.reserve(paths.size());
+    for (const std::string& path : paths) {
+        ReadPatch patch;
+        patch.path = path;
+        patch.file = readPatchInput(path);
+        if (!patch.file.ok())
+            return {kExitFileError, "cannot read " + patchInputName(path) + ": " +
+                                        patch.file.error + "." + kNothingWritten};
+        patch.bps = isBpsPatch(patch.file.bytes);
+        patches.push_back(std::move(patch));
+    }
+    return {};
+}
+
+// What the checks of each patch know of the ROM: its size, and its bytes when a BPS patch or a
+// copy needs them; or why it could not be read, told once an IPS patch needs it.
+struct RomSeen {
+    std::string name; // as the user knows it
+    std::int64_t size = 0;
+    RomRead read;
+    bool ok = true;
+};
+
+ChangeOutcome seeRom(const ChangeTargets& targets, PatchChange& change, RomSeen& rom)
+{
+    rom.name = printableName(targets.romAsGiven);
+    const bool wholeRom =
+        targets.toCopy() || std::any_of(change.patches.begin(), change.patches.end(),
+                                        [](const ReadPatch& patch) { return patch.bps; });
+    if (!wholeRom) {
+        rom.read = readRom({}, targets.romPath);
+        rom.size = rom.read.fileSize;
+        rom.ok = rom.read.ok();
+        return {};
+    }
+    WholeFileRead bytes = readWholeFile(targets.romPath);
+    if (!bytes.ok())
+        return {kExitFileError, "cannot read " + printableName(targets.romPath) + ": " +
+                                    bytes.error + "." + kNothingWritten};
+    change.romBytes = std::move(bytes.bytes);
+    rom.size = static_cast<std::int64_t>(change.romBytes.size());
+    return {};
+}
+
+// A BPS patch that makes an image of another size goes only alone, to a copy, without an undo
+// patch.
+ChangeOutcome checkResize(const ChangeTargets& targets, const PatchChange& change,
+                          const ReadPatch& patch, const RomSeen& rom)
+{
+    const std::string sizes = thePatch(patch.path) + " makes a ROM image of " +
+                              plural(patch.built.target.size(), "byte", "bytes") + " from " +
+                              rom.name + " (" + plural(change.romBytes.size(), "byte", "bytes") +
+                              ")";
+    if (!targets.toCopy())
+        return {kExitUsageError, sizes +
+                                     ", and a ROM image is never made longer or shorter in "
+                                     "place: write the patched ROM image to a new file with "
+                                     "--output NEW." +
+                                     kNothingWritten};
+    if (change.patches.size() > 1)
+        return {kExitUsageError, sizes +
+                                     ", which cannot be combined with other patches: apply it "
+                                     "on its own." +
+                                     kNothingWritten};
+    if (targets.undoPath)
+        return {kExitUsageError, sizes +
+                                     ", which an IPS undo patch cannot take back: leave out "
+                                     "--undo-ips and keep " +
+                                     rom.name + "." + kNothingWritten};
+    return {};
+}
+
+ChangeOutcome checkBps(const ChangeTargets& targets, PatchChange& change, ReadPatch& patch,
+                       const RomSeen& rom)
+{
+    patch.built = decodeBps(patch.file.bytes, change.romBytes);
+    if (!patch.built.ok()) {
+        const BpsReadError error = patch.built.refusal.error;
+        const bool wrongRom = error == BpsReadError::SourceSizeWrong ||
+                              error == BpsReadError::SourceCrcWrong ||
+                              error == BpsReadError::OutOfMemory;
+        return {wrongRom ? kExitFileError : kExitUsageError,
+                thePatch(patch.path) + " " +
+                    bpsReadErrorText(patch.built.refusal, patch.built.header, rom.name) + "." +
+                    kNothingWritten};
+    }
+    if (patch.built.target.size() != change.romBytes.size())
+        return checkResize(targets, change, patch, rom);
+    return {};
+}
+
+// Refused from what its records declare, before a byte of them is made: a change that no
+// journal of this ROM holds is refused by the writer anyway. Then every record must end within
+// the ROM, which is never made longer.
+ChangeOutcome checkIps(const ChangeTargets& targets, ReadPatch& patch, const RomSeen& rom)
+{
+    const std::string subject = thePatch(patch.path);
+    if (const DeclaredWrites declared = declaredWrites(patch.file.bytes);
+        rom.ok && !journalFits(declared.records, declared.bytes, rom.size))
+        return {kExitFileError,
+                subject + " declares " + plural(std::size_t(declared.bytes), "byte", "bytes") +
+                    " in " + plural(std::size_t(declared.records), "record", "records") +
+                    ", more than any change to " + printableName(targets.romPath) + " (" +
+                    std::to_string(rom.size) +
+                    " bytes) can hold: its journal would be larger than any journal of it "
+                    "may be." +
+                    kNothingWritten};
+    patch.ips = decodeIps(patch.file.bytes);
+    if (!patch.ips.ok())
+        return {kExitUsageError,
+                subject + " " + ipsReadErrorText(patch.ips) + "." + kNothingWritten};
+    if (!rom.ok)
+        return {kExitFileError, rom.read.message() + kNothingWritten};
+    for (const IpsPatchRecord& record : patch.ips.records) {
+        const std::int64_t end = std::int64_t{record.offset} + std::int64_t(record.data.size());
+        if (end <= rom.size)
+            continue;
+        const bool starts = record.offset >= rom.size;
+        const std::string& romPath = targets.romPath;
+        return {kExitFileError,
+                subject + ": the record at patch offset " +
+                    hexOffset(std::int64_t(record.patchOffset)) + " writes " +
+                    hexOffset(record.offset) + " to " + hexOffset(end - 1) + ", which " +
+                    (starts ? "starts at or past" : "runs past") + " the end of " + romPath + " (" +
+                    std::to_string(rom.size) + " bytes). " + romPath +
+                    " is never made longer and may not be the ROM image the patch is for." +
+                    kNothingWritten};
+    }
+    return {};
+}
+
+// Anything but one IPS patch is merged, every patch read against the ROM as it is now, and
+// refused where two patches write different bytes at one offset.
+ChangeOutcome mergeWrites(const ChangeTargets& targets, PatchChange& change, const RomSeen& rom)
+{
+    std::vector<PatchWrites> each;
+    each.reserve(change.patches.size());
+    for (const ReadPatch& patch : change.patches)
+        each.push_back(
+            patch.bps ? writesOfBps(patchInputName(patch.path), change.romBytes, patch.built.target)
+                      : writesOfIps(patchInputName(patch.path), patch.ips));
+    change.merged = mergePatchWrites(each);
+    const MergedWrites& merged = change.merged;
+    if (!merged.ok())
+        return {kExitUsageError, collisionText(merged, each) + kNothingWritten};
+    change.writes.reserve(merged.ranges.size());
+    for (const MergedRange& range : merged.ranges)
+        change.writes.push_back({static_cast<std::int32_t>(range.offset), merged.bytesOf(range)});
+    if (!journalFits(merged.ranges.size(), merged.bytes.size(), rom.size))
+        return {kExitFileError,
+                "the patches write " + plural(merged.bytes.size(), "byte", "bytes") + " in " +
+                    plural(merged.ranges.size(), "range", "ranges") + ", more than any change to " +
+                    printableName(targets.romPath) +
+                    " can hold: its journal would be larger than any journal of it may be." +
+                    kNothingWritten};
+    return {};
+}
+
+// The writes applied to a copy of the ROM in memory, in order, with what each overwrote, as
+// the writer reports a change in place.
+std::vector<RomRangeChange> applyToCopy(std::vector<std::uint8_t>& copy,
+                                        std::span<const RomBytes> writes)
+{
+    std::vector<RomRangeChange> changes;
+    changes.reserve(writes.size());
+    for (const RomBytes& write : writes) {
+        const auto at = copy.begin() + write.offset;
+        RomRangeChange change{write.offset,
+                              {at, at + static_cast<std::ptrdiff_t>(write.bytes.size())},
+                              {write.bytes.begin(), write.bytes.end()}};
+        std::copy(write.bytes.begin(), write.bytes.end(), at);
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+// The writer's report as step 3 hands it back: a dry run that a real change would fail fails
+// too, so that a script can ask first.
+ChangeOutcome outcomeOf(const RomReport& report, bool dryRun)
+{
+    if (!report.ok())
+        return {kExitFileError, report.message()};
+    ChangeOutcome done;
+    done.notices = report.notices();
+    if (dryRun && report.wouldFail != RomError::None)
+        done.status = kExitFileError;
+    return done;
+}
+
+void appendNotices(std::vector<std::string>& to, const std::vector<std::string>& from)
+{
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+} // namespace
+
+std::vector<RomChange> LandedChange::undoPieces() const
+{
+    if (rangeChanges.empty())
+        return entryChanges;
+    std::vector<RomChange> pieces;
+    for (const RomRangeChange& range : rangeChanges) {
+        for (std::size_t at = 0; at < range.before.size(); at += 4) {
+            const std::size_t count = std::min<std::size_t>(4, range.before.size() - at);
+            RomChange piece{range.offset + static_cast<std::int32_t>(at),
+                            static_cast<std::int32_t>(count),
+                            {},
+                            {}};
+            std::copy_n(range.before.begin() + static_cast<std::ptrdiff_t>(at), count,
+                        piece.before.begin());
+            std::copy_n(range.after.begin() + static_cast<std::ptrdiff_t>(at), count,
+                        piece.after.begin());
+            pieces.push_back(piece);
+        }
+    }
+    return pieces;
+}
+
+PatchChangePlan planPatchChange(const ChangeTargets& targets,
+                                std::span<const std::string> patchPaths)
+{
+    PatchChangePlan plan;
+    PatchChange& change = plan.change;
+    if ((plan.refusal = readPatches(patchPaths, change.patches)).failed())
+        return plan;
+    RomSeen rom;
+    if ((plan.refusal = seeRom(targets, change, rom)).failed())
+        return plan;
+    for (ReadPatch& patch : change.patches) {
+        plan.refusal =
+            patch.bps ? checkBps(targets, change, patch, rom) : checkIps(targets, patch, rom);
+        if (plan.refusal.failed())
+            return plan;
+    }
+    change.oneIps = change.patches.size() == 1 && !change.patches[0].bps;
+    change.resized = change.patches.size() == 1 && change.patches[0].bps &&
+                     change.patches[0].built.target.size() != change.romBytes.size();
+    if (change.oneIps) {
+        change.writes.reserve(change.patches[0].ips.records.size());
+        for (const IpsPatchRecord& record : change.patches[0].ips.records)
+            change.writes.push_back({record.offset, record.data});
+    } else if (!change.resized) {
+        plan.refusal = mergeWrites(targets, change, rom);
+    }
+    return plan;
+}
+
+LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
+{
+    LandedChange landed;
+    if (targets.toCopy()) {
+        // The patched image is made in memory and written whole to the copy; the ROM is only
+        // read.
+        if (change.resized) {
+            landed.copy = std::move(change.patches[0].built.target);
+        } else {
+            landed.copy = std::move(change.romBytes);
+            landed.rangeChanges = applyToCopy(landed.copy, change.writes);
+        }
+        return landed;
+    }
+    RomWriteOptions options;
+    options.path = targets.romPath;
+    options.dryRun = targets.dryRun;
+    RomReport report = writeRomBytes(change.writes, options);
+    landed.outcome = outcomeOf(report, targets.dryRun);
+    landed.rangeChanges = std::move(report.rangeChanges);
+    return landed;
+}
+
+LandedChange landEntryChange(std::span<const RomWrite> writes, const ChangeTargets& targets)
+{
+    RomWriteOptions options;
+    options.path = targets.romPath;
+    // A copy: the writes are checked and their old bytes read as for a dry run, and the ROM,
+    // read whole, is changed in memory; it stays as it is.
+    options.dryRun = targets.dryRun || targets.toCopy();
+    RomReport report = writeRom(writes, options);
+    LandedChange landed;
+    landed.outcome = outcomeOf(report, targets.dryRun);
+    landed.entryChanges = std::move(report.changes);
+    if (landed.outcome.failed() || !targets.toCopy() || targets.dryRun)
+        return landed;
+    WholeFileRead copy = readWholeFile(targets.romPath);
+    if (!copy.ok()) {
+        landed.outcome = {kExitFileError, "cannot read " + printableName(targets.romPath) + ": " +
+                                              copy.error + "." + kNothingWritten};
+        return landed;
+    }
+    for (const RomChange& write : landed.entryChanges) {
+        if (std::size_t(write.offset) + std::size_t(write.byteCount) > copy.bytes.size()) {
+            landed.outcome = {kExitFileError, printableName(targets.romPath) +
+                                                  " changed while it was read." + kNothingWritten};
+            return landed;
+        }
+        std::copy_n(write.after.begin(), write.byteCount, copy.bytes.begin() + write.offset);
+    }
+    landed.copy = std::move(copy.bytes);
+    return landed;
+}
+
+ChangeOutcome writeChangeFiles(const ChangeTargets& targets, LandedChange& landed,
+                               bool wroteSomething, const ChangeFileWritten& told)
+{
+    ChangeOutcome done = landed.outcome;
+    if (targets.toCopy()) {
+        ChangeOutcome written = writePatchFile(targets.copyPath, landed.copy, targets.romPath);
+        written.notices.insert(written.notices.begin(), done.notices.begin(), done.notices.end());
+        if (written.failed())
+            return written;
+        told(ChangeFile::Copy, landed.copy.size());
+        done = std::move(written);
+    } else if (wroteSomething) {
+        done.landedIn = targets.romAsGiven;
+    }
+    if (!targets.undoPath)
+        return done;
+    UndoPatchWritten undo = writeUndoPatch(landed.undoPieces(), targets.romPath, *targets.undoPath);
+    appendNotices(done.notices, undo.outcome.notices);
+    if (undo.written)
+        told(ChangeFile::UndoPatch, undo.records);
+    if (undo.outcome.failed()) {
+        undo.outcome.notices = done.notices;
+        return undo.outcome;
+    }
+    return done;
+}
+
+} // namespace VornicEditor
