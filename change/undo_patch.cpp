@@ -37,7 +37,7 @@ UndoPatchWritten writeUndoPatch(std::span<const RomChange> landed, const std::st
         return {{kExitFileError, landedNote + written.error + "."}};
     UndoPatchWritten done;
     done.written = true;
-    done.records = encoding.records.size();
+    done.records = encoding.recordCount;
     if (!written.notice.empty())
         done.outcome.notices.push_back(written.notice);
     if (!written.notDurable.empty()) {

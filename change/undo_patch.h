@@ -1,7 +1,8 @@
 // The undo patch of `apply --undo-ips` and `apply-ips --undo-ips`: an IPS patch that puts back
-// every byte a change overwrote, one record per write in reverse order of the writes, so that
-// overlapping writes unwind to the bytes that stood before the first of them. It is written
-// only once the change has landed, whole or not at all, like the patch of `ips -o`.
+// every byte a change overwrote. The writes that undo it run in reverse order, so that
+// overlapping writes unwind to the bytes that stood before the first of them, and what they
+// leave is written as few records as IPS allows (ips_encoder.h), as `diff` writes its own. It is
+// written only once the change has landed, whole or not at all, like the patch of `ips -o`.
 #pragma once
 
 #include "change/change_outcome.h"

@@ -52,8 +52,9 @@ Commands:
          The same as apply-ips, named for BPS patches: both take either format,
          told by the patch's first bytes, and a mix of the two.
   ips    Write the entries' writes, in the order given, to OUT.ips as an IPS
-         patch: one record per write, never merged. The ROM image is not
-         changed.
+         patch of the bytes they leave: writes that meet as one record, and
+         runs of one byte as run-length records where shorter. The ROM image
+         is not changed.
   bps    Write a BPS patch to OUT.bps that turns the ROM image as it is now
          into the ROM image with the entries applied. It holds the CRC32 of
          both and of itself, so a patcher refuses it on any other ROM. The ROM

@@ -20,74 +20,41 @@ enum class Operands {
     TwoImages,       // ORIGINAL and MODIFIED, the ROM images to compare
 };
 
-// A command as typed, and what it takes besides --help and --version.
+// A command as typed and its operands; the options it takes are in kOptions.
 struct CommandSyntax {
     Command command;
     std::string_view word;
     Operands operands = Operands::None;
-    bool takesRom = false;               // --rom PATH
-    bool needsOutput = false;            // -o PATH, the file to write
-    bool takesOutput = false;            // -o/--output NEW, a patched copy instead of in place
-    bool takesDryRun = false;            // --dry-run
-    bool takesNames = false;             // --names
-    bool takesJson = false;              // --json
-    bool takesUndoIps = false;           // --undo-ips FILE
-    bool takesDiscard = false;           // --discard
-    bool takesFormat = false;            // --format ips|bps
+    bool needsOutput = false;            // -o PATH, the file to write, must be given
     std::string_view outputExample = {}; // -o's path in the message when it is missing
 };
 
 constexpr std::array kCommands{
-    CommandSyntax{.command = Command::List, .word = "list", .takesNames = true},
-    CommandSyntax{.command = Command::Show,
-                  .word = "show",
-                  .operands = Operands::EntryNames,
-                  .takesRom = true,
-                  .takesJson = true},
-    CommandSyntax{.command = Command::Info,
-                  .word = "info",
-                  .operands = Operands::AnyPatchFile,
-                  .takesRom = true},
-    CommandSyntax{.command = Command::Apply,
-                  .word = "apply",
-                  .operands = Operands::EntryValuePairs,
-                  .takesRom = true,
-                  .takesOutput = true,
-                  .takesDryRun = true,
-                  .takesUndoIps = true},
-    CommandSyntax{.command = Command::ApplyIps,
-                  .word = "apply-ips",
-                  .operands = Operands::PatchFiles,
-                  .takesRom = true,
-                  .takesOutput = true,
-                  .takesDryRun = true,
-                  .takesUndoIps = true},
-    CommandSyntax{.command = Command::ApplyBps,
-                  .word = "apply-bps",
-                  .operands = Operands::PatchFiles,
-                  .takesRom = true,
-                  .takesOutput = true,
-                  .takesDryRun = true,
-                  .takesUndoIps = true},
+    CommandSyntax{.command = Command::List, .word = "list"},
+    CommandSyntax{.command = Command::Show, .word = "show", .operands = Operands::EntryNames},
+    CommandSyntax{.command = Command::Info, .word = "info", .operands = Operands::AnyPatchFile},
+    CommandSyntax{
+        .command = Command::Apply, .word = "apply", .operands = Operands::EntryValuePairs},
+    CommandSyntax{
+        .command = Command::ApplyIps, .word = "apply-ips", .operands = Operands::PatchFiles},
+    CommandSyntax{
+        .command = Command::ApplyBps, .word = "apply-bps", .operands = Operands::PatchFiles},
     CommandSyntax{.command = Command::Ips,
                   .word = "ips",
                   .operands = Operands::EntryValuePairs,
-                  .takesRom = true,
                   .needsOutput = true,
                   .outputExample = "OUT.ips"},
     CommandSyntax{.command = Command::Bps,
                   .word = "bps",
                   .operands = Operands::EntryValuePairs,
-                  .takesRom = true,
                   .needsOutput = true,
                   .outputExample = "OUT.bps"},
     CommandSyntax{.command = Command::Diff,
                   .word = "diff",
                   .operands = Operands::TwoImages,
                   .needsOutput = true,
-                  .takesFormat = true},
-    CommandSyntax{
-        .command = Command::Recover, .word = "recover", .takesRom = true, .takesDiscard = true},
+                  .outputExample = "OUT.ips or -o OUT.bps"},
+    CommandSyntax{.command = Command::Recover, .word = "recover"},
     CommandSyntax{.command = Command::Help, .word = "help"},
 };
 
@@ -162,32 +129,236 @@ std::optional<Command> helpTopicOf(std::span<const std::string> arguments)
     return syntax->command;
 }
 
-// Takes the path of an option that needs one, from "--rom=PATH" or from the next argument;
-// what: the value it needs, as messages name it.
-bool takePath(std::span<const std::string> arguments, std::size_t& i, std::string_view name,
-              std::optional<std::string_view> inlineValue, std::optional<std::string>& into,
-              std::string& error, std::string_view what = "a path")
+} // namespace
+
+// What the options of one command line gave: most go straight into the request; -o and
+// --format wait for the command's own checks.
+struct OptionsGiven {
+    Request request;
+    std::optional<std::string> output;
+};
+
+namespace
 {
-    if (into) {
-        error = "the option " + std::string(name) + " is given more than once";
-        return false;
+
+// The options, one row each: its names, what follows it, the commands that take it, and
+// where its value goes. The help, the manual page and the completion are checked against it.
+constexpr std::array kOptions{
+    OptionSyntax{"--rom",
+                 {},
+                 OptionValue::Path,
+                 CommandSet{Command::Show, Command::Info, Command::Apply, Command::ApplyIps,
+                            Command::ApplyBps, Command::Ips, Command::Bps, Command::Recover},
+                 [](OptionsGiven& given, std::string_view path) -> std::string {
+                     given.request.romPath = std::string(path);
+                     return {};
+                 }},
+    OptionSyntax{"--dry-run",
+                 {},
+                 OptionValue::None,
+                 CommandSet{Command::Apply, Command::ApplyIps, Command::ApplyBps},
+                 [](OptionsGiven& given, std::string_view) -> std::string {
+                     given.request.dryRun = true;
+                     return {};
+                 }},
+    OptionSyntax{"--undo-ips",
+                 {},
+                 OptionValue::Path,
+                 CommandSet{Command::Apply, Command::ApplyIps, Command::ApplyBps},
+                 [](OptionsGiven& given, std::string_view path) -> std::string {
+                     given.request.undoIpsPath = std::string(path);
+                     return {};
+                 }},
+    OptionSyntax{"--json",
+                 {},
+                 OptionValue::None,
+                 CommandSet{Command::Show},
+                 [](OptionsGiven& given, std::string_view) -> std::string {
+                     given.request.json = true;
+                     return {};
+                 }},
+    OptionSyntax{"--discard",
+                 {},
+                 OptionValue::None,
+                 CommandSet{Command::Recover},
+                 [](OptionsGiven& given, std::string_view) -> std::string {
+                     given.request.discard = true;
+                     return {};
+                 }},
+    OptionSyntax{"--output", "-o", OptionValue::Path,
+                 CommandSet{Command::Apply, Command::ApplyIps, Command::ApplyBps, Command::Ips,
+                            Command::Bps, Command::Diff},
+                 [](OptionsGiven& given, std::string_view path) -> std::string {
+                     given.output = std::string(path);
+                     return {};
+                 }},
+    OptionSyntax{"--format",
+                 {},
+                 OptionValue::Format,
+                 CommandSet{Command::Diff},
+                 [](OptionsGiven& given, std::string_view name) -> std::string {
+                     given.request.format = patchFormatNamed(name);
+                     if (!given.request.format)
+                         return "the option --format takes ips or bps, not \"" + std::string(name) +
+                                "\"";
+                     return {};
+                 }},
+    OptionSyntax{"--names",
+                 {},
+                 OptionValue::None,
+                 CommandSet{Command::List},
+                 [](OptionsGiven& given, std::string_view) -> std::string {
+                     given.request.namesOnly = true;
+                     return {};
+                 }},
+};
+
+// What an option's value is called when it is missing.
+std::string_view valueWords(OptionValue value)
+{
+    return value == OptionValue::Format ? "ips or bps" : "a path";
+}
+
+std::optional<std::size_t> optionNamed(std::string_view name)
+{
+    for (std::size_t i = 0; i < kOptions.size(); ++i) {
+        if (kOptions[i].name == name ||
+            (!kOptions[i].shortName.empty() && kOptions[i].shortName == name))
+            return i;
     }
-    std::string_view path;
-    if (inlineValue) {
-        path = *inlineValue;
-    } else if (i + 1 < arguments.size()) {
-        path = arguments[++i];
-    } else {
-        error = "the option " + std::string(name) + " needs " + std::string(what);
-        return false;
+    return std::nullopt;
+}
+
+// The words of a command line after the command: options by the table, the rest operands.
+struct WordsRead {
+    OptionsGiven given;
+    std::vector<std::string> operands;
+    std::string error;
+};
+
+// One option at arguments[i], with its value from "--name=VALUE" or from the next word.
+std::string readOption(std::span<const std::string> arguments, std::size_t& i,
+                       const CommandSyntax& syntax, std::vector<bool>& seen, OptionsGiven& given)
+{
+    const std::string_view argument = arguments[i];
+    std::string_view name = argument;
+    std::optional<std::string_view> inlineValue;
+    if (const auto equals = argument.find('=');
+        argument.starts_with("--") && equals != std::string_view::npos) {
+        name = argument.substr(0, equals);
+        inlineValue = argument.substr(equals + 1);
     }
-    if (path.empty()) {
-        error = "the option " + std::string(name) + " needs " + std::string(what) +
-                ", not an empty one";
-        return false;
+    const std::optional<std::size_t> row = optionNamed(name);
+    if (!row || !kOptions[*row].commands.has(syntax.command) ||
+        (kOptions[*row].value == OptionValue::None && inlineValue))
+        return "the " + std::string(syntax.word) + " command has no option \"" +
+               std::string(argument) + "\"";
+    const OptionSyntax& option = kOptions[*row];
+    if (option.value == OptionValue::None)
+        return option.take(given, {});
+    const std::string named = "the option " + std::string(name);
+    if (seen[*row])
+        return named + " is given more than once";
+    seen[*row] = true;
+    std::string_view value;
+    if (inlineValue)
+        value = *inlineValue;
+    else if (i + 1 < arguments.size())
+        value = arguments[++i];
+    else
+        return named + " needs " + std::string(valueWords(option.value));
+    if (value.empty())
+        return named + " needs " + std::string(valueWords(option.value)) + ", not an empty one";
+    return option.take(given, value);
+}
+
+WordsRead readWords(std::span<const std::string> arguments, const CommandSyntax& syntax)
+{
+    WordsRead read;
+    read.given.request.command = syntax.command;
+    std::vector<bool> seen(kOptions.size(), false);
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < arguments.size() && read.error.empty(); ++i) {
+        if (optionsEnded || !looksLikeOption(arguments[i]))
+            read.operands.push_back(arguments[i]);
+        else if (arguments[i] == "--")
+            optionsEnded = true;
+        else
+            read.error = readOption(arguments, i, syntax, seen, read.given);
     }
-    into = std::string(path);
-    return true;
+    return read;
+}
+
+ParsedRequest withPatchFiles(Request request, const std::string& command,
+                             std::vector<std::string> operands)
+{
+    if (operands.empty())
+        return refuse(command + " needs at least one patch file, IPS or BPS");
+    if (std::count(operands.begin(), operands.end(), "-") > 1)
+        return refuse(command + " can read only one patch from standard input (\"-\")");
+    request.patchPath = operands[0];
+    request.patchPaths = std::move(operands);
+    return {std::move(request), {}};
+}
+
+ParsedRequest withEntryValuePairs(Request request, const std::string& command,
+                                  const std::vector<std::string>& operands)
+{
+    if (operands.empty())
+        return refuse(command + " needs at least one ENTRY VALUE pair");
+    if (operands.size() % 2 != 0)
+        return refuse("missing value for entry \"" + operands.back() + "\"");
+    for (std::size_t i = 0; i < operands.size(); i += 2)
+        request.entries.push_back({operands[i], operands[i + 1]});
+    return {std::move(request), {}};
+}
+
+// The operands in their places, with the checks of the command's own shape.
+ParsedRequest withOperands(const CommandSyntax& syntax, WordsRead read)
+{
+    Request& request = read.given.request;
+    const std::optional<std::string>& output = read.given.output;
+    std::vector<std::string>& operands = read.operands;
+    // Messages start with words, not with the command, so that every one reads alike.
+    const std::string command = "the " + std::string(syntax.word) + " command";
+    if (output && !syntax.needsOutput)
+        request.outputPath = *output;
+    switch (syntax.operands) {
+    case Operands::EntryNames:
+        request.names = std::move(operands);
+        return {std::move(request), {}};
+    case Operands::PatchFiles:
+        return withPatchFiles(std::move(request), command, std::move(operands));
+    case Operands::AnyPatchFile:
+        if (operands.size() != 1)
+            return refuse(command + " needs exactly one patch file, IPS or BPS, but was given " +
+                          std::to_string(operands.size()));
+        request.patchPath = operands[0];
+        return {std::move(request), {}};
+    case Operands::TwoImages:
+        if (operands.size() != 2)
+            return refuse(command + " needs two ROM images, ORIGINAL and MODIFIED, but was given " +
+                          std::to_string(operands.size()));
+        request.originalPath = operands[0];
+        request.modifiedPath = operands[1];
+        break;
+    case Operands::None:
+        if (!operands.empty())
+            return refuse(command + " takes no arguments, but was given \"" + operands[0] + "\"");
+        return {std::move(request), {}};
+    case Operands::EntryValuePairs: {
+        ParsedRequest pairs = withEntryValuePairs(std::move(request), command, operands);
+        if (!pairs.ok() || !syntax.needsOutput)
+            return pairs;
+        request = std::move(pairs.request);
+        break;
+    }
+    }
+    if (!output)
+        return refuse(command + " needs the patch file to write: -o " +
+                      std::string(syntax.outputExample));
+    request.outputPath = *output;
+    return {std::move(request), {}};
 }
 
 } // namespace
@@ -217,118 +388,27 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
             return refuse(unknownCommandText(arguments[1]));
         return helpAbout(helpTopicOf(arguments));
     }
-    Request request;
-    request.command = syntax->command;
-    // Messages start with words, not with the command, so that every one reads alike.
+    WordsRead read = readWords(arguments, *syntax);
+    if (!read.error.empty())
+        return refuse(read.error);
     const std::string command = "the " + std::string(syntax->word) + " command";
-
-    std::optional<std::string> output;
-    std::optional<std::string> format;
-    std::vector<std::string> positionals;
-    bool optionsEnded = false;
-    std::string error;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (optionsEnded || !looksLikeOption(argument)) {
-            positionals.emplace_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::string_view name = argument;
-        std::optional<std::string_view> inlineValue;
-        if (const auto equals = argument.find('=');
-            argument.starts_with("--") && equals != std::string_view::npos) {
-            name = argument.substr(0, equals);
-            inlineValue = argument.substr(equals + 1);
-        }
-        if (name == "--dry-run" && syntax->takesDryRun && !inlineValue) {
-            request.dryRun = true;
-        } else if (name == "--discard" && syntax->takesDiscard && !inlineValue) {
-            request.discard = true;
-        } else if (name == "--names" && syntax->takesNames && !inlineValue) {
-            request.namesOnly = true;
-        } else if (name == "--json" && syntax->takesJson && !inlineValue) {
-            request.json = true;
-        } else if (name == "--undo-ips" && syntax->takesUndoIps) {
-            if (!takePath(arguments, i, name, inlineValue, request.undoIpsPath, error))
-                return refuse(error);
-        } else if (name == "--rom" && syntax->takesRom) {
-            if (!takePath(arguments, i, name, inlineValue, request.romPath, error))
-                return refuse(error);
-        } else if ((name == "-o" || name == "--output") &&
-                   (syntax->needsOutput || syntax->takesOutput)) {
-            if (!takePath(arguments, i, name, inlineValue, output, error))
-                return refuse(error);
-        } else if (name == "--format" && syntax->takesFormat) {
-            if (!takePath(arguments, i, name, inlineValue, format, error, "ips or bps"))
-                return refuse(error);
-            request.format = patchFormatNamed(*format);
-            if (!request.format)
-                return refuse("the option --format takes ips or bps, not \"" + *format + "\"");
-        } else {
-            return refuse(command + " has no option \"" + std::string(argument) + "\"");
-        }
-    }
-
-    if (output && *output == "-" && request.undoIpsPath.value_or("") == "-")
+    const Request& request = read.given.request;
+    if (read.given.output && *read.given.output == "-" && request.undoIpsPath.value_or("") == "-")
         return refuse(command + ": --undo-ips and --output cannot both be standard output (\"-\")");
     if (request.dryRun && request.undoIpsPath)
         return refuse(command + ": --undo-ips cannot go with --dry-run, which changes nothing");
-    if (syntax->operands == Operands::EntryNames) {
-        request.names = std::move(positionals);
-        return {std::move(request), {}};
-    }
-    if (syntax->takesOutput && output)
-        request.outputPath = *output;
-    if (syntax->operands == Operands::PatchFiles) {
-        if (positionals.empty())
-            return refuse(command + " needs at least one patch file, IPS or BPS");
-        if (std::count(positionals.begin(), positionals.end(), "-") > 1)
-            return refuse(command + " can read only one patch from standard input (\"-\")");
-        request.patchPath = positionals[0];
-        request.patchPaths = std::move(positionals);
-        return {std::move(request), {}};
-    }
-    if (syntax->operands == Operands::AnyPatchFile) {
-        if (positionals.size() != 1)
-            return refuse(command + " needs exactly one patch file, IPS or BPS, but was given " +
-                          std::to_string(positionals.size()));
-        request.patchPath = positionals[0];
-        return {std::move(request), {}};
-    }
-    if (syntax->operands == Operands::TwoImages) {
-        if (positionals.size() != 2)
-            return refuse(command + " needs two ROM images, ORIGINAL and MODIFIED, but was given " +
-                          std::to_string(positionals.size()));
-        if (!output)
-            return refuse(command + " needs the patch file to write: -o OUT.ips or -o OUT.bps");
-        request.originalPath = positionals[0];
-        request.modifiedPath = positionals[1];
-        request.outputPath = *output;
-        return {std::move(request), {}};
-    }
-    if (syntax->operands == Operands::None) {
-        if (!positionals.empty())
-            return refuse(command + " takes no arguments, but was given \"" + positionals[0] +
-                          "\"");
-        return {std::move(request), {}};
-    }
-    if (positionals.empty())
-        return refuse(command + " needs at least one ENTRY VALUE pair");
-    if (positionals.size() % 2 != 0)
-        return refuse("missing value for entry \"" + positionals.back() + "\"");
-    for (std::size_t i = 0; i < positionals.size(); i += 2)
-        request.entries.push_back({positionals[i], positionals[i + 1]});
-    if (syntax->needsOutput) {
-        if (!output)
-            return refuse(command + " needs the patch file to write: -o " +
-                          std::string(syntax->outputExample));
-        request.outputPath = *output;
-    }
-    return {std::move(request), {}};
+    return withOperands(*syntax, std::move(read));
+}
+
+std::span<const OptionSyntax> commandLineOptions()
+{
+    return kOptions;
+}
+
+std::optional<Command> commandNamed(std::string_view word)
+{
+    const CommandSyntax* syntax = findCommand(word);
+    return syntax ? std::optional(syntax->command) : std::nullopt;
 }
 
 std::optional<PatchFormat> patchFormatNamed(std::string_view name)

@@ -3,10 +3,14 @@
 // entry and whether a value fits it is for entry_lookup.h, which knows the catalogue.
 //
 // A new command gets a value in Command, a row in the table of commands in request.cpp (its
-// word and the options it takes), a help text in help_text.cpp, a file of its own in
-// commands/ and a row in the table of commands in command_line.cpp.
+// word and operands), a help text in help_text.cpp, a file of its own in commands/ and a row
+// in the table of commands in command_line.cpp. A new option is one row of kOptions in
+// request.cpp (its names, its value, the commands that take it and where it goes), a field of
+// Request when it needs one, and its lines in the help, the manual page and the completion,
+// which a test checks against the table.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,6 +72,50 @@ struct ParsedRequest {
 
 // arguments: the command line without the program's name.
 ParsedRequest parseRequest(std::span<const std::string> arguments);
+
+// The commands an option is taken by.
+class CommandSet
+{
+public:
+    constexpr CommandSet(std::initializer_list<Command> commands)
+    {
+        for (const Command command : commands)
+            bits_ |= 1U << static_cast<unsigned>(command);
+    }
+    constexpr bool has(Command command) const
+    {
+        return (bits_ >> static_cast<unsigned>(command) & 1U) != 0;
+    }
+
+private:
+    unsigned bits_ = 0;
+};
+
+// What follows an option.
+enum class OptionValue {
+    None,   // nothing: a switch such as --dry-run
+    Path,   // a file's path, as the next word or after "="
+    Format, // a patch format's name, as patchFormatNamed reads it
+};
+
+struct OptionsGiven; // what the options of one command line gave, in request.cpp
+
+// One option of the command line. --help, -h and --version are answered before any command.
+struct OptionSyntax {
+    std::string_view name;      // "--rom"
+    std::string_view shortName; // "-o", or empty
+    OptionValue value;
+    CommandSet commands;
+    // Puts the value (empty for a switch) where the request keeps it; why it is refused, or
+    // empty.
+    std::string (*take)(OptionsGiven& given, std::string_view value);
+};
+
+// Every option, in the order the help lists them.
+std::span<const OptionSyntax> commandLineOptions();
+
+// The command a word names, such as "apply-ips"; none for any other word.
+std::optional<Command> commandNamed(std::string_view word);
 
 // The format a name such as "ips" or "BPS" stands for, in any case; none for any other.
 std::optional<PatchFormat> patchFormatNamed(std::string_view name);

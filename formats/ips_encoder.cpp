@@ -1,25 +1,14 @@
 #include "formats/ips_encoder.h"
 
-#include <string_view>
+#include "formats/ips_writer.h"
+#include "formats/patch_merge.h"
+
+#include <array>
 
 namespace VornicEditor
 {
 namespace
 {
-
-constexpr std::string_view kHeader = "PATCH";
-constexpr std::string_view kFooter = "EOF";
-
-void append(std::vector<std::uint8_t>& bytes, std::string_view text)
-{
-    bytes.insert(bytes.end(), text.begin(), text.end());
-}
-
-void appendBigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value, int byteCount)
-{
-    for (int shift = 8 * (byteCount - 1); shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
 
 IpsEncoding failed(IpsError error, std::size_t index, std::int32_t offset)
 {
@@ -30,14 +19,25 @@ IpsEncoding failed(IpsError error, std::size_t index, std::int32_t offset)
     return encoding;
 }
 
+// The first write that covers offset.
+std::size_t firstWriteReaching(std::span<const RomWrite> writes, std::uint64_t offset)
+{
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const auto start = std::uint64_t(writes[i].offset);
+        if (start <= offset && offset < start + std::uint64_t(writes[i].byteCount))
+            return i;
+    }
+    return 0;
+}
+
 } // namespace
 
 IpsEncoding encodeIps(std::span<const RomWrite> writes,
                       std::optional<std::uint8_t> romByteBeforeEof)
 {
     IpsEncoding encoding;
-    // The byte at 0x454F45 as the records so far leave it.
-    std::optional<std::uint8_t> byteBeforeEof = romByteBeforeEof;
+    std::vector<std::array<std::uint8_t, 4>> values;
+    values.reserve(writes.size());
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const RomWrite& write = writes[i];
         if (write.byteCount < 1 || write.byteCount > 4)
@@ -46,29 +46,36 @@ IpsEncoding encodeIps(std::span<const RomWrite> writes,
             return failed(IpsError::NegativeOffset, i, write.offset);
         if (write.offset >= kIpsOffsetLimit)
             return failed(IpsError::OffsetTooLarge, i, write.offset);
+        values.push_back(bytesOf(write));
+        encoding.records.push_back(
+            {write.offset, {values.back().begin(), values.back().begin() + write.byteCount}});
+    }
 
-        const auto value = bytesOf(write);
-        IpsRecord record{write.offset, {value.begin(), value.begin() + write.byteCount}};
-        if (record.offset == kIpsEofOffset) {
-            if (!byteBeforeEof)
-                return failed(IpsError::NeedsByteBeforeEof, i, write.offset);
-            record.offset = kIpsByteBeforeEofOffset;
-            record.data.insert(record.data.begin(), *byteBeforeEof);
+    // Later writes over earlier ones, as the ROM writer lands them; what they leave together
+    // is written as runs, none touching the next.
+    PatchWrites all;
+    for (const IpsRecord& record : encoding.records)
+        all.writes.push_back({std::uint64_t(record.offset), record.data});
+    const MergedWrites merged = mergePatchWrites(std::span(&all, 1));
+    IpsWriter writer;
+    for (const MergedRange& range : merged.ranges) {
+        // No write covers the byte before a run, so it is the ROM's own.
+        const std::optional<std::uint8_t> byteBefore =
+            range.offset == std::uint64_t(kIpsEofOffset) ? romByteBeforeEof : std::nullopt;
+        switch (writer.write(range.offset, merged.bytesOf(range), byteBefore)) {
+        case IpsWriteError::None:
+            break;
+        case IpsWriteError::OffsetTooLarge: // a write reaching past 0x1000000
+            return failed(IpsError::OffsetTooLarge,
+                          firstWriteReaching(writes, writer.failedOffset()),
+                          std::int32_t(writer.failedOffset()));
+        case IpsWriteError::NeedsByteBeforeEof:
+            return failed(IpsError::NeedsByteBeforeEof,
+                          firstWriteReaching(writes, writer.failedOffset()), kIpsEofOffset);
         }
-        const std::int64_t end = std::int64_t{record.offset} + std::int64_t(record.data.size());
-        if (record.offset <= kIpsByteBeforeEofOffset && kIpsByteBeforeEofOffset < end)
-            byteBeforeEof =
-                record.data[static_cast<std::size_t>(kIpsByteBeforeEofOffset - record.offset)];
-        encoding.records.push_back(std::move(record));
     }
-
-    append(encoding.bytes, kHeader);
-    for (const IpsRecord& record : encoding.records) {
-        appendBigEndian(encoding.bytes, static_cast<std::uint32_t>(record.offset), 3);
-        appendBigEndian(encoding.bytes, static_cast<std::uint32_t>(record.data.size()), 2);
-        encoding.bytes.insert(encoding.bytes.end(), record.data.begin(), record.data.end());
-    }
-    append(encoding.bytes, kFooter);
+    encoding.recordCount = writer.recordCount();
+    encoding.bytes = writer.finish();
     return encoding;
 }
 

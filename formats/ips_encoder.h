@@ -2,14 +2,16 @@
 // record is a 3-byte big-endian offset, a 2-byte big-endian size and that many bytes; a size
 // of 0 would announce a run of one repeated byte, so a write never becomes one.
 //
-// encodeIps turns the writes of a change into one record each, in order and unmerged: writes
-// may overlap, and a reader applies the records in turn as the ROM writer applies the writes,
-// so the patch leaves the bytes the change would. It reads no file and writes none.
+// encodeIps turns the writes of a change into as few patch bytes as IPS allows: the writes
+// land in order, a later one over an earlier one, and what they leave is written by
+// ips_writer.h, overlapping and adjacent writes as one run, in records of up to 65,535 bytes,
+// run-length records where shorter. The patch leaves the bytes the change would. It reads no
+// file and writes none.
 //
 // A record cannot start at 0x454F46: those three offset bytes read "EOF", and a reader would
 // stop there. Such a record starts one byte earlier and carries the byte at 0x454F45 first.
-// That byte is the one an earlier write of the same change put there, else the ROM's own,
-// which only the caller can know; without it the encoder refuses.
+// When no write covers that byte it is the ROM's own, which only the caller can know; without
+// it the encoder refuses.
 #pragma once
 
 #include "rom/rom_writer.h"
@@ -45,7 +47,8 @@ struct IpsEncoding {
     IpsError error = IpsError::None;
     std::size_t failedWrite = 0;     // the write the error belongs to
     std::int32_t failedOffset = 0;   // where it starts
-    std::vector<IpsRecord> records;  // as written into bytes; empty when the encoding failed
+    std::vector<IpsRecord> records;  // each write as it lands, for a report; empty when failed
+    std::size_t recordCount = 0;     // the records in bytes
     std::vector<std::uint8_t> bytes; // the whole patch file; empty when the encoding failed
 
     bool ok() const { return error == IpsError::None; }

@@ -45,7 +45,7 @@ CommandOutcome runIps(const Request& request, std::ostream& out)
         return written;
 
     printByChoice(out, chosen.choices, change, encoding.records, recordLine);
-    out << "Wrote " << plural(encoding.records.size(), "record", "records") << " to " << output
+    out << "Wrote " << plural(encoding.recordCount, "record", "records") << " to " << output
         << ".\n";
     return written;
 }

@@ -61,7 +61,7 @@ private slots:
     void appliesEntriesAndPrintsEachWrite_data();
     void appliesEntriesAndPrintsEachWrite();
     void dryRunTouchesNothing();
-    void ipsHoldsOneRecordPerWrite();
+    void ipsHoldsWhatTheWritesLeave();
     void ipsPatchLeavesTheBytesApplyLeaves_data();
     void ipsPatchLeavesTheBytesApplyLeaves();
     void ipsOutputIsReplacedWholeOrNotAtAll();
@@ -220,22 +220,22 @@ void TestVornicPatch::dryRunTouchesNothing()
     QVERIFY(*readFile("file.bin") != blankRom());
 }
 
-void TestVornicPatch::ipsHoldsOneRecordPerWrite()
+void TestVornicPatch::ipsHoldsWhatTheWritesLeave()
 {
     WorkingDirectory dir; // no ROM here: ips reads none
-    // One record per write, in order: the two at 0xA362 stay apart.
+    // The bytes the writes leave, in offset order: the later write at 0xA362 over the earlier
+    // one, in one record.
     const QByteArray expected("PATCH"
+                              "\x00\xA3\x62\x00\x02\xFF\x01"
+                              "\x00\xA3\x6B\x00\x01\x00"
+                              "\x36\x86\xA2\x00\x01\xEA"
+                              "\x3F\xA7\x9B\x00\x01\x00"
+                              "\x3F\xB9\x64\x00\x02\x2C\x01"
+                              "\x3F\xBA\x14\x00\x01\xC8"
                               "\x3F\xC7\x46\x00\x01\x82"
                               "\x3F\xD3\x20\x00\x01\x82"
-                              "\x3F\xA7\x9B\x00\x01\x00"
-                              "\x36\x86\xA2\x00\x01\xEA"
-                              "\x00\xA3\x62\x00\x02\x2C\x01"
-                              "\x3F\xB9\x64\x00\x02\x2C\x01"
-                              "\x00\xA3\x62\x00\x01\xFF"
-                              "\x00\xA3\x6B\x00\x01\x00"
-                              "\x3F\xBA\x14\x00\x01\xC8"
                               "EOF",
-                              5 + 7 * 6 + 2 * 7 + 3);
+                              5 + 6 * 6 + 2 * 7 + 3);
 
     const ToolOutcome outcome =
         runTool({"ips", "-o", "out.ips", "Kill Enemies on Contact", "1", "Brom (Jump Height)",
@@ -251,7 +251,7 @@ void TestVornicPatch::ipsHoldsOneRecordPerWrite()
                           "Brom (Jump Height) (physics:0) = 300", "  0xA362  2C 01",
                           "  0x3FB964  2C 01", "Banana Counter (characters:2) = 255",
                           "  0xA362  FF", "  0xA36B  00", "Animal Jump Height (physics:2) = 200",
-                          "  0x3FBA14  C8", "Wrote 9 records to out.ips."}));
+                          "  0x3FBA14  C8", "Wrote 8 records to out.ips."}));
 }
 
 void TestVornicPatch::ipsPatchLeavesTheBytesApplyLeaves_data()

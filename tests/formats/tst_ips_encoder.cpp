@@ -31,13 +31,13 @@ class TestIpsEncoder final : public QObject
     Q_OBJECT
 
 private slots:
-    void encodesOneRecordPerWriteInOrder_data();
-    void encodesOneRecordPerWriteInOrder();
+    void encodesWhatTheWritesLeave_data();
+    void encodesWhatTheWritesLeave();
     void refusesWhatIpsCannotHold_data();
     void refusesWhatIpsCannotHold();
 };
 
-void TestIpsEncoder::encodesOneRecordPerWriteInOrder_data()
+void TestIpsEncoder::encodesWhatTheWritesLeave_data()
 {
     QTest::addColumn<Writes>("writes");
     QTest::addColumn<int>("byteBeforeEof");  // the ROM's byte at 0x454F45, -1 when unknown
@@ -52,12 +52,23 @@ void TestIpsEncoder::encodesOneRecordPerWriteInOrder_data()
         << Writes{{0, 1, 0}} << -1 << QByteArray("\x00\x00\x00\x00\x01\x00", 6);
     QTest::newRow("four bytes") << Writes{{-2, 4, 0x20}} << -1
                                 << QByteArray("\x00\x00\x20\x00\x04\xFE\xFF\xFF\xFF", 9);
-    QTest::newRow("overlapping writes stay apart and in order")
+    QTest::newRow("overlapping writes as one record, the later over the earlier")
         << Writes{{0x1234, 2, 0x10}, {0xFF, 1, 0x10}, {0x56, 1, 0x11}} << -1
-        << QByteArray("\x00\x00\x10\x00\x02\x34\x12"
-                      "\x00\x00\x10\x00\x01\xFF"
-                      "\x00\x00\x11\x00\x01\x56",
-                      19);
+        << QByteArray("\x00\x00\x10\x00\x02\xFF\x56", 7);
+    QTest::newRow("adjacent writes out of order as one record")
+        << Writes{{0x22, 1, 0x11}, {0x11, 1, 0x10}, {0x4433, 2, 0x12}} << -1
+        << QByteArray("\x00\x00\x10\x00\x04\x11\x22\x33\x44", 9);
+    QTest::newRow("writes a byte apart stay two records")
+        << Writes{{0x11, 1, 0x10}, {0x22, 1, 0x12}} << -1
+        << QByteArray("\x00\x00\x10\x00\x01\x11"
+                      "\x00\x00\x12\x00\x01\x22",
+                      12);
+    QTest::newRow("adjacent writes of one byte as a run-length record")
+        << Writes{{0, 4, 0x10}, {0, 4, 0x14}, {0, 4, 0x18}, {0, 4, 0x1C}, {0, 4, 0x20}} << -1
+        << QByteArray("\x00\x00\x10\x00\x00\x00\x14\x00", 8);
+    QTest::newRow("a run inside carried bytes stays carried when shorter")
+        << Writes{{0x01020304, 4, 0x10}, {0, 4, 0x14}, {0x05060708, 4, 0x18}} << -1
+        << QByteArray("\x00\x00\x10\x00\x0C\x04\x03\x02\x01\x00\x00\x00\x00\x08\x07\x06\x05", 17);
     QTest::newRow("the last offset three bytes hold")
         << Writes{{1, 1, 0xFFFFFF}} << -1 << QByteArray("\xFF\xFF\xFF\x00\x01\x01", 6);
     QTest::newRow("0x454F45 stays where it is")
@@ -68,25 +79,18 @@ void TestIpsEncoder::encodesOneRecordPerWriteInOrder_data()
         << Writes{{0xAB, 1, 0x454F46}} << 0x77 << QByteArray("\x45\x4F\x45\x00\x02\x77\xAB", 7);
     QTest::newRow("two bytes at 0x454F46") << Writes{{0xABCD, 2, 0x454F46}} << 0x77
                                            << QByteArray("\x45\x4F\x45\x00\x03\x77\xCD\xAB", 8);
-    QTest::newRow("an earlier write's byte at 0x454F45 wins over the ROM's")
-        << Writes{{0x1122, 2, 0x454F44}, {0xAB, 1, 0x454F46}} << 0x77
-        << QByteArray("\x45\x4F\x44\x00\x02\x22\x11"
-                      "\x45\x4F\x45\x00\x02\x11\xAB",
-                      14);
-    QTest::newRow("an earlier write makes the ROM's byte unneeded")
+    QTest::newRow("a write at 0x454F44 joins one at 0x454F46: the ROM's byte is not needed")
+        << Writes{{0x1122, 2, 0x454F44}, {0xAB, 1, 0x454F46}} << -1
+        << QByteArray("\x45\x4F\x44\x00\x03\x22\x11\xAB", 8);
+    QTest::newRow("a later write over 0x454F46 inside a run")
         << Writes{{0x44332211, 4, 0x454F43}, {0xAB, 1, 0x454F46}} << -1
-        << QByteArray("\x45\x4F\x43\x00\x04\x11\x22\x33\x44"
-                      "\x45\x4F\x45\x00\x02\x33\xAB",
-                      16);
-    QTest::newRow("a later write at 0x454F45 does not reach back")
-        << Writes{{0xAB, 1, 0x454F46}, {0x55, 1, 0x454F45}, {0xCD, 1, 0x454F46}} << 0x77
-        << QByteArray("\x45\x4F\x45\x00\x02\x77\xAB"
-                      "\x45\x4F\x45\x00\x01\x55"
-                      "\x45\x4F\x45\x00\x02\x55\xCD",
-                      20);
+        << QByteArray("\x45\x4F\x43\x00\x04\x11\x22\x33\xAB", 9);
+    QTest::newRow("a later write at 0x454F45 reaches back")
+        << Writes{{0xAB, 1, 0x454F46}, {0x55, 1, 0x454F45}, {0xCD, 1, 0x454F46}} << -1
+        << QByteArray("\x45\x4F\x45\x00\x02\x55\xCD", 7);
 }
 
-void TestIpsEncoder::encodesOneRecordPerWriteInOrder()
+void TestIpsEncoder::encodesWhatTheWritesLeave()
 {
     QFETCH(Writes, writes);
     QFETCH(int, byteBeforeEof);

@@ -43,7 +43,14 @@ inline void typeValue(QWidget& window, const QString& text)
     auto* box = control<VornicEditor::ValueBox>(window, "numericUpDown1");
     box->setFocus();
     box->selectAll();
-    QTest::keyClicks(box, text);
+    for (const QChar c : text) {
+        // QTest names only ASCII keys: any other character comes as a key event with its text,
+        // as a keyboard of its script sends it.
+        if (c.unicode() < 0x80)
+            QTest::keyClick(box, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     QTest::keyClick(box, Qt::Key_Return);
 }
 

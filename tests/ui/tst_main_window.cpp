@@ -486,6 +486,11 @@ void TestMainWindow::valueBoxKeepsItsBounds_data()
     QTest::newRow("de_DE 1.5 is 1, not 15") << "de_DE" << -1 << "1.5" << 1;
     QTest::newRow("de_DE 2.000 is 2") << "de_DE" << -1 << "2.000" << 2;
     QTest::newRow("de_DE 42 within bounds") << "de_DE" << 1 << "42" << 42;
+    // A locale's own decimal point too, here the Arabic one (U+066B); the box shows the value
+    // in the locale's digits.
+    QTest::newRow("ar_EG \u066B5 is 0") << "ar_EG" << -1 << QString("\u066B5") << 0;
+    QTest::newRow("ar_EG 250\u066B7 beyond a maximum of 100")
+        << "ar_EG" << 1 << QString("250\u066B7") << 100;
 }
 
 void TestMainWindow::valueBoxKeepsItsBounds()
@@ -503,7 +508,7 @@ void TestMainWindow::valueBoxKeepsItsBounds()
 
     typeValue(*window_, typed);
     QCOMPARE(box->value(), value);
-    QCOMPARE(box->text(), QString::number(value));
+    QCOMPARE(box->text(), box->locale().toString(value));
 
     // The arrows step by one, and stop at the bounds.
     QTest::keyClick(box, Qt::Key_Up);
