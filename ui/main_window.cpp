@@ -10,6 +10,7 @@
 #include "ui/form_font.h"
 #include "ui/journal_notice.h"
 #include "ui/patch_check.h"
+#include "ui/patch_making.h"
 #include "ui/recent_roms.h"
 #include "ui/rom_notice.h"
 #include "ui/rom_tooltips.h"
@@ -310,6 +311,7 @@ void MyForm::contextMenuEvent(QContextMenuEvent* event)
     }
     menu.addSeparator();
     menu.addAction(tr("Apply patch…"), this, &MyForm::applyPatchDialog);
+    menu.addAction(tr("Make a patch…"), this, &MyForm::makePatchDialog);
     menu.addSeparator();
     QAction* undo = menu.addAction(tr("Undo the last Apply"), applyHistory_, &ApplyHistory::undo);
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -336,6 +338,56 @@ void MyForm::applyPatchDialog()
         offerPatches(paths);
     });
     dialog->open();
+}
+
+void MyForm::makePatchDialog()
+{
+    if (findChild<QFileDialog*>(QStringLiteral("originalRomDialog")) ||
+        findChild<QFileDialog*>(QStringLiteral("patchFileDialog")))
+        return;
+    const QString rom = QString::fromStdString(panel_.romOptions().path);
+    const QString remembered = rememberedOriginalRom();
+    auto* original =
+        new QFileDialog(this, tr("Make a patch: the original ROM image"),
+                        QFileInfo(remembered.isEmpty() ? rom : remembered).absolutePath());
+    original->setObjectName(QStringLiteral("originalRomDialog"));
+    original->setAttribute(Qt::WA_DeleteOnClose);
+    original->setFileMode(QFileDialog::ExistingFile);
+    original->setNameFilters(
+        {tr("ROM images (*.bin *.rom *.sfc *.smc *.md *.gen *.smd *.gba *.nes)"),
+         tr("All files (*)")});
+    if (!remembered.isEmpty())
+        original->selectFile(remembered);
+    connect(original, &QFileDialog::fileSelected, this, [this, rom](const QString& chosen) {
+        const QString originalPath = QDir::toNativeSeparators(chosen);
+        rememberOriginalRom(originalPath);
+        const QFileInfo romFile(rom);
+        auto* save = new QFileDialog(this, tr("Make a patch: save it as"), romFile.absolutePath());
+        save->setObjectName(QStringLiteral("patchFileDialog"));
+        save->setAttribute(Qt::WA_DeleteOnClose);
+        save->setAcceptMode(QFileDialog::AcceptSave);
+        save->setNameFilters({tr("IPS patch (*.ips)"), tr("BPS patch (*.bps)")});
+        save->setDefaultSuffix(QStringLiteral("ips"));
+        save->selectFile(romFile.completeBaseName() + QStringLiteral(".ips"));
+        connect(save, &QFileDialog::filterSelected, save, [save](const QString& filter) {
+            save->setDefaultSuffix(filter.contains(QLatin1String("bps")) ? QStringLiteral("bps")
+                                                                         : QStringLiteral("ips"));
+        });
+        connect(save, &QFileDialog::fileSelected, this,
+                [this, originalPath, rom](const QString& name) {
+                    const PatchMade made = [&] {
+                        const WaitCursor waiting;
+                        return makePatch(originalPath.toStdString(), rom.toStdString(),
+                                         QDir::toNativeSeparators(name).toStdString());
+                    }();
+                    if (made.outcome.failed())
+                        showError(this, QString::fromStdString(made.outcome.error));
+                    else
+                        showNotice(this, QString::fromStdString(made.said));
+                });
+        save->open();
+    });
+    original->open();
 }
 
 void MyForm::offerPatches(const QStringList& paths)

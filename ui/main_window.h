@@ -51,6 +51,9 @@ public:
     void openRomDialog();
     // "Apply patch…": a file dialog, "applyPatchDialog", for one patch or several.
     void applyPatchDialog();
+    // "Make a patch…": asks for the original ROM image ("originalRomDialog", the last one
+    // chosen first) and the patch's name ("patchFileDialog"), then writes it and says what.
+    void makePatchDialog();
     // The notice of patches checked against the ROM ("patchMessage"): what they write and
     // whether they fit, with "Apply" ("applyPatch") and "Cancel" where nothing refused them.
     void offerPatches(const QStringList& paths);

@@ -351,16 +351,17 @@ void TestOpenRom::contextMenuOffersOpeningAndUndo()
     writeFile("file.bin", QByteArray(kImageSize, kFill));
     openOn(Workspace::atStart());
     QCOMPARE(contextMenuEntries(*window_, byKey),
-             QStringList({"Open ROM image…\tCtrl+O", "Undo the last Apply\tCtrl+Z",
-                          "Redo the Apply\tCtrl+Y"}));
+             QStringList({"Open ROM image…\tCtrl+O", "Apply patch…", "Make a patch…",
+                          "Undo the last Apply\tCtrl+Z", "Redo the Apply\tCtrl+Y"}));
 
     writeFile("b.bin", QByteArray(kImageSize, kFill));
     window_->openRom("b.bin");
     window_->openRom("file.bin");
-    QCOMPARE(contextMenuEntries(*window_, byKey),
-             QStringList({"Open ROM image…\tCtrl+O", "Recent ROM images",
-                          "  " + fullPath("file.bin"), "  " + fullPath("b.bin"),
-                          "Undo the last Apply\tCtrl+Z", "Redo the Apply\tCtrl+Y"}));
+    QCOMPARE(
+        contextMenuEntries(*window_, byKey),
+        QStringList({"Open ROM image…\tCtrl+O", "Recent ROM images", "  " + fullPath("file.bin"),
+                     "  " + fullPath("b.bin"), "Apply patch…", "Make a patch…",
+                     "Undo the last Apply\tCtrl+Z", "Redo the Apply\tCtrl+Y"}));
 }
 
 // Each key's message, in the order a user meets them.

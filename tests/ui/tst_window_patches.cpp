@@ -107,6 +107,8 @@ private slots:
     void droppedFileIsCheckedAndOffered();
     void appliedPatchIsOneStepOfUndo();
     void patchChosenFromTheDialog();
+    void patchMadeFromTheWindow_data();
+    void patchMadeFromTheWindow();
 
 private:
     std::unique_ptr<WorkingDirectory> dir_;
@@ -274,6 +276,74 @@ void TestWindowPatches::patchChosenFromTheDialog()
     drop(*window_, {"hack.ips"});
     QTRY_VERIFY((box = window_->findChild<QMessageBox*>("patchMessage")));
     QVERIFY2(box->text().contains(fullPath("other.bin")), qPrintable(box->text()));
+}
+
+void TestWindowPatches::patchMadeFromTheWindow_data()
+{
+    QTest::addColumn<QString>("original"); // the image the patch starts from
+    QTest::addColumn<QString>("name");     // what it is saved as
+    QTest::addColumn<QString>("told");     // the notice, or the error message, in part
+
+    QTest::newRow("IPS") << "original.bin"
+                         << "mine.ips"
+                         << "Wrote PATH/mine.ips: an IPS patch of 2 records, 21 bytes.";
+    QTest::newRow("BPS") << "original.bin"
+                         << "mine.bps"
+                         << "Wrote PATH/mine.bps: a BPS patch from CRC32";
+    QTest::newRow("the ROM itself") << "game.bin"
+                                    << "mine.ips"
+                                    << "is the ROM image itself: a patch from it changes nothing. "
+                                       "PATH/mine.ips was not written.";
+    QTest::newRow("IPS of another size") << "short.bin"
+                                         << "mine.ips"
+                                         << "an IPS patch cannot change a ROM's size";
+    QTest::newRow("a name of neither format")
+        << "original.bin"
+        << "mine.txt"
+        << "Cannot tell the patch's format from the name PATH/mine.txt: end it in .ips or .bps.";
+}
+
+// The patch of one's work, made from the window, turns the original into the ROM when
+// vornic-patch applies it.
+void TestWindowPatches::patchMadeFromTheWindow()
+{
+    QFETCH(QString, original);
+    QFETCH(QString, name);
+    QFETCH(QString, told);
+    told.replace("PATH", QDir::currentPath());
+    writeFile("original.bin", rom());
+    writeFile("short.bin", rom().left(1024));
+    const QByteArray mine = patched(patched(rom(), 0x100, "AB"), 0x3FBA14, "\x07");
+    writeFile("game.bin", mine);
+
+    window_->makePatchDialog();
+    QFileDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = window_->findChild<QFileDialog*>("originalRomDialog")));
+    dialog->selectFile(fullPath(original));
+    static_cast<QDialog*>(dialog)->accept();
+    QTRY_VERIFY((dialog = window_->findChild<QFileDialog*>("patchFileDialog")));
+    dialog->selectFile(fullPath(name));
+    static_cast<QDialog*>(dialog)->accept();
+
+    const bool made = told.startsWith("Wrote");
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = window_->findChild<QMessageBox*>(made ? "noticeMessage" : "errorMessage")));
+    QVERIFY2(box->text().contains(told), qPrintable(box->text()));
+    QCOMPARE(*readFile("game.bin"), mine);
+    if (!made) {
+        QVERIFY(!QFileInfo::exists(name));
+        return;
+    }
+    QProcess patcher;
+    patcher.start(QStringLiteral(VORNIC_PATCH_PATH), {"apply-ips", name, "--rom", original});
+    QVERIFY(patcher.waitForFinished(60000));
+    QVERIFY2(patcher.exitCode() == 0, patcher.readAllStandardError().constData());
+    QCOMPARE(*readFile(original), mine);
+
+    // The original is remembered for the next patch.
+    window_->makePatchDialog();
+    QTRY_VERIFY((dialog = window_->findChild<QFileDialog*>("originalRomDialog")));
+    QCOMPARE(dialog->selectedFiles(), QStringList{QFileInfo(original).absoluteFilePath()});
 }
 
 QTEST_MAIN(TestWindowPatches)
