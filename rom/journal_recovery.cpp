@@ -114,7 +114,10 @@ JournalJudgement judgeJournal(RomIo& io, int fd, const RomFileStatus& rom,
     const bool fits =
         std::all_of(journal.ranges.begin(), journal.ranges.end(),
                     [&](const JournalRange& r) { return r.offset + r.length <= rom.size; });
-    if (journal.rom != identityOf(rom) || !fits) {
+    // Rule J7: a journal that keeps the ROM's CRC-32 knows the ROM by its bytes, wherever the
+    // file now is; one without it only by the file's place on the disk.
+    const bool carried = journal.rom != identityOf(rom);
+    if ((carried && (journal.version < 3 || journal.rom.size != rom.size)) || !fits) {
         JournalJudgement judgement = refused(RomError::ForeignJournal, file);
         judgement.trouble = JournalTrouble::OtherRom;
         return judgement;
@@ -124,13 +127,16 @@ JournalJudgement judgeJournal(RomIo& io, int fd, const RomFileStatus& rom,
             return refused(RomError::EarlierJournal, file);
         return withVerdict(JournalVerdict::PutBack, file);
     }
-    switch (stateOfRanges(io, fd, journal)) {
+    const RangeState state = stateOfRanges(io, fd, journal);
+    switch (state) {
     case RangeState::Unreadable:
         return unreadableRom(file, errno);
     case RangeState::Changed:
         return refused(RomError::RomChangedSince, file);
     case RangeState::Landed:
-        return withVerdict(JournalVerdict::Keep, file);
+        if (!carried)
+            return withVerdict(JournalVerdict::Keep, file);
+        break;
     case RangeState::Mixed:
         break;
     }
@@ -145,7 +151,8 @@ JournalJudgement judgeJournal(RomIo& io, int fd, const RomFileStatus& rom,
             return judgement;
         }
     }
-    return withVerdict(JournalVerdict::PutBack, file);
+    return withVerdict(state == RangeState::Landed ? JournalVerdict::Keep : JournalVerdict::PutBack,
+                       file);
 }
 
 bool romChecksum(RomIo& io, int fd, std::int64_t size, const Journal* journal,

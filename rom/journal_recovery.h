@@ -1,5 +1,5 @@
 // What a change, a dry run, `vornic-patch show` and the window make of a journal found
-// beside the ROM (rules J2 to J6 of rom_journal.h), and putting its old bytes back.
+// beside the ROM (rules J2 to J7 of rom_journal.h), and putting its old bytes back.
 #pragma once
 
 #include "rom/rom_journal.h"

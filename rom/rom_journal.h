@@ -44,6 +44,11 @@
 //      a change whose journal would be larger, and the reader calls a larger file foreign
 //      without reading it, so that every journal the writer makes is read back. The reader
 //      streams the file: it holds the journal's ranges, never the file's bytes besides.
+//  J7. A ROM is known by its bytes, not by where it lies: a journal carried with its ROM to
+//      another folder, drive or machine (another device and inode) is judged under rule J2
+//      as at home, when the ROM has the size the journal holds, with one more condition: a
+//      change found landed is kept only when the CRC-32 also holds. A journal of a format
+//      without the CRC-32 (below) still needs the same device and inode.
 //
 // Layout, integers little-endian: "VORNICJ3", the journal's whole length (8 bytes), the
 // ROM's size (8), device (8) and inode (8), the CRC-32 (zlib's) of the ROM before the change

@@ -23,6 +23,7 @@ using namespace VornicEditor;
 using VornicTest::FaultyRomIo;
 using VornicTest::journalOf;
 using VornicTest::readFile;
+using VornicTest::withRomChecksum;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
 using Call = FaultyRomIo::Call;
@@ -208,6 +209,8 @@ private slots:
     void discardLeavesTheRomOwnersFileThatIsNoJournal();
     void dryRunOfARomThatCannotBeWrittenTellsTheJournalFirst_data();
     void dryRunOfARomThatCannotBeWrittenTellsTheJournalFirst();
+    void journalCarriedWithItsRom_data();
+    void journalCarriedWithItsRom();
 };
 
 void TestJournalTrust::journalFound_data()
@@ -816,6 +819,73 @@ void TestJournalTrust::dryRunOfARomThatCannotBeWrittenTellsTheJournalFirst()
     if (kind != "none")
         QCOMPARE(*readFile("file.bin-journal"), journal);
 #endif
+}
+
+void TestJournalTrust::journalCarriedWithItsRom_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("putBack"); // else the ROM stays as it was carried
+    QTest::addColumn<QString>("message");
+
+    const auto e = [](RomError error) { return static_cast<int>(error); };
+    QTest::newRow("cut short: put back")
+        << "half done" << e(RomError::None) << true << "its old bytes were put back";
+    QTest::newRow("landed whole: kept")
+        << "landed" << e(RomError::None) << false << "found complete and kept";
+    QTest::newRow("landed whole over another ROM of its size: refused")
+        << "landed, other bytes" << e(RomError::RomChangedSince) << false
+        << "is not the file that change began on";
+    QTest::newRow("a byte outside its ranges changed since: refused")
+        << "changed outside its ranges" << e(RomError::RomChangedSince) << false
+        << "is not the file that change began on";
+    QTest::newRow("the format without the ROM's CRC-32: still another file")
+        << "format without the CRC-32" << e(RomError::ForeignJournal) << false
+        << "belongs to another file";
+    QTest::newRow("another size: another file")
+        << "another size" << e(RomError::ForeignJournal) << false << "belongs to another file";
+}
+
+// A ROM folder copied or moved with the journal of its interrupted change, to another folder,
+// drive or machine: the ROM's device and inode are not the ones the journal holds, and its
+// bytes alone tell whether the change is put back (or kept) there.
+void TestJournalTrust::journalCarriedWithItsRom()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, error);
+    QFETCH(bool, putBack);
+    QFETCH(QString, message);
+    WorkingDirectory dir;
+    QVERIFY(QDir().mkdir("home") && QDir().mkdir("carried"));
+    const bool landed = kind.startsWith("landed");
+    const QByteArray landedRom = QByteArray(halfDoneRom()).replace(20, 1, "\x77");
+    writeFile("home/file.bin", landed ? landedRom : halfDoneRom());
+    Journal journal = journalOfTheHalfDoneChange(identityOfFile("home/file.bin"));
+    if (kind != "format without the CRC-32")
+        journal = withRomChecksum(journal, "home/file.bin");
+    writeFile("home/file.bin-journal", bytesOfFile(VornicTest::journalFileBytes(journal)));
+
+    QVERIFY(QFile::copy("home/file.bin", "carried/file.bin"));
+    QVERIFY(QFile::copy("home/file.bin-journal", "carried/file.bin-journal"));
+    QVERIFY(QDir("home").removeRecursively());
+    QByteArray carried = *readFile("carried/file.bin");
+    if (kind == "landed, other bytes" || kind == "changed outside its ranges")
+        carried[50] = static_cast<char>(carried[50] ^ 0x5A);
+    else if (kind == "another size")
+        carried += '\0';
+    writeFile("carried/file.bin", carried);
+    QVERIFY(identityOfFile("carried/file.bin") != journal.rom);
+
+    const RomWrite write{0x11, 1, 40};
+    const RomReport report = writeRom(std::span(&write, 1), {.path = "carried/file.bin"});
+    const QString text = QString::fromStdString(report.message() + report.noticeText());
+    QVERIFY2(text.contains(message), qPrintable(text));
+    QCOMPARE(static_cast<int>(report.error), error);
+    QCOMPARE(QFileInfo::exists("carried/file.bin-journal"), !report.ok());
+    QByteArray expected = putBack ? romBefore() : carried;
+    if (report.ok())
+        expected[40] = '\x11';
+    QCOMPARE(*readFile("carried/file.bin"), expected);
 }
 
 QTEST_GUILESS_MAIN(TestJournalTrust)

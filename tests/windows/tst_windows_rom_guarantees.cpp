@@ -136,9 +136,47 @@ void journalInAFolderBeyondAscii()
     CHECK(!fs::exists(journalFile));
 }
 
+// A ROM folder copied elsewhere with the journal of its interrupted change, as to a USB
+// stick or another PC: the copy has another file index, and its bytes alone say that the
+// change is put back there. A journal of the format without the ROM's CRC-32 still needs the
+// file it was made for.
+void journalCarriedWithItsRom()
+{
+    REQUIRE(fs::create_directory("home"));
+    const std::string fill(16, kFill);
+    const std::string halfDone = with(fill, 2, "\x2C\x01");
+    REQUIRE(writeFile("home\\file.bin", halfDone));
+    RomFileStatus status;
+    REQUIRE(systemRomIo().statusOfPath("home\\file.bin", status) == 0);
+    const Journal journal = VornicTest::journalOf(
+        identityOf(status),
+        {{2, {0xAA, 0xAA}, {0x2C, 0x01}}, {12, {static_cast<std::uint8_t>(kFill)}, {0x99}}});
+    for (const bool withChecksum : {false, true}) {
+        const std::string bytes = VornicTest::journalFileBytes(
+            withChecksum ? VornicTest::withRomChecksum(journal, "home\\file.bin") : journal);
+        REQUIRE(writeFile("home\\file.bin-journal", bytes));
+        std::error_code error;
+        fs::remove_all("carried", error);
+        fs::copy("home", "carried", error);
+        REQUIRE(!error);
+
+        const RomReport report = change("carried\\file.bin", {{0x07, 1, 14}});
+        if (withChecksum) {
+            CHECK2(report.ok() && report.journal == JournalFound::Recovered, report.message());
+            CHECK(readFile("carried\\file.bin") == with(fill, 14, "\x07"));
+            CHECK(!fs::exists("carried\\file.bin-journal"));
+        } else {
+            CHECK2(report.error == RomError::ForeignJournal, report.message());
+            CHECK(readFile("carried\\file.bin") == halfDone);
+            CHECK(readFile("carried\\file.bin-journal") == bytes);
+        }
+    }
+}
+
 const WindowsCheck::Case kCases[] = {
     {"second-writer-gives-up-and-others-keep-access", secondWriterGivesUpAndOthersKeepAccess},
     {"journal-in-a-folder-beyond-ascii", journalInAFolderBeyondAscii},
+    {"journal-carried-with-its-rom", journalCarriedWithItsRom},
 };
 
 } // namespace
