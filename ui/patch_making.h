@@ -16,8 +16,8 @@ struct PatchMade {
 };
 
 // The patch from original to rom, written to output (".ips" or ".bps"). The original being
-// the ROM itself, an output naming either image, a name of neither format, and for IPS images
-// of two sizes, are refused with the reason.
+// the ROM itself, an output naming either image, a name of neither format, and what IPS cannot
+// carry (as diff refuses it), are refused with the reason.
 PatchMade makePatch(const std::string& original, const std::string& rom, const std::string& output);
 
 } // namespace VornicEditor
