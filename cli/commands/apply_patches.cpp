@@ -37,7 +37,7 @@ void printLanded(std::ostream& out, const ChangeTargets& targets, const PatchCha
                 << " is taken back: " << printableName(targets.romAsGiven)
                 << " has the file it was made to, and gets the one it was made from.\n";
     }
-    const std::vector<RomRangeChange>& changes = landed.rangeChanges;
+    const RomRangeChanges& changes = landed.rangeChanges;
     std::size_t byteCount = 0;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const bool run = change.oneIps && change.patches[0].ips.records[i].run;
