@@ -134,6 +134,11 @@ void TestCliDiffInfo::diffGivesTheModifiedImage()
         const ToolOutcome again = runTool(QStringList{"apply-bps", output, "--rom", from} + back);
         QVERIFY2(again.status == 0, qPrintable(again.err));
         QCOMPARE(*readFile(inPlace ? "copy.bin" : "back.bin"), original);
+        QVERIFY2(!there.out.contains("taken back"), qPrintable(there.out));
+        QVERIFY2(again.out.startsWith(output + " is taken back: " + from +
+                                      " has the file it was made to, and gets the one it was "
+                                      "made from.\n"),
+                 qPrintable(again.out));
     } else if (patch.startsWith("PATCH")) {
         // Read by the tests' own reader, and applied by the program itself: in place, or to a
         // copy where the size changes.
