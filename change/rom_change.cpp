@@ -4,8 +4,8 @@
 #include "change/patch_messages.h"
 #include "change/standard_streams.h"
 #include "change/undo_patch.h"
-#include "patch/rom_reading.h"
 #include "rom/rom_journal.h"
+#include "rom/rom_reading.h"
 #include "text/display_text.h"
 
 #include <algorithm>
@@ -31,6 +31,7 @@ ChangeOutcome readPatches(std::span<const std::string> paths, std::vector<ReadPa
             return {kExitFileError, "cannot read " + patchInputName(path) + ": " +
                                         patch.file.error + "." + kNothingWritten};
         patch.bps = isBpsPatch(patch.file.bytes);
+        patch.ups = isUpsPatch(patch.file.bytes);
         patches.push_back(std::move(patch));
     }
     return {};
@@ -50,7 +51,7 @@ ChangeOutcome seeRom(const ChangeTargets& targets, PatchChange& change, RomSeen&
     rom.name = printableName(targets.romAsGiven);
     const bool wholeRom =
         targets.toCopy() || std::any_of(change.patches.begin(), change.patches.end(),
-                                        [](const ReadPatch& patch) { return patch.bps; });
+                                        [](const ReadPatch& patch) { return patch.makesImage(); });
     if (!wholeRom) {
         rom.read = readRom({}, targets.romPath);
         rom.size = rom.read.fileSize;
@@ -119,6 +120,36 @@ ChangeOutcome checkBps(const ChangeTargets& targets, PatchChange& change, ReadPa
     return checkResize(targets, change, patch, patch.built.target.size(), rom);
 }
 
+// Either way round: the ROM may be the file the patch was made from or the one it was made to.
+ChangeOutcome checkUps(const ChangeTargets& targets, PatchChange& change, ReadPatch& patch,
+                       const RomSeen& rom)
+{
+    // The result's size follows from which of the two sizes the ROM has, so that another size
+    // than the ROM's is refused before a byte is built, unless the patch goes alone to a copy.
+    if (const UpsHeaderRead read = readUpsHeader(patch.file.bytes); read.ok()) {
+        const UpsHeader& header = read.header;
+        const auto size = std::uint64_t(change.romBytes.size());
+        const std::uint64_t makes = size == header.sourceSize   ? header.targetSize
+                                    : size == header.targetSize ? header.sourceSize
+                                                                : size;
+        const bool alone = targets.toCopy() && change.patches.size() == 1 && !targets.undoPath;
+        if (makes != size && !alone)
+            return checkResize(targets, change, patch, makes, rom);
+    }
+    patch.xored = decodeUps(patch.file.bytes, change.romBytes);
+    if (!patch.xored.ok()) {
+        const UpsReadError error = patch.xored.refusal.error;
+        const bool wrongRom = error == UpsReadError::InputSizeWrong ||
+                              error == UpsReadError::InputCrcWrong ||
+                              error == UpsReadError::OutOfMemory;
+        return {wrongRom ? kExitFileError : kExitUsageError,
+                thePatch(patch.path) + " " +
+                    upsReadErrorText(patch.xored.refusal, patch.xored.header, rom.name) + "." +
+                    kNothingWritten};
+    }
+    return checkResize(targets, change, patch, patch.xored.result.size(), rom);
+}
+
 // Checked record by record and refused from what the records declare, before one is kept or a
 // run made: a run-length record of 8 bytes can declare 65,535. A change that no journal of this
 // ROM holds is refused by the writer anyway; a copy is held to the same bound, as it keeps what
@@ -178,9 +209,9 @@ ChangeOutcome mergeWrites(const ChangeTargets& targets, PatchChange& change, con
     std::vector<PatchWrites> each;
     each.reserve(change.patches.size());
     for (const ReadPatch& patch : change.patches)
-        each.push_back(
-            patch.bps ? writesOfBps(patchInputName(patch.path), change.romBytes, patch.built.target)
-                      : writesOfIps(patchInputName(patch.path), patch.ips, *patch.runs));
+        each.push_back(patch.makesImage()
+                           ? writesOfBps(patchInputName(patch.path), change.romBytes, patch.image())
+                           : writesOfIps(patchInputName(patch.path), patch.ips, *patch.runs));
     change.merged = mergePatchWrites(each);
     const MergedWrites& merged = change.merged;
     if (!merged.ok())
@@ -269,14 +300,15 @@ PatchChangePlan planPatchChange(const ChangeTargets& targets,
     if ((plan.refusal = seeRom(targets, change, rom)).failed())
         return plan;
     for (ReadPatch& patch : change.patches) {
-        plan.refusal = patch.bps ? checkBps(targets, change, patch, rom)
-                                 : checkIps(targets, change, patch, rom);
+        plan.refusal = patch.bps   ? checkBps(targets, change, patch, rom)
+                       : patch.ups ? checkUps(targets, change, patch, rom)
+                                   : checkIps(targets, change, patch, rom);
         if (plan.refusal.failed())
             return plan;
     }
-    change.oneIps = change.patches.size() == 1 && !change.patches[0].bps;
-    change.resized = change.patches.size() == 1 && change.patches[0].bps &&
-                     change.patches[0].built.target.size() != change.romBytes.size();
+    change.oneIps = change.patches.size() == 1 && !change.patches[0].makesImage();
+    change.resized = change.patches.size() == 1 && change.patches[0].makesImage() &&
+                     change.patches[0].image().size() != change.romBytes.size();
     if (change.oneIps) {
         change.writes.reserve(change.patches[0].ips.records.size());
         const ReadPatch& patch = change.patches[0];
@@ -296,7 +328,7 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
         // The patched image is made in memory and written whole to the copy; the ROM is only
         // read.
         if (change.resized) {
-            landed.copy = std::move(change.patches[0].built.target);
+            landed.copy = std::move(change.patches[0].image());
         } else {
             landed.copy = std::move(change.romBytes);
             const std::int64_t romSize = std::int64_t(landed.copy.size());

@@ -24,8 +24,9 @@
 // than a number back: 0 when the bytes are on the disk, a RomError code otherwise.
 #pragma once
 
-#include "rom/rom_io.h"
+#include "rom/file_io.h"
 #include "rom/rom_journal.h"
+#include "text/printable_name.h"
 
 #include <array>
 #include <cstdint>
@@ -183,7 +184,7 @@ struct RomWriteOptions {
     // whose journal a power loss brings back); the benchmark turns it on to weigh it.
     bool syncJournalRemoval = false;
     int lockWaitMilliseconds = 2000;
-    RomIo* io = nullptr; // nullptr: the system's
+    FileIo* io = nullptr; // nullptr: the system's
     // Put back a journal of the earlier format too (rom_journal.h). Only recoverRom does.
     bool acceptEarlierJournal = false;
     // discardJournal: delete a journal even when its change could still be put back, which
@@ -194,10 +195,6 @@ struct RomWriteOptions {
     // before a byte moves, with RomError::Unexpected and failedWrite/failedOffset set.
     std::vector<std::array<std::uint8_t, 4>> expectedBefore{};
 };
-
-// A name as it may be shown: control characters, which could move a terminal's cursor or
-// hide text, come out as escapes such as \x1B.
-std::string printableName(const std::string& name);
 
 // Why a change or a read of the file was refused before its first byte: a bad range, a file
 // that cannot be opened or looked at, one that is no regular file or is too small. action is
@@ -221,7 +218,7 @@ RomReport discardJournal(const RomWriteOptions& options = {});
 
 // What the next change would make of a journal beside the ROM, with read access only:
 // journal (Waiting, WaitingTorn or None) and wouldFail; notices() words it.
-RomReport lookAtJournal(const std::string& path = kRomFileName, RomIo* io = nullptr);
+RomReport lookAtJournal(const std::string& path = kRomFileName, FileIo* io = nullptr);
 
 // The command that deals with a journal of the ROM at path: "vornic-patch recover", with
 // --rom PATH when the ROM is not file.bin, and --discard when asked.

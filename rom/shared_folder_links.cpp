@@ -1,6 +1,6 @@
 #include "rom/shared_folder_links.h"
 
-#include "rom/rom_io.h"
+#include "rom/file_io.h"
 #include "rom/rom_writer.h"
 
 #include <cerrno>
@@ -171,6 +171,8 @@ PathWalk fail(PathWalk walk, int error)
 
 } // namespace
 
+// Too long: to be split once each link rule has a test that fails without it.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 PathWalk walkToLastName(const std::string& path)
 {
     PathWalk walk;
