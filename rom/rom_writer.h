@@ -158,6 +158,10 @@ struct RomReport {
     // What the user should hear even when the change went through, one sentence each: a
     // journal found or waiting, protection that was off, a dry run that a real change fails.
     std::vector<std::string> notices() const;
+    // What recoverRom or discardJournal did with the journal, in the sentence `recover` ends
+    // with, naming the ROM as the user gave it (shownPath) and the journal beside it; empty for
+    // a journal that only a dry run finds waiting.
+    std::string recoverOutcome(const std::string& shownPath) const;
     // The notices as one text, a line each, as a window shows them.
     std::string noticeText() const;
     // Why a journal found beside the file stops a change: for the error and for a dry run's
