@@ -231,18 +231,14 @@ ChangeOutcome mergeWrites(const ChangeTargets& targets, PatchChange& change, con
 
 // The writes applied to a copy of the ROM in memory, in order, with what each overwrote, as
 // the writer reports a change in place.
-std::vector<RomRangeChange> applyToCopy(std::vector<std::uint8_t>& copy,
-                                        std::span<const RomBytes> writes)
+RomRangeChanges applyToCopy(std::vector<std::uint8_t>& copy, std::span<const RomBytes> writes)
 {
-    std::vector<RomRangeChange> changes;
-    changes.reserve(writes.size());
+    RomRangeChanges changes;
     for (const RomBytes& write : writes) {
-        const auto at = copy.begin() + write.offset;
-        RomRangeChange change{write.offset,
-                              {at, at + static_cast<std::ptrdiff_t>(write.bytes.size())},
-                              {write.bytes.begin(), write.bytes.end()}};
-        std::copy(write.bytes.begin(), write.bytes.end(), at);
-        changes.push_back(std::move(change));
+        const auto at =
+            std::span(copy).subspan(static_cast<std::size_t>(write.offset), write.bytes.size());
+        changes.add(write.offset, at, write.bytes);
+        std::copy(write.bytes.begin(), write.bytes.end(), at.begin());
     }
     return changes;
 }
@@ -272,7 +268,7 @@ std::vector<RomChange> LandedChange::undoPieces() const
     if (rangeChanges.empty())
         return entryChanges;
     std::vector<RomChange> pieces;
-    for (const RomRangeChange& range : rangeChanges) {
+    for (const RomRangeChange range : rangeChanges) {
         for (std::size_t at = 0; at < range.before.size(); at += 4) {
             const std::size_t count = std::min<std::size_t>(4, range.before.size() - at);
             RomChange piece{range.offset + static_cast<std::int32_t>(at),
@@ -345,6 +341,13 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
     RomWriteOptions options;
     options.path = targets.romPath;
     options.dryRun = targets.dryRun;
+    // A BPS patch checked the ROM as read by its CRC-32: the journal takes it from there.
+    const auto bps = std::find_if(change.patches.begin(), change.patches.end(),
+                                  [](const ReadPatch& patch) { return patch.bps; });
+    if (bps != change.patches.end()) {
+        options.romAsRead = change.romBytes;
+        options.romAsReadChecksum = bps->built.header.sourceCrc;
+    }
     RomReport report = writeRomBytes(change.writes, options);
     landed.outcome = outcomeOf(report, targets.dryRun);
     landed.rangeChanges = std::move(report.rangeChanges);

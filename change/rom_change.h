@@ -94,9 +94,9 @@ struct LandedChange {
     // The reason it failed, with what became of the ROM; or the writer's notices, and for a
     // dry run that a real change would fail, status 1 without an error.
     ChangeOutcome outcome;
-    std::vector<RomChange> entryChanges;      // landEntryChange: each write before and after
-    std::vector<RomRangeChange> rangeChanges; // landPatchChange: each range before and after
-    std::vector<std::uint8_t> copy;           // to a copy: the patched image, whole
+    std::vector<RomChange> entryChanges; // landEntryChange: each write before and after
+    RomRangeChanges rangeChanges;        // landPatchChange: each range before and after
+    std::vector<std::uint8_t> copy;      // to a copy: the patched image, whole
 
     // What the undo patch takes back: the writes in pieces of up to four bytes, in order.
     std::vector<RomChange> undoPieces() const;

@@ -143,9 +143,6 @@ WideConsole::~WideConsole()
         std::cerr.rdbuf(previousErr_);
     }
 }
-#else
-WideConsole::WideConsole() = default;
-WideConsole::~WideConsole() = default;
 #endif
 
 } // namespace VornicEditor
