@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <fstream>
 
 namespace VornicEditor
@@ -59,6 +60,8 @@ QString nameAndFormat(const ReadPatch& patch)
     const QString name = QFileInfo(QString::fromStdString(patch.path)).fileName();
     if (patch.bps)
         return tr("%1 (BPS)").arg(shown(name.toStdString()));
+    if (patch.ups)
+        return tr("%1 (UPS)").arg(shown(name.toStdString()));
     return tr("%1 (IPS, %2)")
         .arg(shown(name.toStdString()),
              QString::fromStdString(plural(patch.ips.records.size(), "record", "records")));
@@ -67,14 +70,20 @@ QString nameAndFormat(const ReadPatch& patch)
 // Why the patches fit the ROM, a sentence each.
 QStringList fitting(const PatchChange& change)
 {
+    const auto crc = [](std::uint32_t value) {
+        return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
+    };
     QStringList lines;
     for (const ReadPatch& patch : change.patches) {
         const QString name = QFileInfo(QString::fromStdString(patch.path)).fileName();
         if (patch.bps)
             lines << tr("%1 fits: the ROM's CRC-32, %2, is that of its source.")
-                         .arg(name, QStringLiteral("%1")
-                                        .arg(patch.built.header.sourceCrc, 8, 16, QLatin1Char('0'))
-                                        .toUpper());
+                         .arg(name, crc(patch.built.header.sourceCrc));
+        else if (patch.ups)
+            // A UPS patch turns either of its images into the other.
+            lines << tr("%1 fits: the ROM's CRC-32, %2, is that of one of its two images.")
+                         .arg(name, crc(patch.xored.reversed ? patch.xored.header.targetCrc
+                                                             : patch.xored.header.sourceCrc));
         else
             lines << tr("%1 fits: every record lies within the ROM.").arg(name);
     }

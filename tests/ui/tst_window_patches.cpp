@@ -76,6 +76,20 @@ QByteArray patched(QByteArray image, int offset, const QByteArray& bytes)
     return image;
 }
 
+// The patch from game.bin to target that `vornic-patch diff -o name` writes, name ending in .ups.
+bool diffedAsUps(const QString& name, const QByteArray& target)
+{
+    writeFile("target.bin", target);
+    QProcess patcher;
+    patcher.start(QStringLiteral(VORNIC_PATCH_PATH),
+                  {"diff", "game.bin", "target.bin", "-o", name});
+    if (!patcher.waitForFinished(kPatience) || patcher.exitCode() != 0) {
+        qWarning("%s", patcher.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
 void drop(QWidget& window, const QStringList& files)
 {
     QList<QUrl> urls;
@@ -164,6 +178,11 @@ void TestWindowPatches::droppedFileIsCheckedAndOffered_data()
         << "hack.bps (BPS) would write 2 bytes in 1 range to ROMPATH:\n    0x2000  "
            "2 bytes\nhack.bps fits: the ROM's CRC-32"
         << true << patched(rom(), 0x2000, "XY");
+    QTest::newRow("UPS made by vornic-patch diff")
+        << QStringList{"hack.ups=ups"}
+        << "hack.ups (UPS) would write 2 bytes in 1 range to ROMPATH:\n    0x3000  "
+           "2 bytes\nhack.ups fits: the ROM's CRC-32"
+        << true << patched(rom(), 0x3000, "UP");
     QTest::newRow("two that agree") << QStringList{"a.ips=ips", "b.ips=ips-other"}
                                     << "a.ips (IPS, 1 record) and b.ips (IPS, 1 record) would "
                                        "write 4 bytes in 2 ranges"
@@ -209,6 +228,8 @@ void TestWindowPatches::droppedFileIsCheckedAndOffered()
             writeFile(name, ips({{kImageSize - 2, "ABCD"}}));
         else if (what == "bps")
             writeFile(name, bps(rom(), patched(rom(), 0x2000, "XY")));
+        else if (what == "ups")
+            QVERIFY(diffedAsUps(name, patched(rom(), 0x3000, "UP")));
         else if (what == "bps-other-rom")
             writeFile(name, bps(patched(rom(), 5, "!"), patched(rom(), 0x2000, "XY")));
         else if (what == "folder")
