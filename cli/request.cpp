@@ -454,20 +454,6 @@ std::optional<Command> commandNamed(std::string_view word)
     return syntax ? std::optional(syntax->command) : std::nullopt;
 }
 
-std::optional<PatchFormat> patchFormatNamed(std::string_view name)
-{
-    std::string lower(name);
-    for (char& c : lower)
-        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    if (lower == "ips")
-        return PatchFormat::Ips;
-    if (lower == "bps")
-        return PatchFormat::Bps;
-    if (lower == "ups")
-        return PatchFormat::Ups;
-    return std::nullopt;
-}
-
 std::string_view commandWord(Command command)
 {
     for (const CommandSyntax& syntax : kCommands) {

@@ -10,6 +10,8 @@
 // which a test checks against the table.
 #pragma once
 
+#include "change/patch_making.h" // PatchFormat, the format of the patch diff writes
+
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -34,9 +36,6 @@ enum class Command {
     Help,     // help [COMMAND], or --help anywhere on the line
     Version,  // --version, anywhere on the line
 };
-
-// The format of the patch diff writes.
-enum class PatchFormat { Ips, Bps, Ups };
 
 // One ENTRY VALUE pair as typed.
 struct EntryArgument {
@@ -120,9 +119,6 @@ std::span<const OptionSyntax> commandLineOptions();
 
 // The command a word names, such as "apply-ips"; none for any other word.
 std::optional<Command> commandNamed(std::string_view word);
-
-// The format a name such as "ips", "BPS" or "ups" stands for, in any case; none for any other.
-std::optional<PatchFormat> patchFormatNamed(std::string_view name);
 
 // The word a command is given by on the command line, such as "apply".
 std::string_view commandWord(Command command);

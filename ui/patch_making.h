@@ -1,19 +1,17 @@
 // "Make a patch…": the patch that turns an original ROM image into the ROM the window works on,
-// IPS or BPS by the name it is saved under, made by the same formats' code and written by the
-// same safe output path as `vornic-patch diff ORIGINAL ROM -o NAME`, and said in its words.
+// IPS or BPS by the name it is saved under, made and written by the same code as
+// `vornic-patch diff ORIGINAL ROM -o NAME` (change/patch_making.h), and said in its words.
 #pragma once
 
-#include "change/change_outcome.h"
+#include "change/patch_making.h"
 
 #include <string>
 
 namespace VornicEditor
 {
 
-struct PatchMade {
-    ChangeOutcome outcome; // failed(): why nothing was written
-    std::string said;      // what was written: "Wrote NAME: an IPS patch of 3 records, 27 bytes."
-};
+// failed(): why nothing was written, a sentence of its own; said: what was written.
+using PatchMade = MadePatch;
 
 // The patch from original to rom, written to output (".ips" or ".bps"). The original being
 // the ROM itself, an output naming either image, a name of neither format, and what IPS cannot

@@ -1,18 +1,11 @@
 #include "cli/commands/commands.h"
 
-#include "change/patch_file.h"
-#include "change/patch_messages.h"
+#include "change/patch_making.h"
 #include "change/standard_streams.h"
-#include "checksum/checksums.h"
 #include "cli/patch_metadata.h"
 #include "cli/rom_path.h"
-#include "files/read_whole_file.h"
 #include "files/utf8_path.h"
-#include "formats/bps_decoder.h"
-#include "formats/bps_encoder.h"
-#include "formats/ips_diff.h"
-#include "formats/ups_patch.h"
-#include "text/display_text.h"
+#include "text/printable_name.h"
 
 #include <filesystem>
 #include <ostream>
@@ -21,15 +14,6 @@ namespace VornicEditor::Cli
 {
 namespace
 {
-
-// The format the output's name ends in, in any case: ".ips", ".bps" or ".ups".
-std::optional<PatchFormat> formatOfName(const std::string& path)
-{
-    const std::string extension = utf8FromPath(pathFromUtf8(path).extension());
-    if (extension.size() < 2)
-        return std::nullopt;
-    return patchFormatNamed(std::string_view(extension).substr(1));
-}
 
 // Whether two names lead to the same file; false when either cannot be looked at.
 bool sameFile(const std::string& a, const std::string& b)
@@ -42,12 +26,9 @@ bool sameFile(const std::string& a, const std::string& b)
 
 CommandOutcome runDiff(const Request& request, std::ostream& out)
 {
-    const std::string original = printableName(request.originalPath);
-    const std::string modified = printableName(request.modifiedPath);
     const std::string output = outputName(request.outputPath);
     const std::string nothing = " " + output + " was not written.";
-    const std::optional<PatchFormat> format =
-        request.format ? request.format : formatOfName(request.outputPath);
+    const std::optional<PatchFormat> format = chosenPatchFormat(request.format, request.outputPath);
     if (!format && request.outputPath == "-")
         return {kExitUsageError,
                 "cannot tell the patch's format for standard output: give --format ips, bps or "
@@ -71,46 +52,11 @@ CommandOutcome runDiff(const Request& request, std::ostream& out)
     const PatchMetadata metadata = patchMetadata(request.metadata);
     if (!metadata.ok())
         return {kExitFileError, metadata.error + nothing};
-    const WholeFileRead from = readWholeFile(request.originalPath);
-    if (!from.ok())
-        return {kExitFileError, "cannot read " + original + ": " + from.error + "." + nothing};
-    const WholeFileRead to = readWholeFile(request.modifiedPath);
-    if (!to.ok())
-        return {kExitFileError, "cannot read " + modified + ": " + to.error + "." + nothing};
-
-    std::vector<std::uint8_t> patch;
-    std::string made;
-    if (*format == PatchFormat::Ips) {
-        IpsDiff diff = diffAsIps(from.bytes, to.bytes);
-        if (!diff.ok())
-            return {kExitUsageError, ipsDiffErrorText(diff, original, modified) + "." + nothing};
-        made = "an IPS patch of " + plural(diff.recordCount, "record", "records");
-        if (diff.runCount > 0)
-            made += " (" + std::to_string(diff.runCount) + " of them " +
-                    (diff.runCount == 1 ? "a run" : "runs") + " of one byte)";
-        patch = std::move(diff.bytes);
-    } else if (*format == PatchFormat::Ups) {
-        patch = encodeUps(from.bytes, to.bytes);
-        const UpsHeader header = readUpsHeader(patch).header;
-        made = "a UPS patch between CRC32 " + crc32Text(header.sourceCrc) + " (" +
-               plural(from.bytes.size(), "byte", "bytes") + ") and CRC32 " +
-               crc32Text(header.targetCrc) + " (" + plural(to.bytes.size(), "byte", "bytes") +
-               "), which turns either into the other";
-    } else {
-        patch = encodeBps(from.bytes, to.bytes, metadata.bytes);
-        // The encoder has worked out both CRC32s; they end the patch.
-        const BpsHeader header = readBpsHeader(patch).header;
-        made = "a BPS patch from CRC32 " + crc32Text(header.sourceCrc) + " (" +
-               plural(from.bytes.size(), "byte", "bytes") + ") to CRC32 " +
-               crc32Text(header.targetCrc) + " (" + plural(to.bytes.size(), "byte", "bytes") + ")";
-    }
-
-    CommandOutcome written = writePatchFile(request.outputPath, patch, request.originalPath);
-    if (!written.error.empty())
-        return written;
-    out << "Wrote " << output << ": " << made << ", " << plural(patch.size(), "byte", "bytes")
-        << ".\n";
-    return written;
+    MadePatch made = makePatchFile(
+        {request.originalPath, request.modifiedPath, request.outputPath, *format, metadata.bytes});
+    if (!made.outcome.failed())
+        out << made.said << '\n';
+    return made.outcome;
 }
 
 } // namespace VornicEditor::Cli
