@@ -26,72 +26,75 @@ namespace
 {
 
 // Passes every call on to the system and counts it.
-class CountingRomIo final : public RomIo
+class CountingFileIo final : public FileIo
 {
 public:
     int calls = 0;
     int openExisting(const std::string& path) override
     {
-        return count(systemRomIo().openExisting(path));
+        return count(systemFileIo().openExisting(path));
     }
     int openForReading(const std::string& path) override
     {
-        return count(systemRomIo().openForReading(path));
+        return count(systemFileIo().openForReading(path));
     }
     int openForReadingNoFollow(const std::string& path) override
     {
-        return count(systemRomIo().openForReadingNoFollow(path));
+        return count(systemFileIo().openForReadingNoFollow(path));
     }
     int linkStatus(const std::string& path, RomFileStatus& out) override
     {
-        return count(systemRomIo().linkStatus(path, out));
+        return count(systemFileIo().linkStatus(path, out));
     }
     int setPermissions(int fd, int permissions) override
     {
-        return count(systemRomIo().setPermissions(fd, permissions));
+        return count(systemFileIo().setPermissions(fd, permissions));
     }
-    std::uint32_t currentUser() override { return count(systemRomIo().currentUser()); }
+    std::uint32_t currentUser() override { return count(systemFileIo().currentUser()); }
     int createExclusive(const std::string& path, int permissions) override
     {
-        return count(systemRomIo().createExclusive(path, permissions));
+        return count(systemFileIo().createExclusive(path, permissions));
     }
-    int status(int fd, RomFileStatus& out) override { return count(systemRomIo().status(fd, out)); }
+    int status(int fd, RomFileStatus& out) override
+    {
+        return count(systemFileIo().status(fd, out));
+    }
     int statusOfPath(const std::string& path, RomFileStatus& out) override
     {
-        return count(systemRomIo().statusOfPath(path, out));
+        return count(systemFileIo().statusOfPath(path, out));
     }
     int checkWritable(const std::string& path) override
     {
-        return count(systemRomIo().checkWritable(path));
+        return count(systemFileIo().checkWritable(path));
     }
     std::int64_t readAt(int fd, void* b, std::size_t n, std::int64_t at) override
     {
-        return count(systemRomIo().readAt(fd, b, n, at));
+        return count(systemFileIo().readAt(fd, b, n, at));
     }
     std::int64_t writeAt(int fd, const void* b, std::size_t n, std::int64_t at) override
     {
-        return count(systemRomIo().writeAt(fd, b, n, at));
+        return count(systemFileIo().writeAt(fd, b, n, at));
     }
-    int sync(int fd) override { return count(systemRomIo().sync(fd)); }
+    int sync(int fd) override { return count(systemFileIo().sync(fd)); }
     // Opening the directory, syncing it and closing it again: three calls.
     int syncDirectoryOf(const std::string& path) override
     {
         calls += 2;
-        return count(systemRomIo().syncDirectoryOf(path));
+        return count(systemFileIo().syncDirectoryOf(path));
     }
-    int remove(const std::string& path) override { return count(systemRomIo().remove(path)); }
+    int remove(const std::string& path) override { return count(systemFileIo().remove(path)); }
     int replace(const std::string& from, const std::string& to) override
     {
-        return count(systemRomIo().replace(from, to));
+        return count(systemFileIo().replace(from, to));
     }
     // Looking at the file and changing the open one's bits: two calls.
     int copyPermissions(int fd, const std::string& path) override
     {
         ++calls;
-        return count(systemRomIo().copyPermissions(fd, path));
+        return count(systemFileIo().copyPermissions(fd, path));
     }
-    int tryLock(int fd) override { return count(systemRomIo().tryLock(fd)); }
-    int close(int fd) override { return count(systemRomIo().close(fd)); }
+    int tryLock(int fd) override { return count(systemFileIo().tryLock(fd)); }
+    int close(int fd) override { return count(systemFileIo().close(fd)); }
 
 private:
     template <typename T> T count(T result)
@@ -249,7 +252,7 @@ int main()
             const std::int32_t v = entry.condition == Condition::Always ? 300 : 1;
             const std::size_t writes = writesFor(entry, v).size();
             const auto callsOf = [&](bool journal) {
-                CountingRomIo counter;
+                CountingFileIo counter;
                 if (!applyEntry(entry, v, {.journal = journal, .io = &counter}).ok())
                     std::fprintf(stderr, "apply failed\n");
                 return counter.calls;

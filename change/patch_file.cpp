@@ -8,7 +8,7 @@ namespace VornicEditor
 {
 
 ChangeOutcome writePatchFile(const std::string& outputPath, std::span<const std::uint8_t> patch,
-                             const std::string& romPath, RomIo& io)
+                             const std::string& romPath, FileIo& io)
 {
     if (outputPath == kStandardInputName) {
         if (const std::string error = writeStandardOutput(patch); !error.empty())

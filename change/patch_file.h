@@ -5,7 +5,7 @@
 #pragma once
 
 #include "change/change_outcome.h"
-#include "rom/rom_io.h"
+#include "rom/file_io.h"
 
 #include <cstdint>
 #include <span>
@@ -19,6 +19,6 @@ namespace VornicEditor
 // patch file as written, so that a lost report is told as such. io: the system calls, which
 // tests replace with ones that fail.
 ChangeOutcome writePatchFile(const std::string& outputPath, std::span<const std::uint8_t> patch,
-                             const std::string& romPath, RomIo& io = systemRomIo());
+                             const std::string& romPath, FileIo& io = systemFileIo());
 
 } // namespace VornicEditor

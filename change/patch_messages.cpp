@@ -26,14 +26,15 @@ std::string ipsErrorText(const IpsEncoding& encoding)
     return {};
 }
 
-std::string ipsReadErrorText(const IpsDecoding& decoding)
+std::string ipsReadErrorText(IpsReadError error, std::size_t errorAt)
 {
-    const std::string where = "patch offset " + hexOffset(std::int64_t(decoding.errorAt));
-    switch (decoding.error) {
+    const std::string where = "patch offset " + hexOffset(std::int64_t(errorAt));
+    switch (error) {
     case IpsReadError::None:
         break;
     case IpsReadError::NotIps:
-        return "is not an IPS patch: it does not begin with \"PATCH\"";
+        // A file is read as IPS when it is no patch of the other formats.
+        return unknownPatchText();
     case IpsReadError::TruncatedHeader:
         return "is cut short: it ends inside its \"PATCH\" header";
     case IpsReadError::TruncatedRecord:
@@ -42,13 +43,16 @@ std::string ipsReadErrorText(const IpsDecoding& decoding)
         return "has a record at " + where + " that repeats a byte 0 times";
     case IpsReadError::MissingEof:
         return "is cut short: the \"EOF\" end mark is missing at " + where;
-    case IpsReadError::TruncationExtension:
-        return "asks at " + where +
-               ", after \"EOF\", to cut the ROM to a new size, which is never done";
     case IpsReadError::BytesAfterEof:
         return "goes on after \"EOF\" at " + where;
     }
     return {};
+}
+
+std::string unknownPatchText()
+{
+    return "is neither an IPS, a BPS nor a UPS patch: it begins with none of \"PATCH\", \"BPS1\" "
+           "and \"UPS1\"";
 }
 
 std::string bpsReadErrorText(const BpsRefusal& refusal, const BpsHeader& header,
@@ -91,9 +95,18 @@ std::string bpsReadErrorText(const BpsRefusal& refusal, const BpsHeader& header,
     case BpsReadError::ActionPastTarget:
         return "has an action " + where + " that writes up to byte " + number(refusal.actual) +
                " of a file of " + number(refusal.expected);
+    case BpsReadError::TargetSizeWrong:
+        return "makes a file of " + plural(refusal.actual, "byte", "bytes") + " where one of " +
+               number(refusal.expected) + " is needed";
     case BpsReadError::SourceReadPastEnd:
         return "has an action " + where + " that reads up to byte " + number(refusal.actual) +
-               " of a ROM of " + number(refusal.expected);
+               " of a ROM of " + plural(refusal.expected, "byte", "bytes");
+    case BpsReadError::SourceCopyBeforeStart:
+        return "has an action " + where + " that copies from " +
+               plural(refusal.actual, "byte", "bytes") + " before the start of the ROM";
+    case BpsReadError::TargetCopyBeforeStart:
+        return "has an action " + where + " that copies from " +
+               plural(refusal.actual, "byte", "bytes") + " before the start of its result";
     case BpsReadError::TargetReadPastEnd:
         return "has an action " + where + " that carries " + number(refusal.actual) +
                " bytes, but only " + number(refusal.expected) + " follow";
@@ -119,11 +132,11 @@ std::string ipsDiffErrorText(const IpsDiff& diff, const std::string& originalNam
     switch (diff.error) {
     case IpsDiffError::None:
         break;
-    case IpsDiffError::SizeChanged:
+    case IpsDiffError::SizeTooLarge:
         return modifiedName + " has " + plural(diff.modifiedSize, "byte", "bytes") + " and " +
                originalName + " " + std::to_string(diff.originalSize) +
-               ", but an IPS patch cannot change a ROM's size (apply-ips never makes a ROM " +
-               "longer, and refuses the size to cut it to); write a .bps patch instead";
+               ", but an IPS patch cannot cut a ROM image to " + std::to_string(kIpsOffsetLimit) +
+               " bytes or more; write a .bps patch instead";
     case IpsDiffError::OffsetTooLarge:
         return "the change at " + hexOffset(std::int64_t(diff.failedOffset)) +
                " lies beyond 0xFFFFFF, the last offset an IPS record can name; write a .bps "

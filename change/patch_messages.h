@@ -16,8 +16,11 @@ namespace VornicEditor
 // Why encodeIps refused, in one line.
 std::string ipsErrorText(const IpsEncoding& encoding);
 
-// Why decodeIps refused, in one line naming the offset in the patch file.
-std::string ipsReadErrorText(const IpsDecoding& decoding);
+// Why an IPS patch was refused as it was read, in one line naming the offset in the patch file.
+std::string ipsReadErrorText(IpsReadError error, std::size_t errorAt);
+
+// What a file that is no patch this program reads is called, after its name.
+std::string unknownPatchText();
 
 // Why readBpsHeader or decodeBps refused, in one line that follows the patch's name ("is
 // not a BPS patch: ..."), naming the values that disagree; a source that has the target's size

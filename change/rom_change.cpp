@@ -4,8 +4,8 @@
 #include "change/patch_messages.h"
 #include "change/standard_streams.h"
 #include "change/undo_patch.h"
-#include "patch/rom_reading.h"
 #include "rom/rom_journal.h"
+#include "rom/rom_reading.h"
 #include "text/display_text.h"
 
 #include <algorithm>
@@ -17,33 +17,6 @@ namespace
 {
 
 constexpr const char* kNothingWritten = " Nothing was written.";
-
-// What an IPS patch's records declare, counted from their headers without making a single
-// record: a run-length record of 8 bytes can declare 65,535. Stops where the patch stops making
-// sense, for decodeIps to say why.
-struct DeclaredWrites {
-    std::uint64_t records = 0;
-    std::uint64_t bytes = 0;
-};
-
-DeclaredWrites declaredWrites(std::span<const std::uint8_t> patch)
-{
-    const auto twoBytes = [&](std::size_t at) {
-        return std::size_t{patch[at]} << 8 | std::size_t{patch[at + 1]};
-    };
-    DeclaredWrites declared;
-    std::size_t at = 5; // after "PATCH"
-    while (at + 5 <= patch.size() &&
-           !(patch[at] == 'E' && patch[at + 1] == 'O' && patch[at + 2] == 'F')) {
-        const std::size_t size = twoBytes(at + 3);
-        if (size == 0 && at + 8 > patch.size())
-            break;
-        declared.bytes += size != 0 ? size : twoBytes(at + 5);
-        at += size != 0 ? 5 + size : 8;
-        ++declared.records;
-    }
-    return declared;
-}
 
 // Every patch read whole first; opened for reading only, and refused unless it is a regular
 // file (or standard input): a FIFO named as a patch cannot hold the program.
@@ -93,15 +66,16 @@ ChangeOutcome seeRom(const ChangeTargets& targets, PatchChange& change, RomSeen&
     return {};
 }
 
-// A BPS patch that makes an image of another size goes only alone, to a copy, without an undo
-// patch.
+// A patch that makes an image of another size (a BPS target, IPS records past the end or a
+// size after "EOF") goes only alone, to a copy, without an undo patch.
 ChangeOutcome checkResize(const ChangeTargets& targets, const PatchChange& change,
-                          const ReadPatch& patch, const RomSeen& rom)
+                          const ReadPatch& patch, std::uint64_t size, const RomSeen& rom)
 {
+    if (size == std::uint64_t(rom.size))
+        return {};
     const std::string sizes = thePatch(patch.path) + " makes a ROM image of " +
-                              plural(patch.built.target.size(), "byte", "bytes") + " from " +
-                              rom.name + " (" + plural(change.romBytes.size(), "byte", "bytes") +
-                              ")";
+                              plural(size, "byte", "bytes") + " from " + rom.name + " (" +
+                              plural(std::uint64_t(rom.size), "byte", "bytes") + ")";
     if (!targets.toCopy())
         return {kExitUsageError, sizes +
                                      ", and a ROM image is never made longer or shorter in "
@@ -124,7 +98,14 @@ ChangeOutcome checkResize(const ChangeTargets& targets, const PatchChange& chang
 ChangeOutcome checkBps(const ChangeTargets& targets, PatchChange& change, ReadPatch& patch,
                        const RomSeen& rom)
 {
-    patch.built = decodeBps(patch.file.bytes, change.romBytes);
+    // Unless it goes alone to a copy, the target keeps the ROM's size, which the header tells:
+    // another is refused before a byte of it is built.
+    const bool alone = targets.toCopy() && change.patches.size() == 1 && !targets.undoPath;
+    const std::optional<std::uint64_t> keepsSize =
+        alone ? std::nullopt : std::optional(std::uint64_t(change.romBytes.size()));
+    patch.built = decodeBps(patch.file.bytes, change.romBytes, keepsSize);
+    if (patch.built.refusal.error == BpsReadError::TargetSizeWrong)
+        return checkResize(targets, change, patch, patch.built.header.targetSize, rom);
     if (!patch.built.ok()) {
         const BpsReadError error = patch.built.refusal.error;
         const bool wrongRom = error == BpsReadError::SourceSizeWrong ||
@@ -135,48 +116,58 @@ ChangeOutcome checkBps(const ChangeTargets& targets, PatchChange& change, ReadPa
                     bpsReadErrorText(patch.built.refusal, patch.built.header, rom.name) + "." +
                     kNothingWritten};
     }
-    if (patch.built.target.size() != change.romBytes.size())
-        return checkResize(targets, change, patch, rom);
-    return {};
+    return checkResize(targets, change, patch, patch.built.target.size(), rom);
 }
 
-// Refused from what its records declare, before a byte of them is made: a change that no
-// journal of this ROM holds is refused by the writer anyway. Then every record must end within
-// the ROM, which is never made longer.
-ChangeOutcome checkIps(const ChangeTargets& targets, ReadPatch& patch, const RomSeen& rom)
+// Checked record by record and refused from what the records declare, before one is kept or a
+// run made: a run-length record of 8 bytes can declare 65,535. A change that no journal of this
+// ROM holds is refused by the writer anyway; a copy is held to the same bound, as it keeps what
+// every record overwrote. In place, every record must end within the ROM.
+ChangeOutcome checkIps(const ChangeTargets& targets, const PatchChange& change, ReadPatch& patch,
+                       const RomSeen& rom)
 {
     const std::string subject = thePatch(patch.path);
-    if (const DeclaredWrites declared = declaredWrites(patch.file.bytes);
-        rom.ok && !journalFits(declared.records, declared.bytes, rom.size))
+    const IpsSummary summary = summarizeIps(patch.file.bytes);
+    if (!summary.ok())
+        return {kExitUsageError, subject + " " + ipsReadErrorText(summary.error, summary.errorAt) +
+                                     "." + kNothingWritten};
+    if (!rom.ok)
+        return {kExitFileError, rom.read.message() + kNothingWritten};
+    if (!journalFits(summary.records, summary.bytes, rom.size))
         return {kExitFileError,
-                subject + " declares " + plural(std::size_t(declared.bytes), "byte", "bytes") +
-                    " in " + plural(std::size_t(declared.records), "record", "records") +
+                subject + " declares " + plural(std::size_t(summary.bytes), "byte", "bytes") +
+                    " in " + plural(std::size_t(summary.records), "record", "records") +
                     ", more than any change to " + printableName(targets.romPath) + " (" +
                     std::to_string(rom.size) +
                     " bytes) can hold: its journal would be larger than any journal of it "
                     "may be." +
                     kNothingWritten};
     patch.ips = decodeIps(patch.file.bytes);
-    if (!patch.ips.ok())
-        return {kExitUsageError,
-                subject + " " + ipsReadErrorText(patch.ips) + "." + kNothingWritten};
-    if (!rom.ok)
-        return {kExitFileError, rom.read.message() + kNothingWritten};
-    for (const IpsPatchRecord& record : patch.ips.records) {
-        const std::int64_t end = std::int64_t{record.offset} + std::int64_t(record.data.size());
-        if (end <= rom.size)
-            continue;
-        const bool starts = record.offset >= rom.size;
-        const std::string& romPath = targets.romPath;
-        return {kExitFileError,
-                subject + ": the record at patch offset " +
-                    hexOffset(std::int64_t(record.patchOffset)) + " writes " +
-                    hexOffset(record.offset) + " to " + hexOffset(end - 1) + ", which " +
-                    (starts ? "starts at or past" : "runs past") + " the end of " + romPath + " (" +
-                    std::to_string(rom.size) + " bytes). " + romPath +
-                    " is never made longer and may not be the ROM image the patch is for." +
-                    kNothingWritten};
+    patch.ipsSize = summary.patchedSize(rom.size);
+    if (!targets.toCopy()) {
+        for (const IpsPatchRecord& record : patch.ips.records) {
+            const std::int64_t end = record.end();
+            if (end <= rom.size)
+                continue;
+            const bool starts = record.offset >= rom.size;
+            const std::string& romPath = targets.romPath;
+            return {kExitFileError,
+                    subject + ": the record at patch offset " +
+                        hexOffset(std::int64_t(record.patchOffset)) + " writes " +
+                        hexOffset(record.offset) + " to " + hexOffset(end - 1) + ", which " +
+                        (starts ? "starts at or past" : "runs past") + " the end of " + romPath +
+                        " (" + std::to_string(rom.size) + " bytes). " + romPath +
+                        " may not be the ROM image the patch is for, and a ROM image is never "
+                        "made longer in place: to grow it as the patch says, write the patched "
+                        "ROM image to a new file with --output NEW." +
+                        kNothingWritten};
+        }
     }
+    if (ChangeOutcome problem =
+            checkResize(targets, change, patch, std::uint64_t(patch.ipsSize), rom);
+        problem.failed())
+        return problem;
+    patch.runs.emplace(patch.ips.records);
     return {};
 }
 
@@ -189,7 +180,7 @@ ChangeOutcome mergeWrites(const ChangeTargets& targets, PatchChange& change, con
     for (const ReadPatch& patch : change.patches)
         each.push_back(
             patch.bps ? writesOfBps(patchInputName(patch.path), change.romBytes, patch.built.target)
-                      : writesOfIps(patchInputName(patch.path), patch.ips));
+                      : writesOfIps(patchInputName(patch.path), patch.ips, *patch.runs));
     change.merged = mergePatchWrites(each);
     const MergedWrites& merged = change.merged;
     if (!merged.ok())
@@ -278,8 +269,8 @@ PatchChangePlan planPatchChange(const ChangeTargets& targets,
     if ((plan.refusal = seeRom(targets, change, rom)).failed())
         return plan;
     for (ReadPatch& patch : change.patches) {
-        plan.refusal =
-            patch.bps ? checkBps(targets, change, patch, rom) : checkIps(targets, patch, rom);
+        plan.refusal = patch.bps ? checkBps(targets, change, patch, rom)
+                                 : checkIps(targets, change, patch, rom);
         if (plan.refusal.failed())
             return plan;
     }
@@ -288,8 +279,10 @@ PatchChangePlan planPatchChange(const ChangeTargets& targets,
                      change.patches[0].built.target.size() != change.romBytes.size();
     if (change.oneIps) {
         change.writes.reserve(change.patches[0].ips.records.size());
-        for (const IpsPatchRecord& record : change.patches[0].ips.records)
-            change.writes.push_back({record.offset, record.data});
+        const ReadPatch& patch = change.patches[0];
+        change.ipsSize = patch.ipsSize;
+        for (const IpsPatchRecord& record : patch.ips.records)
+            change.writes.push_back({record.offset, patch.runs->of(record)});
     } else if (!change.resized) {
         plan.refusal = mergeWrites(targets, change, rom);
     }
@@ -306,7 +299,14 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
             landed.copy = std::move(change.patches[0].built.target);
         } else {
             landed.copy = std::move(change.romBytes);
+            const std::int64_t romSize = std::int64_t(landed.copy.size());
+            std::int64_t grown = romSize;
+            for (const RomBytes& write : change.writes)
+                grown = std::max(grown, write.offset + std::int64_t(write.bytes.size()));
+            landed.copy.resize(std::size_t(grown));
             landed.rangeChanges = applyToCopy(landed.copy, change.writes);
+            if (change.oneIps)
+                landed.copy.resize(std::size_t(change.ipsSize));
         }
         return landed;
     }

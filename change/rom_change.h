@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ struct ReadPatch {
     WholeFileRead file;
     bool bps = false;
     IpsDecoding ips{};
+    std::optional<IpsRunBytes> runs; // the bytes of ips's runs, made once it is checked
+    std::int64_t ipsSize = 0;        // the size of the ROM image ips makes
     BpsDecoding built{};
 };
 
@@ -56,6 +59,9 @@ struct PatchChange {
     // One BPS patch that makes an image of another size, allowed only alone and to a copy:
     // its target is the copy, whole.
     bool resized = false;
+    // The size of the image one IPS patch makes, which may grow or cut the ROM only alone and
+    // to a copy: its records land in the copy grown to take them, which is cut last.
+    std::int64_t ipsSize = 0;
     MergedWrites merged{};
     std::vector<RomBytes> writes;
 

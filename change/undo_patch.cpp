@@ -4,7 +4,7 @@
 #include "change/standard_streams.h"
 #include "files/whole_file.h"
 #include "patch/change_reversal.h"
-#include "patch/rom_reading.h"
+#include "rom/rom_reading.h"
 #include "text/display_text.h"
 
 namespace VornicEditor

@@ -1,6 +1,7 @@
 #include "cli/entry_lookup.h"
 
 #include "cli/edit_distance.h"
+#include "text/display_text.h"
 
 #include <algorithm>
 #include <array>
@@ -18,14 +19,16 @@ struct ListName {
 constexpr std::array kListNames{ListName{PatchList::Characters, "characters:"},
                                 ListName{PatchList::Physics, "physics:"}};
 
-// Digits only: no sign, no spaces, no hexadecimal, which from_chars alone would let by in part
-// ("12abc" reads as 12). Too many digits for the type read as no number.
-template <typename Number> std::optional<Number> parseDigits(std::string_view text)
+// Digits only: no sign, no spaces, nothing after them, which from_chars alone would let by in
+// part ("12abc" reads as 12). Too many digits for the type read as no number.
+template <typename Number> std::optional<Number> parseDigits(std::string_view text, int base = 10)
 {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+    const std::string_view digits =
+        base == 16 ? "0123456789abcdefABCDEF" : std::string_view("0123456789");
+    if (text.empty() || text.find_first_not_of(digits) != std::string_view::npos)
         return std::nullopt;
     Number number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, base);
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return number;
@@ -178,7 +181,16 @@ std::int32_t largestValueOf(const PatchEntry& entry)
 
 std::optional<std::int32_t> parseValue(std::string_view text, std::int32_t largest)
 {
-    const std::optional<std::int64_t> value = parseDigits<std::int64_t>(text);
+    // Hexadecimal as ROM hackers write it: after "0x" or "$".
+    int base = 10;
+    for (const std::string_view prefix : {"0x", "0X", "$"}) {
+        if (text.starts_with(prefix)) {
+            text.remove_prefix(prefix.size());
+            base = 16;
+            break;
+        }
+    }
+    const std::optional<std::int64_t> value = parseDigits<std::int64_t>(text, base);
     if (!value || *value > largest)
         return std::nullopt;
     return static_cast<std::int32_t>(*value);
@@ -199,7 +211,8 @@ EntryChoices chooseEntries(std::span<const EntryArgument> arguments)
             result.error = "the value for " + std::string(place->entry->itemText) + " (" +
                            entryName(place->list, place->index) +
                            ") must be a whole number from 0 to " + std::to_string(largest) +
-                           ", not \"" + argument.value + "\"";
+                           ", not \"" + argument.value +
+                           "\" (or in hexadecimal after 0x or $, up to " + hexOffset(largest) + ")";
             return result;
         }
         result.choices.push_back({*place, *value});

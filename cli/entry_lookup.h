@@ -58,7 +58,8 @@ std::string unknownEntryText(std::string_view name);
 // kLargestPatchValue, the largest the window's number box ever holds, when it sets none.
 std::int32_t largestValueOf(const PatchEntry& entry);
 
-// The value a text stands for, when it is decimal digits only and at most largest.
+// The value a text stands for, when it is decimal digits only, or hexadecimal ones after "0x"
+// or "$", and at most largest.
 std::optional<std::int32_t> parseValue(std::string_view text, std::int32_t largest);
 
 EntryChoices chooseEntries(std::span<const EntryArgument> arguments);

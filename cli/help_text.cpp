@@ -24,7 +24,7 @@ constexpr std::string_view kProgramHelp = R"help(Usage: vornic-patch list [--nam
        vornic-patch bps -o OUT.bps [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
        vornic-patch diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps
                          [--format ips|bps]
-       vornic-patch recover [--rom PATH] [--discard]
+       vornic-patch recover [--rom PATH] [--discard [--leave-half-changed]]
        vornic-patch help [COMMAND]
 
 Applies the patches of Vornic Editor to the game's ROM image from the command
@@ -74,7 +74,8 @@ constexpr std::string_view kEntryHelp =
 in quotes, such as "Lives (Start With)"; case, spaces around it and a final
 period do not matter.
 VALUE is a whole number from 0 to the largest value the entry takes, as list
-shows it, and is written as the editor would write it.
+shows it, in decimal or in hexadecimal after 0x or $ (0x1F, '$1F'), and is
+written as the editor would write it.
 
 )help";
 
@@ -93,6 +94,9 @@ constexpr std::string_view kProgramOptions = R"help(Options:
   --json              show: print one JSON document instead of text.
   --discard           recover: delete the journal without putting anything
                       back.
+  --leave-half-changed
+                      recover --discard: delete a journal whose change could
+                      still be put back, leaving the ROM image half changed.
   -o, --output PATH   ips, bps, diff: the patch file to write, whole or not at
                       all; - writes it to standard output, and the report goes
                       to standard error. apply, apply-ips, apply-bps: write the
@@ -134,10 +138,14 @@ constexpr std::string_view kShowOptions = R"help(Options:
   --rom PATH          The ROM image to read (default: file.bin in the working
                       directory).
   --json              Print one JSON document, an object: "rom", the ROM
-                      image's path, size, crc32, md5 and sha1, and "entries",
-                      an array with one object per entry: list, index, name,
-                      state (entries of fixed bytes), and bytes, one {"offset":
-                      N, "bytes": [...]} per offset the entry writes.
+                      image's path, size, crc32, md5 and sha1; "journal", null
+                      or the journal waiting beside the ROM image: its path,
+                      state (waiting, torn, landed or refused: what the next
+                      change does with it), writes, the recover command and
+                      the notices; and "entries", an array with one object per
+                      entry: list, index, name, state (entries of fixed
+                      bytes), and bytes, one {"offset": N, "bytes": [...]} per
+                      offset the entry writes.
 
 )help";
 
@@ -147,10 +155,12 @@ Tells what the patch file PATCH holds: for an IPS patch, its records, how many
 of them are runs of one byte, and the bytes they write; for a BPS patch, the
 size and CRC32 of the ROM it starts from (the source) and of the ROM it makes
 (the target), and its own CRC32, which is checked. Then whether it fits the ROM
-image: an IPS patch when every record lies inside it, a BPS patch when the ROM
-image has the source's size and CRC32. A patch that does not fit is told, with
-status 0; one that is not an IPS or BPS patch, or is damaged or cut short, is
-refused. Both files are only read. A PATCH of - is read from standard input.
+image: yes only where apply-ips takes it in place (an IPS patch whose records
+lie inside it, a BPS patch for the ROM image's size and CRC32 whose actions
+build the target it declares), "only to a new file with --output" where the
+patch makes the ROM image longer or shorter. A patch that does not fit is told,
+with status 0; one that is not an IPS or BPS patch, or is damaged or cut short,
+is refused. Both files are only read. A PATCH of - is read from standard input.
 
 Options:
   --rom PATH          The ROM image to fit the patch to (default: file.bin in
@@ -200,13 +210,14 @@ both. A PATCH of - is read from standard input, once at most.
 
 Every patch is read whole and checked first, against the ROM image as it is
 before the change, and nothing is written if any is refused. An IPS patch: a
-file cut short, a missing "EOF", anything after "EOF" (such as a size to cut
-the ROM to) and a record at or past the end of the ROM, naming the record's
-offset in the patch. A BPS patch: its own CRC32, the ROM's size and CRC32
-against the source's it names (both values are told), and the CRC32 of the
-target it builds. A BPS patch whose target has another size than the ROM image
-is refused: a ROM image is never made longer or shorter in place; write the
-patched image to a new file with --output NEW instead.
+file cut short, a missing "EOF", and anything after "EOF" but the three bytes
+of a size to cut the ROM to, naming the offset in the patch. A BPS patch: its
+own CRC32, the ROM's size and CRC32 against the source's it names (both values
+are told), and the CRC32 of the target it builds. A patch that makes the ROM
+image longer or shorter (an IPS record past its end or a size after "EOF", a
+BPS target of another size) is refused, before anything is built: a ROM image
+is never made longer or shorter in place; write the patched image to a new
+file with --output NEW instead, where such a patch goes alone.
 
 Several patches are combined: where two write different bytes at one offset,
 the change is refused, naming both patches and the first offsets where they
@@ -220,7 +231,8 @@ constexpr std::string_view kApplyIpsOptions = R"help(Options:
                       directory).
   -o, --output NEW    Write the patched ROM image to NEW, whole or not at all,
                       and leave the ROM image as it is (no journal, no lock). A
-                      BPS patch may change the size here. A NEW of - is
+                      patch may change the size here: IPS records past the end
+                      grow it, the size after "EOF" cuts it. A NEW of - is
                       standard output.
   --dry-run           Check everything and print the writes, but write
                       nothing.
@@ -287,11 +299,13 @@ either image or file.bin.
 
 An IPS patch carries each run of changed bytes in records of up to 65,535
 bytes, with a run of one repeated byte as a run-length record wherever that is
-shorter, and changes a few bytes apart in one record. IPS cannot do everything:
-a change at 0x1000000 or beyond, where no record can start, and a MODIFIED of
-another size than ORIGINAL (apply-ips never changes a ROM's size) are refused,
-with the advice to write a .bps patch, which carries both. A BPS patch holds
-the CRC32 of both images and of itself.
+shorter, and changes a few bytes apart in one record. A longer MODIFIED is
+grown by records past ORIGINAL's end, a shorter one cut by its size after
+"EOF" (apply-ips makes such a change only with --output). IPS cannot do
+everything: a change at 0x1000000 or beyond, where no record can start, and a
+cut to 16777216 bytes or more are refused, with the advice to write a .bps
+patch, which carries both. A BPS patch holds the CRC32 of both images and of
+itself.
 
 Options:
   -o, --output PATH   The patch file to write. A PATH of - writes it to standard
@@ -301,7 +315,7 @@ Options:
 )help";
 
 constexpr std::string_view kRecoverHelp =
-    R"help(Usage: vornic-patch recover [--rom PATH] [--discard]
+    R"help(Usage: vornic-patch recover [--rom PATH] [--discard [--leave-half-changed]]
 
 Deals with PATH-journal (file.bin-journal), which a change that was interrupted
 by a crash or a power loss leaves beside the ROM image. Without --discard, puts
@@ -314,12 +328,18 @@ program's write): nothing is written, and the journal stays. A journal of an
 earlier version of this program, which cannot show that, is put back here, on
 your word, and never by a change. With --discard, prints what the journal held
 and deletes it, leaving the ROM image as it is: a journal of this program,
-whole or cut short, or any file of yours under its name, is deleted so.
+whole or cut short, or any file of yours under its name, is deleted so. A
+journal whose change could still be put back stays, as deleting it would leave
+the ROM image half changed (how many bytes is said), unless
+--leave-half-changed says that this is meant.
 
 Options:
   --rom PATH          The ROM image whose journal it is (default: file.bin in
                       the working directory).
   --discard           Delete the journal without putting anything back.
+  --leave-half-changed
+                      With --discard: delete it even when its change could
+                      still be put back, and leave the ROM image half changed.
 
 )help";
 

@@ -185,6 +185,14 @@ constexpr std::array kOptions{
                      given.request.discard = true;
                      return {};
                  }},
+    OptionSyntax{"--leave-half-changed",
+                 {},
+                 OptionValue::None,
+                 CommandSet{Command::Recover},
+                 [](OptionsGiven& given, std::string_view) -> std::string {
+                     given.request.leaveHalfChanged = true;
+                     return {};
+                 }},
     OptionSyntax{"--output", "-o", OptionValue::Path,
                  CommandSet{Command::Apply, Command::ApplyIps, Command::ApplyBps, Command::Ips,
                             Command::Bps, Command::Diff},
@@ -397,6 +405,9 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         return refuse(command + ": --undo-ips and --output cannot both be standard output (\"-\")");
     if (request.dryRun && request.undoIpsPath)
         return refuse(command + ": --undo-ips cannot go with --dry-run, which changes nothing");
+    if (request.leaveHalfChanged && !request.discard)
+        return refuse(command + ": --leave-half-changed goes with --discard, which deletes the "
+                                "journal without putting anything back");
     return withOperands(*syntax, std::move(read));
 }
 

@@ -61,6 +61,7 @@ struct Request {
     std::string modifiedPath;               // diff: the ROM image the patch leads to
     std::optional<PatchFormat> format;      // --format, diff only; else from the output's name
     bool discard = false;                   // --discard, recover only
+    bool leaveHalfChanged = false;          // --leave-half-changed, with --discard only
 };
 
 struct ParsedRequest {

@@ -1,7 +1,7 @@
 #include "files/read_whole_file.h"
 
 #include "files/utf8_path.h"
-#include "rom/rom_io.h"
+#include "rom/file_io.h"
 #include "rom/rom_transfer.h"
 #include "rom/shared_folder_links.h"
 
@@ -44,7 +44,7 @@ FileInPieces::FileInPieces(const std::string& path)
     }
 
     // Through the writer's file calls, which take UTF-8 names on every system.
-    RomIo& io = systemRomIo();
+    FileIo& io = systemFileIo();
     fd_ = io.openForReading(path);
     if (fd_ < 0) {
         const int reason = errno;
@@ -64,14 +64,14 @@ FileInPieces::FileInPieces(const std::string& path)
 FileInPieces::~FileInPieces()
 {
     if (fd_ >= 0)
-        systemRomIo().close(fd_);
+        systemFileIo().close(fd_);
 }
 
 std::int64_t FileInPieces::read(std::span<std::uint8_t> buffer)
 {
     if (!error_.empty())
         return -1;
-    RomIo& io = systemRomIo();
+    FileIo& io = systemFileIo();
     const std::int64_t left = size_ - done_;
     if (left == 0) {
         std::uint8_t extra = 0;

@@ -1,7 +1,7 @@
 #include "files/whole_file.h"
 
 #include "files/utf8_path.h"
-#include "patch/rom_reading.h"
+#include "rom/rom_reading.h"
 #include "rom/rom_transfer.h"
 #include "rom/shared_folder_links.h"
 #include "rom/system_path.h"
@@ -38,7 +38,7 @@ constexpr int kMostLinksFollowed = 40;
 
 // Windows has no shared folders in the sense of shared_folder_links.h: every link is followed
 // to the file it ends at, even when that file does not exist yet, and that file is replaced.
-PathWalk walkOutput(RomIo& io, const std::string& given)
+PathWalk walkOutput(FileIo& io, const std::string& given)
 {
     PathWalk walk;
     fs::path path = pathFromUtf8(given);
@@ -83,7 +83,7 @@ public:
     }
 };
 #else
-PathWalk walkOutput(RomIo&, const std::string& given)
+PathWalk walkOutput(FileIo&, const std::string& given)
 {
     return walkToLastName(given);
 }
@@ -138,7 +138,7 @@ private:
 // The file the rename will replace, looked at by its own name in its folder: a link that has
 // appeared there since the walk is not followed. Windows tells which file a name is only of an
 // opened file, and every link there was followed by name anyway.
-int statusOfReplaced(RomIo& io, const std::string& name, RomFileStatus& out)
+int statusOfReplaced(FileIo& io, const std::string& name, RomFileStatus& out)
 {
 #ifdef _WIN32
     return io.statusOfPath(name, out);
@@ -196,7 +196,7 @@ bool holdAsBeingWritten([[maybe_unused]] int fd, [[maybe_unused]] bool wait)
 // Removes the temporary files of this output that a crash left in its folder: ours by their
 // name, the user's by their owner, regular files (never a link) that no writer holds. Anything
 // else there is left alone.
-void removeLeftoverTemporaries(RomIo& io, const InFolder& here, const PathWalk& walk,
+void removeLeftoverTemporaries(FileIo& io, const InFolder& here, const PathWalk& walk,
                                const std::string& prefix)
 {
     std::error_code error;
@@ -222,7 +222,7 @@ void removeLeftoverTemporaries(RomIo& io, const InFolder& here, const PathWalk& 
 
 // A new file with a short name in the output's folder, so that the rename stays within one
 // file system.
-int createTemporary(RomIo& io, const InFolder& here, const PathWalk& walk,
+int createTemporary(FileIo& io, const InFolder& here, const PathWalk& walk,
                     const std::string& prefix, std::string& temporary)
 {
     std::random_device seed;
@@ -258,7 +258,7 @@ std::string refusalOf(const std::optional<RomFileStatus>& existing,
 // The bits the new file takes: those of the file it replaces when that file is the user's, so
 // that a file the user made private stays private; never more than a new file gets when it is
 // another user's, who could have set any bits on it. Empty when there is no file to replace.
-std::optional<int> permissionsToKeep(RomIo& io, int fd,
+std::optional<int> permissionsToKeep(FileIo& io, int fd,
                                      const std::optional<RomFileStatus>& existing)
 {
     if (!existing || !existing->ownerKnown)
@@ -281,7 +281,7 @@ struct OutputTarget {
     std::string refusal{}; // why the output must not be written; empty when it may
 };
 
-void lookAtTarget(RomIo& io, const std::string& path, const std::string& romPath,
+void lookAtTarget(FileIo& io, const std::string& path, const std::string& romPath,
                   OutputTarget& target)
 {
     target.walk = walkOutput(io, path);
@@ -312,7 +312,7 @@ void lookAtTarget(RomIo& io, const std::string& path, const std::string& romPath
 
 } // namespace
 
-std::string wholeFileRefusal(const std::string& path, const std::string& romPath, RomIo& io)
+std::string wholeFileRefusal(const std::string& path, const std::string& romPath, FileIo& io)
 {
     OutputTarget target;
     lookAtTarget(io, path, romPath, target);
@@ -320,7 +320,7 @@ std::string wholeFileRefusal(const std::string& path, const std::string& romPath
 }
 
 FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                          const std::string& romPath, RomIo& io)
+                          const std::string& romPath, FileIo& io)
 {
     OutputTarget target;
     lookAtTarget(io, path, romPath, target);

@@ -35,14 +35,14 @@ struct FileResult {
 // romPath: the ROM image of the command, refused as a target whatever path leads to it. io:
 // the system calls, which tests replace with ones that fail.
 FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                          const std::string& romPath = kRomFileName, RomIo& io = systemRomIo());
+                          const std::string& romPath = kRomFileName, FileIo& io = systemFileIo());
 
 // Why writeWholeFile would refuse path before its first byte, in its words (a missing folder,
 // a folder or a FIFO at the name, a link the system would not follow, the ROM image itself);
 // empty when it would go on. For a file written after another change, so that the change can
 // be refused first. What only the write itself meets, such as a full disk, is not known here.
 std::string wholeFileRefusal(const std::string& path, const std::string& romPath = kRomFileName,
-                             RomIo& io = systemRomIo());
+                             FileIo& io = systemFileIo());
 
 struct ByteRead {
     std::optional<std::uint8_t> byte;

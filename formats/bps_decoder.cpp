@@ -68,27 +68,27 @@ bool readNumber(std::span<const std::uint8_t> patch, std::size_t& at, std::size_
     return false;
 }
 
-// A copy's place moves by a signed amount: its lowest bit is the sign. False when the place
-// would fall before 0 or past limit.
-bool movePlace(std::uint64_t encoded, std::uint64_t& place, std::uint64_t limit)
-{
-    const std::uint64_t distance = encoded >> 1;
-    if (encoded & 1) {
-        if (distance > place)
-            return false;
-        place -= distance;
-    } else {
-        if (distance > limit - place)
-            return false;
-        place += distance;
-    }
-    return true;
-}
-
 // At most limit, a + b without wrapping around, for the reach named in a refusal.
 std::uint64_t reach(std::uint64_t a, std::uint64_t b)
 {
     return b > kLargest - a ? kLargest : a + b;
+}
+
+// Where a copy's place moves to: by a signed amount, its lowest bit the sign. When it would
+// fall before 0, beforeStart, and place is how far before.
+struct Moved {
+    bool beforeStart = false;
+    std::uint64_t place = 0;
+};
+
+Moved moved(std::uint64_t encoded, std::uint64_t place)
+{
+    const std::uint64_t distance = encoded >> 1;
+    if (!(encoded & 1))
+        return {false, reach(place, distance)};
+    if (distance > place)
+        return {true, distance - place};
+    return {false, place - distance};
 }
 
 // Runs the actions: checks each against the sizes it may reach and, when target is given,
@@ -132,8 +132,12 @@ BpsRefusal runActions(std::span<const std::uint8_t> patch, const BpsHeader& head
             std::uint64_t move = 0;
             if (!readNumber(patch, at, header.actionsEnd, move))
                 return refusal(BpsReadError::BadNumber, actionAt);
-            if (!movePlace(move, sourcePlace, header.sourceSize) ||
-                length > header.sourceSize - sourcePlace)
+            const Moved to = moved(move, sourcePlace);
+            if (to.beforeStart)
+                return refusal(BpsReadError::SourceCopyBeforeStart, actionAt, header.sourceSize,
+                               to.place);
+            sourcePlace = to.place;
+            if (length > header.sourceSize || sourcePlace > header.sourceSize - length)
                 return refusal(BpsReadError::SourceReadPastEnd, actionAt, header.sourceSize,
                                reach(sourcePlace, length));
             if (target)
@@ -147,7 +151,12 @@ BpsRefusal runActions(std::span<const std::uint8_t> patch, const BpsHeader& head
                 return refusal(BpsReadError::BadNumber, actionAt);
             // Each byte it reads must be built already: the first one before this action,
             // each later one at most the one this action has just written.
-            if (!movePlace(move, targetPlace, header.targetSize) || targetPlace >= built)
+            const Moved to = moved(move, targetPlace);
+            if (to.beforeStart)
+                return refusal(BpsReadError::TargetCopyBeforeStart, actionAt, header.targetSize,
+                               to.place);
+            targetPlace = to.place;
+            if (targetPlace >= built)
                 return refusal(BpsReadError::TargetCopyAhead, actionAt, built, targetPlace);
             if (target) {
                 if (targetPlace + length <= built) {
@@ -224,7 +233,12 @@ BpsHeaderRead readBpsHeader(std::span<const std::uint8_t> patch)
     return read;
 }
 
-BpsDecoding decodeBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source)
+namespace
+{
+
+// The header, the source and every action checked; nothing built.
+BpsDecoding checked(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source,
+                    std::optional<std::uint64_t> requiredTargetSize)
 {
     BpsDecoding decoding;
     const BpsHeaderRead read = readBpsHeader(patch);
@@ -243,10 +257,30 @@ BpsDecoding decodeBps(std::span<const std::uint8_t> patch, std::span<const std::
             refusal(BpsReadError::SourceCrcWrong, header.actionsEnd, header.sourceCrc, crc);
         return decoding;
     }
+    if (requiredTargetSize && header.targetSize != *requiredTargetSize) {
+        decoding.refusal =
+            refusal(BpsReadError::TargetSizeWrong, 0, *requiredTargetSize, header.targetSize);
+        return decoding;
+    }
     decoding.refusal = runActions(patch, header, source, nullptr);
+    return decoding;
+}
+
+} // namespace
+
+BpsRefusal checkBpsUnbuilt(std::span<const std::uint8_t> patch,
+                           std::span<const std::uint8_t> source)
+{
+    return checked(patch, source, std::nullopt).refusal;
+}
+
+BpsDecoding decodeBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source,
+                      std::optional<std::uint64_t> requiredTargetSize)
+{
+    BpsDecoding decoding = checked(patch, source, requiredTargetSize);
     if (!decoding.ok())
         return decoding;
-
+    const BpsHeader& header = decoding.header;
     try {
         decoding.target.resize(static_cast<std::size_t>(header.targetSize));
     } catch (const std::bad_alloc&) {

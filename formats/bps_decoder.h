@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -20,21 +21,24 @@ inline constexpr std::uint64_t kBpsLargestTarget = std::uint64_t{1} << 30;
 
 enum class BpsReadError {
     None,
-    NotBps,            // the file does not begin with "BPS1"
-    TooShort,          // too short for "BPS1", three sizes and three CRC-32s
-    PatchCrcMismatch,  // the patch's bytes do not have the CRC-32 the patch ends with
-    BadNumber,         // a size or an action runs past the actions, or holds more than 64 bits
-    MetadataTooLong,   // the metadata's declared size runs past the actions
-    TargetTooLarge,    // the declared target size is larger than kBpsLargestTarget
-    SourceSizeWrong,   // the source has another size than the patch declares
-    SourceCrcWrong,    // the source has another CRC-32 than the patch declares
-    ActionPastTarget,  // an action writes past the declared target size
-    SourceReadPastEnd, // a SourceRead or SourceCopy reaches before or past the source
-    TargetReadPastEnd, // a TargetRead's bytes run past the actions
-    TargetCopyAhead,   // a TargetCopy reads target bytes that are not built yet
-    TargetIncomplete,  // the actions end before the target has its declared size
-    TargetCrcWrong,    // the built target has another CRC-32 than the patch declares
-    OutOfMemory,       // the target's memory could not be had
+    NotBps,                // the file does not begin with "BPS1"
+    TooShort,              // too short for "BPS1", three sizes and three CRC-32s
+    PatchCrcMismatch,      // the patch's bytes do not have the CRC-32 the patch ends with
+    BadNumber,             // a size or an action runs past the actions, or holds more than 64 bits
+    MetadataTooLong,       // the metadata's declared size runs past the actions
+    TargetTooLarge,        // the declared target size is larger than kBpsLargestTarget
+    SourceSizeWrong,       // the source has another size than the patch declares
+    SourceCrcWrong,        // the source has another CRC-32 than the patch declares
+    ActionPastTarget,      // an action writes past the declared target size
+    TargetSizeWrong,       // the target has another size than the caller can take
+    SourceReadPastEnd,     // a SourceRead or SourceCopy reaches past the source's end
+    SourceCopyBeforeStart, // a SourceCopy moves to before the source's first byte
+    TargetReadPastEnd,     // a TargetRead's bytes run past the actions
+    TargetCopyBeforeStart, // a TargetCopy moves to before the target's first byte
+    TargetCopyAhead,       // a TargetCopy reads target bytes that are not built yet
+    TargetIncomplete,      // the actions end before the target has its declared size
+    TargetCrcWrong,        // the built target has another CRC-32 than the patch declares
+    OutOfMemory,           // the target's memory could not be had
 };
 
 // What the patch declares about itself, read without a source.
@@ -53,7 +57,8 @@ struct BpsRefusal {
     BpsReadError error = BpsReadError::None;
     std::size_t patchOffset = 0; // in the patch, where the refused part starts
     // The two values that disagree, where there are two: the patch's and the actual one for
-    // sizes and CRC-32s, the limit and the reach for actions.
+    // sizes and CRC-32s, the limit and the reach for actions; for a copy that moves before the
+    // start, the size of what it copies from and how far before its start it moves.
     std::uint64_t expected = 0;
     std::uint64_t actual = 0;
 };
@@ -79,7 +84,15 @@ struct BpsDecoding {
     bool ok() const { return refusal.error == BpsReadError::None; }
 };
 
-BpsDecoding decodeBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source);
+// requiredTargetSize: the only target size the caller can take, as an in-place change keeps
+// the ROM's size; another is refused once the source is checked, before anything is built.
+BpsDecoding decodeBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source,
+                      std::optional<std::uint64_t> requiredTargetSize = std::nullopt);
+
+// Every check decodeBps makes but the last, the target's CRC-32, which needs the target built:
+// in no more memory than the patch and the source take.
+BpsRefusal checkBpsUnbuilt(std::span<const std::uint8_t> patch,
+                           std::span<const std::uint8_t> source);
 
 // A run of bytes that an in-place change writes.
 struct ByteRange {

@@ -26,66 +26,129 @@ std::uint32_t bigEndian(std::span<const std::uint8_t> bytes, std::size_t at, int
     return value;
 }
 
-IpsDecoding refused(IpsReadError error, std::size_t at)
-{
-    IpsDecoding decoding;
-    decoding.error = error;
-    decoding.errorAt = at;
-    return decoding;
-}
-
 } // namespace
 
-IpsDecoding decodeIps(std::span<const std::uint8_t> patch)
+bool isIpsPatch(std::span<const std::uint8_t> bytes)
+{
+    return holdsAt(bytes, 0, kHeader);
+}
+
+IpsRecordReader::IpsRecordReader(std::span<const std::uint8_t> patch) : m_patch(patch)
 {
     if (patch.size() < kHeader.size()) {
         const bool startOfHeader = std::equal(patch.begin(), patch.end(), kHeader.begin());
-        return refused(startOfHeader ? IpsReadError::TruncatedHeader : IpsReadError::NotIps, 0);
+        refuse(startOfHeader ? IpsReadError::TruncatedHeader : IpsReadError::NotIps, 0);
+    } else if (!holdsAt(patch, 0, kHeader)) {
+        refuse(IpsReadError::NotIps, 0);
     }
-    if (!holdsAt(patch, 0, kHeader))
-        return refused(IpsReadError::NotIps, 0);
+    m_at = kHeader.size();
+}
 
+bool IpsRecordReader::refuse(IpsReadError error, std::size_t at)
+{
+    m_error = error;
+    m_errorAt = at;
+    m_done = true;
+    return false;
+}
+
+bool IpsRecordReader::next(IpsPatchRecord& record)
+{
+    if (m_done)
+        return false;
+    const std::size_t at = m_at;
+    const std::size_t left = m_patch.size() - at;
+    if (holdsAt(m_patch, at, kFooter)) {
+        const std::size_t after = left - kFooter.size();
+        if (after == kTruncationSize)
+            m_truncatedSize = bigEndian(m_patch, at + kFooter.size(), 3);
+        else if (after != 0)
+            return refuse(IpsReadError::BytesAfterEof, at + kFooter.size());
+        m_done = true;
+        return false;
+    }
+    // Nothing left, or the start of "EOF" and then the end: the end mark is missing.
+    if (left < kFooter.size() &&
+        std::equal(m_patch.begin() + std::ptrdiff_t(at), m_patch.end(), kFooter.begin()))
+        return refuse(IpsReadError::MissingEof, at);
+    if (left < 5)
+        return refuse(IpsReadError::TruncatedRecord, at);
+
+    record = {};
+    record.patchOffset = at;
+    record.offset = static_cast<std::int32_t>(bigEndian(m_patch, at, 3));
+    const std::size_t size = bigEndian(m_patch, at + 3, 2);
+    if (size == 0) {
+        if (left < 8)
+            return refuse(IpsReadError::TruncatedRecord, at);
+        record.length = bigEndian(m_patch, at + 5, 2);
+        if (record.length == 0)
+            return refuse(IpsReadError::EmptyRun, at);
+        record.run = true;
+        record.runByte = m_patch[at + 7];
+        m_at = at + 8;
+    } else {
+        if (left < 5 + size)
+            return refuse(IpsReadError::TruncatedRecord, at);
+        record.length = size;
+        record.bytes = m_patch.subspan(at + 5, size);
+        m_at = at + 5 + size;
+    }
+    return true;
+}
+
+IpsDecoding decodeIps(std::span<const std::uint8_t> patch)
+{
     IpsDecoding decoding;
-    std::size_t at = kHeader.size();
-    while (true) {
-        const std::size_t left = patch.size() - at;
-        if (holdsAt(patch, at, kFooter)) {
-            const std::size_t after = left - kFooter.size();
-            if (after == 0)
-                return decoding;
-            return refused(after == kTruncationSize ? IpsReadError::TruncationExtension
-                                                    : IpsReadError::BytesAfterEof,
-                           at + kFooter.size());
-        }
-        // Nothing left, or the start of "EOF" and then the end: the end mark is missing.
-        if (left < kFooter.size() &&
-            std::equal(patch.begin() + std::ptrdiff_t(at), patch.end(), kFooter.begin()))
-            return refused(IpsReadError::MissingEof, at);
-        if (left < 5)
-            return refused(IpsReadError::TruncatedRecord, at);
-
-        IpsPatchRecord record;
-        record.patchOffset = at;
-        record.offset = static_cast<std::int32_t>(bigEndian(patch, at, 3));
-        const std::size_t size = bigEndian(patch, at + 3, 2);
-        if (size == 0) {
-            if (left < 8)
-                return refused(IpsReadError::TruncatedRecord, at);
-            const std::size_t length = bigEndian(patch, at + 5, 2);
-            if (length == 0)
-                return refused(IpsReadError::EmptyRun, at);
-            record.data.assign(length, patch[at + 7]);
-            record.run = true;
-            at += 8;
-        } else {
-            if (left < 5 + size)
-                return refused(IpsReadError::TruncatedRecord, at);
-            const auto start = patch.begin() + std::ptrdiff_t(at + 5);
-            record.data.assign(start, start + std::ptrdiff_t(size));
-            at += 5 + size;
-        }
-        decoding.records.push_back(std::move(record));
+    IpsRecordReader reader(patch);
+    IpsPatchRecord record;
+    while (reader.next(record))
+        decoding.records.push_back(record);
+    decoding.error = reader.error();
+    decoding.errorAt = reader.errorAt();
+    decoding.truncatedSize = reader.truncatedSize();
+    if (!decoding.ok()) {
+        decoding.records = {};
+        decoding.truncatedSize.reset();
     }
+    return decoding;
+}
+
+IpsSummary summarizeIps(std::span<const std::uint8_t> patch)
+{
+    IpsSummary summary;
+    IpsRecordReader reader(patch);
+    IpsPatchRecord record;
+    while (reader.next(record)) {
+        summary.first = summary.records == 0 ? record.offset
+                                             : std::min<std::int64_t>(summary.first, record.offset);
+        summary.end = std::max(summary.end, record.end());
+        ++summary.records;
+        summary.runs += record.run ? 1 : 0;
+        summary.bytes += record.length;
+    }
+    summary.error = reader.error();
+    summary.errorAt = reader.errorAt();
+    summary.truncatedSize = reader.truncatedSize();
+    return summary;
+}
+
+IpsRunBytes::IpsRunBytes(std::span<const IpsPatchRecord> records)
+{
+    std::array<std::size_t, 256> longest{};
+    for (const IpsPatchRecord& record : records) {
+        if (record.run)
+            longest[record.runByte] = std::max(longest[record.runByte], record.length);
+    }
+    for (std::size_t value = 0; value < m_runs.size(); ++value)
+        m_runs[value].assign(longest[value], static_cast<std::uint8_t>(value));
+}
+
+std::span<const std::uint8_t> IpsRunBytes::of(const IpsPatchRecord& record) const
+{
+    if (!record.run)
+        return record.bytes;
+    return std::span(m_runs[record.runByte]).first(record.length);
 }
 
 } // namespace VornicEditor

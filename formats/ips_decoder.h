@@ -1,13 +1,20 @@
-// Reading an IPS patch file: "PATCH", then records, then "EOF" and nothing after it. A record
-// is a 3-byte big-endian offset and a 2-byte big-endian size followed by that many bytes, or,
-// with a size of 0, a 2-byte run length and the one byte repeated. decodeIps checks the whole
-// file before it hands back a single record, so a patch that is cut short or malformed is
-// refused before anything is written. Where the records land is for the caller to check
-// against the ROM.
+// Reading an IPS patch file: "PATCH", then records, then "EOF", and after it nothing or the
+// three bytes of the size the patched ROM is cut to. A record is a 3-byte big-endian offset and
+// a 2-byte big-endian size followed by that many bytes, or, with a size of 0, a 2-byte run
+// length and the one byte repeated. decodeIps checks the whole file before it hands back a
+// single record, so a patch that is cut short or malformed is refused before anything is
+// written. Where the records land is for the caller to check against the ROM.
+//
+// A run is never expanded while the patch is read: an 8-byte record can declare 65,535 bytes,
+// so that a patch of a megabyte could otherwise ask for gigabytes. The records point into the
+// patch, which must outlive them; IpsRunBytes gives a run's bytes when they are needed.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,30 +23,101 @@ namespace VornicEditor
 
 enum class IpsReadError {
     None,
-    NotIps,              // the file does not begin with "PATCH"
-    TruncatedHeader,     // the file ends inside "PATCH"
-    TruncatedRecord,     // a record's header or bytes run past the end of the file
-    EmptyRun,            // a run of one repeated byte with a length of 0
-    MissingEof,          // the records end with the file, and no "EOF" follows them
-    TruncationExtension, // "EOF" is followed by the three bytes of a size to cut the ROM to
-    BytesAfterEof,       // "EOF" is followed by other bytes
+    NotIps,          // the file does not begin with "PATCH"
+    TruncatedHeader, // the file ends inside "PATCH"
+    TruncatedRecord, // a record's header or bytes run past the end of the file
+    EmptyRun,        // a run of one repeated byte with a length of 0
+    MissingEof,      // the records end with the file, and no "EOF" follows them
+    BytesAfterEof,   // "EOF" is followed by bytes other than the three of a size
 };
 
 struct IpsPatchRecord {
-    std::size_t patchOffset = 0; // where the record starts in the patch file
-    std::int32_t offset = 0;     // where its bytes go in the ROM
-    std::vector<std::uint8_t> data;
-    bool run = false; // a run of one repeated byte
+    std::size_t patchOffset = 0;         // where the record starts in the patch file
+    std::int32_t offset = 0;             // where its bytes go in the ROM
+    std::size_t length = 0;              // how many bytes it writes
+    bool run = false;                    // a run of one repeated byte
+    std::uint8_t runByte = 0;            // the byte a run repeats
+    std::span<const std::uint8_t> bytes; // a plain record's bytes, in the patch; empty for a run
+
+    // One past the last offset it writes.
+    std::int64_t end() const { return std::int64_t{offset} + std::int64_t(length); }
+};
+
+// Whether bytes begin with "PATCH", as every IPS patch does.
+bool isIpsPatch(std::span<const std::uint8_t> bytes);
+
+// Reads a patch record by record, checking each as it comes and keeping none, so that what a
+// patch declares can be told in no more memory than the patch itself.
+class IpsRecordReader
+{
+public:
+    explicit IpsRecordReader(std::span<const std::uint8_t> patch);
+
+    // The next record into record. False at the end of the records, or where the patch is
+    // refused, which error() then tells.
+    bool next(IpsPatchRecord& record);
+
+    IpsReadError error() const { return m_error; }
+    std::size_t errorAt() const { return m_errorAt; } // offset in the patch the error belongs to
+    // After the last record: the size the patched ROM is cut to, when the patch gives one.
+    std::optional<std::uint32_t> truncatedSize() const { return m_truncatedSize; }
+
+private:
+    bool refuse(IpsReadError error, std::size_t at);
+
+    std::span<const std::uint8_t> m_patch;
+    std::size_t m_at = 0;
+    bool m_done = false;
+    IpsReadError m_error = IpsReadError::None;
+    std::size_t m_errorAt = 0;
+    std::optional<std::uint32_t> m_truncatedSize;
 };
 
 struct IpsDecoding {
     IpsReadError error = IpsReadError::None;
-    std::size_t errorAt = 0;             // offset in the patch file the error belongs to
-    std::vector<IpsPatchRecord> records; // empty when the patch was refused
+    std::size_t errorAt = 0;                    // offset in the patch file the error belongs to
+    std::vector<IpsPatchRecord> records;        // empty when the patch was refused
+    std::optional<std::uint32_t> truncatedSize; // the size the patched ROM is cut to, if given
 
     bool ok() const { return error == IpsReadError::None; }
 };
 
 IpsDecoding decodeIps(std::span<const std::uint8_t> patch);
+
+// What a patch's records declare, read record by record and none kept: what info shows, and
+// what apply weighs before it makes a single record.
+struct IpsSummary {
+    IpsReadError error = IpsReadError::None;
+    std::size_t errorAt = 0;
+    std::uint64_t records = 0;
+    std::uint64_t runs = 0;
+    std::uint64_t bytes = 0; // written by all records together, overlaps counted each time
+    std::int64_t first = 0;  // the lowest offset a record writes
+    std::int64_t end = 0;    // one past the highest; 0 when no record writes anything
+    std::optional<std::uint32_t> truncatedSize;
+
+    bool ok() const { return error == IpsReadError::None; }
+    // The size a ROM of romSize has once patched: grown to take every record, then cut.
+    std::int64_t patchedSize(std::int64_t romSize) const
+    {
+        return truncatedSize ? std::int64_t{*truncatedSize} : std::max(romSize, end);
+    }
+};
+
+IpsSummary summarizeIps(std::span<const std::uint8_t> patch);
+
+// The bytes each record of a decoding writes: a plain record's own, and for a run a stretch of
+// its byte that every run of that byte shares, so that runs take at most 256 times 65,535
+// bytes however many there are. Must outlive the spans it hands out.
+class IpsRunBytes
+{
+public:
+    explicit IpsRunBytes(std::span<const IpsPatchRecord> records);
+
+    std::span<const std::uint8_t> of(const IpsPatchRecord& record) const;
+
+private:
+    std::array<std::vector<std::uint8_t>, 256> m_runs;
+};
 
 } // namespace VornicEditor

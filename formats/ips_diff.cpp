@@ -3,6 +3,8 @@
 #include "formats/byte_runs.h"
 #include "formats/ips_writer.h"
 
+#include <algorithm>
+
 namespace VornicEditor
 {
 namespace
@@ -24,11 +26,11 @@ IpsDiff diffAsIps(std::span<const std::uint8_t> original, std::span<const std::u
     IpsDiff diff;
     diff.originalSize = original.size();
     diff.modifiedSize = modified.size();
-    if (original.size() != modified.size())
-        return refused(std::move(diff), IpsDiffError::SizeChanged);
+    if (modified.size() < original.size() && modified.size() >= std::size_t(kIpsOffsetLimit))
+        return refused(std::move(diff), IpsDiffError::SizeTooLarge);
 
     IpsWriter writer;
-    const std::size_t end = modified.size();
+    const std::size_t end = std::min(original.size(), modified.size());
     std::size_t start = firstDifference(original, modified, 0, end);
     while (start < end) {
         // Changes fewer unchanged bytes apart than a record's header share a record.
@@ -48,9 +50,17 @@ IpsDiff diffAsIps(std::span<const std::uint8_t> original, std::span<const std::u
                                            static_cast<std::size_t>(writer.failedOffset()), end));
         start = firstDifference(original, modified, stop, end);
     }
+    // Past the original's end, every byte of a longer image is a change.
+    if (modified.size() > end) {
+        const std::optional<std::uint8_t> byteBefore =
+            end > 0 ? std::optional<std::uint8_t>(modified[end - 1]) : std::nullopt;
+        if (writer.write(end, modified.subspan(end), byteBefore) != IpsWriteError::None)
+            return refused(std::move(diff), IpsDiffError::OffsetTooLarge, writer.failedOffset());
+    }
     diff.recordCount = writer.recordCount();
     diff.runCount = writer.runCount();
-    diff.bytes = writer.finish();
+    const bool cut = modified.size() < original.size();
+    diff.bytes = writer.finish(cut ? std::optional(std::uint32_t(modified.size())) : std::nullopt);
     return diff;
 }
 

@@ -1,11 +1,13 @@
-// An IPS patch that turns one ROM image into another of the same size, for `diff`: each run
-// of changed bytes becomes records, a record carries up to 65,535 bytes, and a run of one
-// repeated byte becomes a run-length record wherever that is shorter than carrying it. Runs a
-// few unchanged bytes apart share a record when that is shorter than two.
+// An IPS patch that turns one ROM image into another, for `diff`: each run of changed bytes
+// becomes records, a record carries up to 65,535 bytes, and a run of one repeated byte becomes
+// a run-length record wherever that is shorter than carrying it. Runs a few unchanged bytes
+// apart share a record when that is shorter than two. A longer image is grown by records of
+// the bytes past the original's end; a shorter one is cut by the three bytes of its size after
+// "EOF".
 //
-// IPS cannot say everything: a record must start below 0x1000000, and the only way to change
-// a file's size, three bytes after "EOF", is one this program's reader refuses. So a change at
-// or past 0x1000000, and a modified image of another size, are refused; BPS can carry both.
+// IPS cannot say everything: a record must start below 0x1000000, and the size to cut to must
+// fit three bytes. So a change at or past 0x1000000, and a cut to a size of 0x1000000 or more,
+// are refused; BPS can carry both.
 // A record that would start at 0x454F46 starts one byte earlier, as ips_encoder.h explains,
 // carrying the modified image's byte there.
 #pragma once
@@ -22,7 +24,7 @@ namespace VornicEditor
 
 enum class IpsDiffError {
     None,
-    SizeChanged,    // the modified image is longer or shorter than the original
+    SizeTooLarge,   // the modified image is shorter, but too long for three bytes to tell
     OffsetTooLarge, // a change lies where no record can start, at 0x1000000 or beyond
 };
 

@@ -61,9 +61,11 @@ IpsWriteError IpsWriter::write(std::uint64_t offset, std::span<const std::uint8_
     return pieces(offset + literalStart, bytes.subspan(literalStart), before(literalStart), false);
 }
 
-std::vector<std::uint8_t> IpsWriter::finish()
+std::vector<std::uint8_t> IpsWriter::finish(std::optional<std::uint32_t> truncatedSize)
 {
     m_bytes.insert(m_bytes.end(), kFooter.begin(), kFooter.end());
+    if (truncatedSize)
+        appendBigEndian(*truncatedSize, 3);
     return std::move(m_bytes);
 }
 

@@ -37,8 +37,9 @@ public:
     std::size_t recordCount() const { return m_recordCount; }
     std::size_t runCount() const { return m_runCount; } // of them, run-length records
 
-    // The whole patch file, ending with "EOF".
-    std::vector<std::uint8_t> finish();
+    // The whole patch file, ending with "EOF" and, where given, the size that the patched ROM
+    // is cut to, in three bytes.
+    std::vector<std::uint8_t> finish(std::optional<std::uint32_t> truncatedSize = std::nullopt);
 
 private:
     IpsWriteError pieces(std::uint64_t offset, std::span<const std::uint8_t> bytes,

@@ -183,12 +183,12 @@ MergedWrites mergePatchWrites(std::span<const PatchWrites> patches)
     return Sweep(patches).run();
 }
 
-PatchWrites writesOfIps(std::string name, const IpsDecoding& decoding)
+PatchWrites writesOfIps(std::string name, const IpsDecoding& decoding, const IpsRunBytes& runs)
 {
     PatchWrites patch{std::move(name), {}};
     patch.writes.reserve(decoding.records.size());
     for (const IpsPatchRecord& record : decoding.records)
-        patch.writes.push_back({std::uint64_t(record.offset), record.data});
+        patch.writes.push_back({std::uint64_t(record.offset), runs.of(record)});
     return patch;
 }
 

@@ -66,9 +66,9 @@ MergedWrites mergePatchWrites(std::span<const PatchWrites> patches);
 
 // The writes of a decoded patch, to merge: an IPS patch's records in their order, and the
 // bytes where a BPS patch's target differs from its source (of the same size), which are
-// what an in-place apply writes. The writes point into the decoding and the target, which
-// must outlive them.
-PatchWrites writesOfIps(std::string name, const IpsDecoding& decoding);
+// what an in-place apply writes. The writes point into the patch, the run bytes and the
+// target, which must outlive them.
+PatchWrites writesOfIps(std::string name, const IpsDecoding& decoding, const IpsRunBytes& runs);
 PatchWrites writesOfBps(std::string name, std::span<const std::uint8_t> source,
                         std::span<const std::uint8_t> target);
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "patch/patch_panel.h"
-#include "patch/rom_reading.h"
+#include "rom/rom_reading.h"
 
 #include <cstdint>
 #include <vector>

@@ -115,7 +115,7 @@ std::string_view switchStateName(SwitchState state)
     return "neither";
 }
 
-EntryState readEntryState(const PatchEntry& entry, const std::string& romPath, RomIo* io,
+EntryState readEntryState(const PatchEntry& entry, const std::string& romPath, FileIo* io,
                           RomView view)
 {
     const bool fixedBytes = writesFixedBytesOnly(entry);

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "patch/catalogue.h"
-#include "patch/rom_reading.h"
+#include "rom/rom_reading.h"
 
 #include <array>
 #include <cstdint>
@@ -55,7 +55,7 @@ struct EntryState {
 // Opens the ROM for reading only, reads every offset the entry writes in any branch, and
 // closes it again.
 EntryState readEntryState(const PatchEntry& entry, const std::string& romPath = kRomFileName,
-                          RomIo* io = nullptr, RomView view = RomView::AsItIs);
+                          FileIo* io = nullptr, RomView view = RomView::AsItIs);
 
 // The entry's state as lines of text: one per offset, or the reason it could not be read.
 // `vornic-patch show` and the window's tooltips put these under the entry's name.

@@ -36,7 +36,7 @@ enum class RangeState {
 // One read per cluster of overlapping ranges: every byte must hold its old byte or a new
 // byte of a range that writes it; when each holds the byte the last write there put, the
 // change landed. A journal of the earliest format has no new bytes and never landed.
-RangeState stateOfRanges(RomIo& io, int fd, const Journal& journal)
+RangeState stateOfRanges(FileIo& io, int fd, const Journal& journal)
 {
     const std::vector<RangeExtent> extents = journal.extents();
     const RangeClusters plan = clustersOf(extents);
@@ -88,7 +88,7 @@ JournalJudgement unreadableRom(const JournalFile& file, int reason)
 
 } // namespace
 
-JournalJudgement judgeJournal(RomIo& io, int fd, const RomFileStatus& rom,
+JournalJudgement judgeJournal(FileIo& io, int fd, const RomFileStatus& rom,
                               const std::string& journalPath, bool acceptEarlierFormat)
 {
     const JournalFile file = readJournal(io, journalPath, rom);
@@ -155,7 +155,7 @@ JournalJudgement judgeJournal(RomIo& io, int fd, const RomFileStatus& rom,
                        file);
 }
 
-bool romChecksum(RomIo& io, int fd, std::int64_t size, const Journal* journal,
+bool romChecksum(FileIo& io, int fd, std::int64_t size, const Journal* journal,
                  std::uint32_t& checksum)
 {
     constexpr std::size_t kPiece = 1 << 20;
@@ -198,7 +198,7 @@ bool romChecksum(RomIo& io, int fd, std::int64_t size, const Journal* journal,
     return true;
 }
 
-bool putBack(RomIo& io, int fd, const Journal& journal, std::size_t rangeCount, bool sync)
+bool putBack(FileIo& io, int fd, const Journal& journal, std::size_t rangeCount, bool sync)
 {
     const auto ranges = std::span(journal.ranges).first(rangeCount);
     bool ok = true;
@@ -218,6 +218,29 @@ bool putBack(RomIo& io, int fd, const Journal& journal, std::size_t rangeCount, 
              std::equal(now.begin(), now.end(), old.begin());
     }
     return ok;
+}
+
+std::int64_t bytesUnlikeOld(RomIo& io, int fd, const Journal& journal)
+{
+    const std::vector<RangeExtent> extents = journal.extents();
+    const RangeClusters plan = clustersOf(extents);
+    std::vector<std::uint8_t> now, old;
+    std::int64_t unlike = 0;
+    for (const RangeCluster& cluster : plan.clusters) {
+        now.resize(static_cast<std::size_t>(cluster.end - cluster.start));
+        if (!readFully(io, fd, now.data(), now.size(), cluster.start))
+            return -1;
+        old = now;
+        for (const std::size_t index : plan.membersOf(cluster)) {
+            const JournalRange& range = journal.ranges[index];
+            const auto before = journal.oldOf(range);
+            std::copy(before.begin(), before.end(),
+                      old.begin() + std::ptrdiff_t(range.offset - cluster.start));
+        }
+        for (std::size_t i = 0; i < now.size(); ++i)
+            unlike += now[i] != old[i] ? 1 : 0;
+    }
+    return unlike;
 }
 
 void applyOldBytes(const Journal& journal, std::int64_t offset, std::span<std::uint8_t> bytes)

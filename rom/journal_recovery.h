@@ -37,19 +37,23 @@ struct JournalJudgement {
 // Reads the journal and, for a whole one of this ROM, the ROM's bytes through fd, which may
 // be open for reading only. A journal of the earlier format is put back only when
 // acceptEarlierFormat says the user asked for it.
-JournalJudgement judgeJournal(RomIo& io, int fd, const RomFileStatus& rom,
+JournalJudgement judgeJournal(FileIo& io, int fd, const RomFileStatus& rom,
                               const std::string& journalPath, bool acceptEarlierFormat);
 
 // The CRC-32 of the first size bytes of the file open in fd, or, with journal given, of those
 // bytes with the journal's old bytes in its ranges: what the file held before the change. One
 // pass, a piece at a time. False, with errno set, when the file cannot be read.
-bool romChecksum(RomIo& io, int fd, std::int64_t size, const Journal* journal,
+bool romChecksum(FileIo& io, int fd, std::int64_t size, const Journal* journal,
                  std::uint32_t& checksum);
 
 // Writes the old bytes of the journal's first rangeCount ranges back, syncs them and reads
 // them back: true only when the file holds every one of them again. Overlapping ranges agree
 // on their old bytes (rule J5), so the order they go back in does not matter.
-bool putBack(RomIo& io, int fd, const Journal& journal, std::size_t rangeCount, bool sync);
+bool putBack(FileIo& io, int fd, const Journal& journal, std::size_t rangeCount, bool sync);
+
+// How many bytes of the journal's ranges the file open in fd holds other than their old
+// bytes: what would stay changed without a put-back. -1, with errno set, when it cannot be read.
+std::int64_t bytesUnlikeOld(RomIo& io, int fd, const Journal& journal);
 
 // Puts into bytes, which the file holds from offset on, the old bytes of the journal's
 // ranges that cover them: what the file holds once the journal is put back.

@@ -390,7 +390,7 @@ template <typename Sink> bool emitJournal(const Journal& journal, Sink&& sink)
 } // namespace
 
 // Rules J3 to J6 for the regular file open in fd.
-JournalFile judgedFile(RomIo& io, int fd, const RomFileStatus& status, const RomFileStatus& rom);
+JournalFile judgedFile(FileIo& io, int fd, const RomFileStatus& status, const RomFileStatus& rom);
 
 RomIdentity identityOf(const RomFileStatus& status)
 {
@@ -493,7 +493,7 @@ JournalFile decodeJournal(std::span<const std::uint8_t> bytes, std::int64_t larg
     return decodeFrom(source, static_cast<std::int64_t>(bytes.size()), largest);
 }
 
-JournalFile readJournal(RomIo& io, const std::string& path, const RomFileStatus& rom)
+JournalFile readJournal(FileIo& io, const std::string& path, const RomFileStatus& rom)
 {
     // Rule J4: a symbolic link is never followed, whether its target exists or not.
     const int fd = io.openForReadingNoFollow(path);
@@ -529,7 +529,7 @@ JournalFile readJournal(RomIo& io, const std::string& path, const RomFileStatus&
     return found;
 }
 
-JournalFile judgedFile(RomIo& io, int fd, const RomFileStatus& status, const RomFileStatus& rom)
+JournalFile judgedFile(FileIo& io, int fd, const RomFileStatus& status, const RomFileStatus& rom)
 {
     if (status.ownerKnown) {
         if (status.owner != io.currentUser() && status.owner != rom.owner)
@@ -551,7 +551,7 @@ JournalFile judgedFile(RomIo& io, int fd, const RomFileStatus& status, const Rom
     return status.size == 0 ? torn() : decodeFrom(source, status.size, largest);
 }
 
-int writeJournal(RomIo& io, const std::string& path, const Journal& journal, bool sync, int& fd)
+int writeJournal(FileIo& io, const std::string& path, const Journal& journal, bool sync, int& fd)
 {
     fd = io.createExclusive(path, kJournalPermissions);
     if (fd < 0)
@@ -588,7 +588,7 @@ int writeJournal(RomIo& io, const std::string& path, const Journal& journal, boo
     return 0;
 }
 
-bool retireJournal(RomIo& io, const std::string& path, int fd, bool syncFolder)
+bool retireJournal(FileIo& io, const std::string& path, int fd, bool syncFolder)
 {
     if (io.remove(path) != 0) {
         // Windows removes no file that is open: there the name goes once it is closed.
@@ -615,7 +615,7 @@ bool retireJournal(RomIo& io, const std::string& path, int fd, bool syncFolder)
     return true;
 }
 
-int reopenFoundJournal(RomIo& io, const std::string& path, const RomIdentity& found)
+int reopenFoundJournal(FileIo& io, const std::string& path, const RomIdentity& found)
 {
     RomFileStatus named;
     if (io.linkStatus(path, named) != 0 || named.symbolicLink || !named.regularFile ||

@@ -64,8 +64,8 @@
 // word with the checks it had (the same ROM, the same size, bytes read back).
 #pragma once
 
+#include "rom/file_io.h"
 #include "rom/range_overlaps.h"
-#include "rom/rom_io.h"
 
 #include <cstdint>
 #include <optional>
@@ -166,23 +166,23 @@ struct JournalFile {
 JournalFile decodeJournal(std::span<const std::uint8_t> bytes, std::int64_t largest);
 
 // Looks at what stands under path (rules J3 to J6), for the ROM whose status is given.
-JournalFile readJournal(RomIo& io, const std::string& path, const RomFileStatus& rom);
+JournalFile readJournal(FileIo& io, const std::string& path, const RomFileStatus& rom);
 
 // Creates the journal with mode 0600, writes it whole and, with sync, flushes it and its
 // directory. 0, or the errno of the step that failed; a journal that failed part-way is
 // removed again. EEXIST: something took the name since it was looked at. On success the
 // journal stays open for writing in fd, for retireJournal.
-int writeJournal(RomIo& io, const std::string& path, const Journal& journal, bool sync, int& fd);
+int writeJournal(FileIo& io, const std::string& path, const Journal& journal, bool sync, int& fd);
 
 // Rule J1's end: removes the name, then overwrites the first bytes of the file open in fd
 // with zeros, so that another name of it holds only a torn journal. fd may be -1 (nothing to
 // overwrite) and is closed. Where the system removes no open file (Windows), the name goes
 // once fd is closed, and nothing is overwritten. False, with errno set, when the name is
 // still there.
-bool retireJournal(RomIo& io, const std::string& path, int fd, bool syncFolder);
+bool retireJournal(FileIo& io, const std::string& path, int fd, bool syncFolder);
 
 // Opens the journal found under path for writing, for retireJournal, when it is still the
 // file found (the same device and inode); -1 otherwise.
-int reopenFoundJournal(RomIo& io, const std::string& path, const RomIdentity& found);
+int reopenFoundJournal(FileIo& io, const std::string& path, const RomIdentity& found);
 
 } // namespace VornicEditor

@@ -7,7 +7,7 @@
 namespace VornicEditor
 {
 
-int lockWithin(RomIo& io, int fd, int waitMilliseconds)
+int lockWithin(FileIo& io, int fd, int waitMilliseconds)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);

@@ -3,7 +3,7 @@
 // editors or commands never mix their bytes, nor put back bytes over each other's.
 #pragma once
 
-#include "rom/rom_io.h"
+#include "rom/file_io.h"
 
 namespace VornicEditor
 {
@@ -14,6 +14,6 @@ inline constexpr int kLockWaitMilliseconds = 2000;
 
 // Takes the lock on fd, trying again until waitMilliseconds have passed. 0 on success, else
 // the errno: EAGAIN when another program held it all that time.
-int lockWithin(RomIo& io, int fd, int waitMilliseconds);
+int lockWithin(FileIo& io, int fd, int waitMilliseconds);
 
 } // namespace VornicEditor

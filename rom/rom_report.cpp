@@ -5,20 +5,11 @@
 #include "text/display_text.h"
 
 #include <cerrno>
-#include <cstdio>
 
 namespace VornicEditor
 {
 namespace
 {
-
-// \x1B for a byte, \u009B for a character of more than one byte.
-std::string escaped(const char* format, unsigned code)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, format, code);
-    return text;
-}
 
 std::string reasonIn(int systemError)
 {
@@ -115,26 +106,6 @@ std::string RomReport::journalTroubleText() const
     return troubleText(journalTrouble, journalOwner, printableName(path));
 }
 
-std::string printableName(const std::string& name)
-{
-    std::string text;
-    text.reserve(name.size());
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        // U+0080 to U+009F, in UTF-8 0xC2 then 0x80 to 0x9F, are control characters too.
-        if (byte == 0xC2 && i + 1 < name.size() &&
-            (static_cast<unsigned char>(name[i + 1]) & 0xE0) == 0x80) {
-            text += escaped("\\u%04X", static_cast<unsigned char>(name[++i]));
-            continue;
-        }
-        if (byte < 0x20 || byte == 0x7F)
-            text += escaped("\\x%02X", byte);
-        else
-            text += name[i];
-    }
-    return text;
-}
-
 std::string refusalText(RomError error, std::string_view action, const std::string& path,
                         int systemError, std::int64_t fileSize, std::int64_t neededSize)
 {
@@ -223,6 +194,18 @@ std::string RomReport::message() const
     case RomError::ChecksumFailed:
         text += "Reading the whole file for the CRC-32 its journal keeps failed: " + reason + ".";
         break;
+    case RomError::LeavesHalfChanged: {
+        const std::int64_t covered =
+            journalHeld ? static_cast<std::int64_t>(journalHeld->oldBytes.size()) : 0;
+        text += journalFile + " holds an interrupted change that can still be put back: " +
+                std::to_string(halfChangedBytes) + " of the " + std::to_string(covered) +
+                " bytes it covers hold the change's new bytes, the rest their old ones. "
+                "Deleting it now would leave " +
+                file + " half changed, so it stays. " + recoverCommand(path) +
+                " puts the old bytes back; to keep " + file + " half changed all the same, " +
+                recoverCommand(path, true) + " --leave-half-changed.";
+        break;
+    }
     case RomError::FileChanged:
         text += "Another program shrank, grew or replaced the file while the change ran.";
         break;

@@ -5,7 +5,7 @@
 namespace VornicEditor
 {
 
-bool writeFully(RomIo& io, int fd, const std::uint8_t* bytes, std::size_t count,
+bool writeFully(FileIo& io, int fd, const std::uint8_t* bytes, std::size_t count,
                 std::int64_t offset)
 {
     while (count > 0) {
@@ -23,7 +23,7 @@ bool writeFully(RomIo& io, int fd, const std::uint8_t* bytes, std::size_t count,
     return true;
 }
 
-bool readFully(RomIo& io, int fd, std::uint8_t* buffer, std::size_t count, std::int64_t offset,
+bool readFully(FileIo& io, int fd, std::uint8_t* buffer, std::size_t count, std::int64_t offset,
                bool* endedEarly)
 {
     while (count > 0) {

@@ -44,7 +44,7 @@ std::size_t firstWritePast(std::span<const RomBytes> writes, std::int64_t size)
 // True when fd still stands for the file it was opened on, under its name and at its size:
 // another program may have truncated or replaced it while the change ran. The name is
 // looked at through any symbolic link, as the change opened it.
-bool stillTheSameFile(RomIo& io, int fd, const std::string& path, const RomIdentity& identity)
+bool stillTheSameFile(FileIo& io, int fd, const std::string& path, const RomIdentity& identity)
 {
     RomFileStatus now, named;
     return io.status(fd, now) == 0 && identityOf(now) == identity &&
@@ -55,7 +55,7 @@ bool stillTheSameFile(RomIo& io, int fd, const std::string& path, const RomIdent
 class OpenJournal final
 {
 public:
-    explicit OpenJournal(RomIo& io) : io_(io) {}
+    explicit OpenJournal(FileIo& io) : io_(io) {}
     ~OpenJournal()
     {
         if (fd >= 0)
@@ -70,14 +70,14 @@ public:
     int fd = -1;
 
 private:
-    RomIo& io_;
+    FileIo& io_;
 };
 
 // Removes a journal found beside the file once it has nothing (more) to put back, and records
 // which of the two it was. A whole one is retired (rule J1), so that no other name of it can
 // bring it back. False, with the report's error set, when it cannot be removed: it would
 // then be met again by a later change.
-bool letFoundJournalGo(RomIo& io, bool sync, JournalFound found, const JournalJudgement& judgement,
+bool letFoundJournalGo(FileIo& io, bool sync, JournalFound found, const JournalJudgement& judgement,
                        RomReport& report)
 {
     const int fd =
@@ -107,7 +107,7 @@ void noteRefusal(const JournalJudgement& judgement, RomReport& report)
 // Deals with a journal that an earlier change left beside the file, before anything else
 // touches it, and before the bytes this change overwrites are read. False, with the
 // report's error set, when the change must not go on.
-bool recoverJournal(RomIo& io, int fd, const RomFileStatus& status, const RomWriteOptions& options,
+bool recoverJournal(FileIo& io, int fd, const RomFileStatus& status, const RomWriteOptions& options,
                     RomReport& report)
 {
     const JournalJudgement judgement =
@@ -165,7 +165,7 @@ struct ChangePlan {
     Journal journal;
 };
 
-bool readOldBytes(RomIo& io, int fd, std::span<const RomBytes> writes, ChangePlan& plan,
+bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePlan& plan,
                   RomReport& report)
 {
     std::vector<RangeExtent> extents;
@@ -230,7 +230,7 @@ bool holdsExpectedBytes(std::span<const RomBytes> writes, const Journal& journal
 }
 
 // What a real change would make of the journal beside the file, told in the report.
-void reportWaitingJournal(RomIo& io, int fd, const RomFileStatus& status, RomReport& report)
+void reportWaitingJournal(FileIo& io, int fd, const RomFileStatus& status, RomReport& report)
 {
     const JournalJudgement judgement = judgeJournal(io, fd, status, report.journalPath, false);
     switch (judgement.verdict) {
@@ -257,7 +257,7 @@ void reportWaitingJournal(RomIo& io, int fd, const RomFileStatus& status, RomRep
 
 // A dry run opens the file for reading only and never takes the lock or touches a journal;
 // it says instead what a real change would meet.
-RomReport lookWithoutWriting(RomIo& io, std::span<const RomBytes> writes,
+RomReport lookWithoutWriting(FileIo& io, std::span<const RomBytes> writes,
                              const RomWriteOptions& options, RomReport report)
 {
     const int fd = io.openForReading(options.path);
@@ -296,7 +296,7 @@ RomReport lookWithoutWriting(RomIo& io, std::span<const RomBytes> writes,
 // A change whose journal is written (or could not be) and whose writes are under way: what a
 // failure from here on needs in order to leave the file as it was.
 struct ChangeUnderWay {
-    RomIo& io;
+    FileIo& io;
     int fd;
     std::span<const RomBytes> writes;
     const Journal& journal;
@@ -331,7 +331,7 @@ RomReport failChange(const ChangeUnderWay& change, RomReport report, RomError er
 
 // The ROM opened for a change or a recovery, locked, and known to be a regular file. False,
 // with the report's error set, when it cannot be had.
-bool openForChange(RomIo& io, const RomWriteOptions& options, int& fd, RomFileStatus& status,
+bool openForChange(FileIo& io, const RomWriteOptions& options, int& fd, RomFileStatus& status,
                    RomReport& report)
 {
     fd = io.openExisting(options.path);
@@ -381,7 +381,7 @@ std::array<std::uint8_t, 4> bytesOf(const RomWrite& write)
 
 RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions& options)
 {
-    RomIo& io = options.io ? *options.io : systemRomIo();
+    FileIo& io = options.io ? *options.io : systemFileIo();
     RomReport report = freshReport(options.path, writes.size());
 
     for (std::size_t i = 0; i < writes.size(); ++i) {
@@ -506,7 +506,7 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
 
 RomReport recoverRom(const RomWriteOptions& options)
 {
-    RomIo& io = options.io ? *options.io : systemRomIo();
+    FileIo& io = options.io ? *options.io : systemFileIo();
     RomReport report = freshReport(options.path, 0);
     int fd = -1;
     RomFileStatus status;
@@ -521,7 +521,7 @@ RomReport recoverRom(const RomWriteOptions& options)
 
 RomReport discardJournal(const RomWriteOptions& options)
 {
-    RomIo& io = options.io ? *options.io : systemRomIo();
+    FileIo& io = options.io ? *options.io : systemFileIo();
     RomReport report = freshReport(options.path, 0);
     int fd = -1;
     RomFileStatus status;
@@ -560,9 +560,29 @@ RomReport discardJournal(const RomWriteOptions& options)
             return report;
         }
         break;
-    case JournalKind::Whole:
+    case JournalKind::Whole: {
         judgement.journal = found.journal;
+        // A journal whose change a change would put back (rule J2): without it the ROM stays
+        // part old, part new, which only a user who says so gets. One of the earliest format
+        // cannot show that it can be put back, and goes on the word --discard gives.
+        if (judgeJournal(io, fd, status, report.journalPath, false).verdict !=
+            JournalVerdict::PutBack)
+            break;
+        report.halfChangedBytes = bytesUnlikeOld(io, fd, *found.journal);
+        if (report.halfChangedBytes < 0) {
+            report.error = RomError::RecoveryFailed;
+            report.systemError = errno;
+            report.journalUnread = JournalUnread::Rom;
+            return report;
+        }
+        if (!options.leaveHalfChanged) {
+            report.error = RomError::LeavesHalfChanged;
+            report.journalWrites = found.journal->ranges.size();
+            report.journalHeld = std::move(found.journal);
+            return report;
+        }
         break;
+    }
     case JournalKind::Torn:
         break;
     }
@@ -572,9 +592,9 @@ RomReport discardJournal(const RomWriteOptions& options)
     return report;
 }
 
-RomReport lookAtJournal(const std::string& path, RomIo* io)
+RomReport lookAtJournal(const std::string& path, FileIo* io)
 {
-    RomIo& files = io ? *io : systemRomIo();
+    FileIo& files = io ? *io : systemFileIo();
     RomReport report = freshReport(path, 0);
     const int fd = files.openForReading(path);
     const ClosedOnExit file(files, fd);

@@ -24,8 +24,9 @@
 // than a number back: 0 when the bytes are on the disk, a RomError code otherwise.
 #pragma once
 
-#include "rom/rom_io.h"
+#include "rom/file_io.h"
 #include "rom/rom_journal.h"
+#include "text/printable_name.h"
 
 #include <array>
 #include <cstdint>
@@ -78,6 +79,7 @@ enum class RomError : int {
     EarlierJournal,    // a journal of the earlier format waits: only recover puts it back
     ChangeTooLarge,    // the change overwrites its own bytes so often that no journal holds it
     ChecksumFailed,    // the whole file could not be read for the CRC-32 its journal keeps
+    LeavesHalfChanged, // recover --discard of a journal that can still be put back, not asked to
 };
 
 // What the writer found of a journal left behind by an earlier change.
@@ -135,6 +137,9 @@ struct RomReport {
     std::uint32_t journalOwner = 0;     // for a journal of the wrong owner or mode
     std::optional<Journal> journalHeld; // discardJournal: what the deleted journal held
     std::int64_t journalFileSize = 0;   // discardJournal: the size of what it deleted
+    // discardJournal of a journal that could still be put back: how many bytes of the file
+    // hold the interrupted change's new bytes rather than their old ones.
+    std::int64_t halfChangedBytes = 0;
     bool journalKept = false;    // this change's journal stays for the next change to recover
     bool journalEarlier = false; // the journal found is of the earliest format (rom_journal.h)
     JournalUnread journalUnread = JournalUnread::No; // RecoveryFailed before any put-back
@@ -179,18 +184,17 @@ struct RomWriteOptions {
     // whose journal a power loss brings back); the benchmark turns it on to weigh it.
     bool syncJournalRemoval = false;
     int lockWaitMilliseconds = 2000;
-    RomIo* io = nullptr; // nullptr: the system's
+    FileIo* io = nullptr; // nullptr: the system's
     // Put back a journal of the earlier format too (rom_journal.h). Only recoverRom does.
     bool acceptEarlierJournal = false;
+    // discardJournal: delete a journal even when its change could still be put back, which
+    // leaves the file half changed. Without it such a journal stays (LeavesHalfChanged).
+    bool leaveHalfChanged = false;
     // When not empty, one entry per write: the bytes that write's range must hold before the
     // change (the first byteCount of each are compared). Any mismatch refuses the whole change
     // before a byte moves, with RomError::Unexpected and failedWrite/failedOffset set.
     std::vector<std::array<std::uint8_t, 4>> expectedBefore{};
 };
-
-// A name as it may be shown: control characters, which could move a terminal's cursor or
-// hide text, come out as escapes such as \x1B.
-std::string printableName(const std::string& name);
 
 // Why a change or a read of the file was refused before its first byte: a bad range, a file
 // that cannot be opened or looked at, one that is no regular file or is too small. action is
@@ -214,7 +218,7 @@ RomReport discardJournal(const RomWriteOptions& options = {});
 
 // What the next change would make of a journal beside the ROM, with read access only:
 // journal (Waiting, WaitingTorn or None) and wouldFail; notices() words it.
-RomReport lookAtJournal(const std::string& path = kRomFileName, RomIo* io = nullptr);
+RomReport lookAtJournal(const std::string& path = kRomFileName, FileIo* io = nullptr);
 
 // The command that deals with a journal of the ROM at path: "vornic-patch recover", with
 // --rom PATH when the ROM is not file.bin, and --discard when asked.

@@ -1,6 +1,6 @@
 #include "rom/shared_folder_links.h"
 
-#include "rom/rom_io.h"
+#include "rom/file_io.h"
 #include "rom/rom_writer.h"
 
 #include <cerrno>

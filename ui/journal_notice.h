@@ -20,7 +20,7 @@ class QWidget;
 namespace VornicEditor
 {
 
-class RomIo;
+class FileIo;
 
 enum class WaitingJournal {
     None,             // nothing to tell
@@ -47,7 +47,7 @@ struct JournalNotice {
 };
 
 // What the notice says about the journal beside the ROM at romPath, read now without writing.
-JournalNotice lookAtWaitingJournal(const std::string& romPath, RomIo* io = nullptr);
+JournalNotice lookAtWaitingJournal(const std::string& romPath, FileIo* io = nullptr);
 
 // Shows the notice over window, without blocking; for a journal to put back it offers "Put
 // back now" (object name "putBackNow") and "Leave it for the next Apply" ("leaveForApply"); for

@@ -2,7 +2,7 @@
 
 #include "files/utf8_path.h"
 #include "patch/catalogue.h"
-#include "rom/rom_io.h"
+#include "rom/file_io.h"
 #include "text/display_text.h"
 
 #include <algorithm>
@@ -37,9 +37,9 @@ std::int64_t romSizeEntriesNeed()
     return needed;
 }
 
-std::string romTrouble(const std::string& path, RomIo* io)
+std::string romTrouble(const std::string& path, FileIo* io)
 {
-    RomIo& files = io ? *io : systemRomIo();
+    FileIo& files = io ? *io : systemFileIo();
     RomFileStatus status;
     if (files.statusOfPath(path, status) != 0) {
         if (errno == ENOENT)

@@ -10,12 +10,12 @@
 namespace VornicEditor
 {
 
-class RomIo;
+class FileIo;
 
 // The size a ROM image needs for every entry of both lists to fit, at their largest values.
 std::int64_t romSizeEntriesNeed();
 
 // Why the ROM at path cannot be worked on, in one or two sentences; empty when it can.
-std::string romTrouble(const std::string& path, RomIo* io = nullptr);
+std::string romTrouble(const std::string& path, FileIo* io = nullptr);
 
 } // namespace VornicEditor

@@ -8,7 +8,8 @@
 #include "files/read_whole_file.h"
 #include "formats/bps_decoder.h"
 #include "formats/ips_decoder.h"
-#include "patch/rom_reading.h"
+#include "rom/rom_journal.h"
+#include "rom/rom_reading.h"
 #include "text/display_text.h"
 
 #include <algorithm>
@@ -19,34 +20,39 @@ namespace VornicEditor::Cli
 namespace
 {
 
-constexpr std::string_view kIpsMagic = "PATCH";
-
-bool startsWith(std::span<const std::uint8_t> bytes, std::string_view magic)
-{
-    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
-}
-
 std::string bytesText(std::uint64_t count)
 {
     return plural(count, "byte", "bytes");
 }
 
-// "Fits file.bin: yes, ..." for an IPS patch: every record inside the ROM, which is never made
-// longer. last: the last offset the records write, or -1 when there are none.
-std::string ipsFit(std::int64_t last, const std::string& romPath, const std::string& romName)
+// "Fits file.bin: yes, ..." only where apply takes the patch in place; "only to a new file"
+// where it takes it with --output alone.
+constexpr std::string_view kOnlyToACopy = "only to a new file with --output: ";
+// How much larger than the ROM a BPS patch's target may be for info to build it.
+constexpr std::uint64_t kLargestBuiltBeyondTheRom = 32 * 1024 * 1024;
+
+std::string ipsFit(const IpsSummary& summary, const std::string& romPath,
+                   const std::string& romName)
 {
     const RomRead rom = readRom({}, romPath);
     if (!rom.ok())
         return "cannot tell. " + oneLine(rom.message());
     const std::string size = romName + " has " + bytesText(std::uint64_t(rom.fileSize));
-    if (last < 0)
+    if (!journalFits(summary.records, summary.bytes, rom.fileSize))
+        return "no: " + size + ", and the patch declares more than any change to it can hold";
+    if (summary.end == 0 && !summary.truncatedSize)
         return "yes, it writes nothing";
-    if (last >= rom.fileSize)
-        return "no: " + size + ", and the patch writes up to " + hexOffset(last);
-    return "yes: " + size + ", and the patch writes up to " + hexOffset(last);
+    const std::string upTo =
+        summary.end > 0 ? ", and the patch writes up to " + hexOffset(summary.end - 1) : "";
+    const std::int64_t patchedSize = summary.patchedSize(rom.fileSize);
+    if (patchedSize != rom.fileSize || summary.end > rom.fileSize)
+        return std::string(kOnlyToACopy) + size + upTo + ", making " +
+               bytesText(std::uint64_t(patchedSize));
+    return "yes: " + size + upTo;
 }
 
-std::string bpsFit(const BpsHeader& header, const std::string& romPath, const std::string& romName)
+std::string bpsFit(std::span<const std::uint8_t> patch, const BpsHeader& header,
+                   const std::string& romPath, const std::string& romName)
 {
     const WholeFileRead rom = readWholeFile(romPath);
     if (!rom.ok())
@@ -55,8 +61,22 @@ std::string bpsFit(const BpsHeader& header, const std::string& romPath, const st
     const auto is = [&](std::uint64_t size, std::uint32_t expected) {
         return rom.bytes.size() == size && crc == expected;
     };
-    if (is(header.sourceSize, header.sourceCrc))
-        return "yes: " + romName + " has the source's size and CRC32";
+    if (is(header.sourceSize, header.sourceCrc)) {
+        const std::string source = romName + " has the source's size and CRC32";
+        // Built as apply builds it, so that a patch whose actions apply refuses is no fit;
+        // a target much larger than the ROM is only checked, in the memory the ROM takes.
+        const bool build = header.targetSize <= rom.bytes.size() + kLargestBuiltBeyondTheRom;
+        const BpsRefusal refusal =
+            build ? decodeBps(patch, rom.bytes).refusal : checkBpsUnbuilt(patch, rom.bytes);
+        if (refusal.error != BpsReadError::None)
+            return "no: " + source + ", but the patch " +
+                   bpsReadErrorText(refusal, header, romName);
+        if (header.targetSize != header.sourceSize)
+            return std::string(kOnlyToACopy) + source + ", and the patch makes " +
+                   bytesText(header.targetSize) +
+                   (build ? "" : ", whose CRC32 is checked when it is built");
+        return "yes: " + source;
+    }
     if (is(header.targetSize, header.targetCrc))
         return "no, it is patched already: " + romName + " has the target's size and CRC32";
     return "no: " + romName + " has " + bytesText(rom.bytes.size()) + " and the CRC32 " +
@@ -68,29 +88,21 @@ CommandOutcome showIps(std::span<const std::uint8_t> patch, const std::string& n
                        const std::string& subject, const std::string& romPath,
                        const std::string& romName, std::ostream& out)
 {
-    const IpsDecoding decoding = decodeIps(patch);
-    if (!decoding.ok())
-        return {kExitUsageError, subject + " " + ipsReadErrorText(decoding)};
-    std::size_t runs = 0;
-    std::uint64_t bytes = 0;
-    std::int64_t first = 0;
-    std::int64_t last = -1;
-    for (const IpsPatchRecord& record : decoding.records) {
-        runs += record.run ? 1 : 0;
-        bytes += record.data.size();
-        const std::int64_t end = std::int64_t{record.offset} + std::int64_t(record.data.size());
-        first = last < 0 ? record.offset : std::min<std::int64_t>(first, record.offset);
-        last = std::max(last, end - 1);
-    }
+    const IpsSummary summary = summarizeIps(patch);
+    if (!summary.ok())
+        return {kExitUsageError, subject + " " + ipsReadErrorText(summary.error, summary.errorAt)};
     out << name << ": an IPS patch\n";
-    out << "  Records:  " << decoding.records.size();
-    if (runs > 0)
-        out << " (" << runs << (runs == 1 ? " is a run" : " are runs") << " of one byte)";
+    out << "  Records:  " << summary.records;
+    if (summary.runs > 0)
+        out << " (" << summary.runs << (summary.runs == 1 ? " is a run" : " are runs")
+            << " of one byte)";
     out << '\n';
-    if (last >= 0)
-        out << "  Writes:   " << bytesText(bytes) << ", from " << hexOffset(first) << " to "
-            << hexOffset(last) << '\n';
-    out << "  Fits " << romName << ": " << ipsFit(last, romPath, romName) << '\n';
+    if (summary.end > 0)
+        out << "  Writes:   " << bytesText(summary.bytes) << ", from " << hexOffset(summary.first)
+            << " to " << hexOffset(summary.end - 1) << '\n';
+    if (summary.truncatedSize)
+        out << "  Cuts to:  " << bytesText(*summary.truncatedSize) << '\n';
+    out << "  Fits " << romName << ": " << ipsFit(summary, romPath, romName) << '\n';
     return {};
 }
 
@@ -112,7 +124,7 @@ CommandOutcome showBps(std::span<const std::uint8_t> patch, const std::string& n
         << ", which its bytes have\n";
     if (header.metadataSize > 0)
         out << "  Metadata: " << bytesText(header.metadataSize) << '\n';
-    out << "  Fits " << romName << ": " << bpsFit(header, romPath, romName) << '\n';
+    out << "  Fits " << romName << ": " << bpsFit(patch, header, romPath, romName) << '\n';
     return {};
 }
 
@@ -127,12 +139,11 @@ CommandOutcome runInfo(const Request& request, std::ostream& out)
         return {kExitFileError, "cannot read " + name + ": " + patch.error + "."};
     const std::string romPath = romPathToOpen(request.romPath);
     const std::string romName = printableName(request.romPath.value_or(kRomFileName));
-    if (startsWith(patch.bytes, kIpsMagic))
+    if (isIpsPatch(patch.bytes))
         return showIps(patch.bytes, name, subject, romPath, romName, out);
     if (isBpsPatch(patch.bytes))
         return showBps(patch.bytes, name, subject, romPath, romName, out);
-    return {kExitUsageError, subject + " is neither an IPS patch nor a BPS patch: it begins with "
-                                       "neither \"PATCH\" nor \"BPS1\""};
+    return {kExitUsageError, subject + " " + unknownPatchText()};
 }
 
 } // namespace VornicEditor::Cli

@@ -35,6 +35,7 @@ CommandOutcome runRecover(const Request& request, std::ostream& out)
 {
     RomWriteOptions options;
     options.path = romPathToOpen(request.romPath);
+    options.leaveHalfChanged = request.leaveHalfChanged;
     RomReport report = request.discard ? discardJournal(options) : recoverRom(options);
     if (!report.ok())
         return {kExitFileError, report.message()};
@@ -77,8 +78,14 @@ CommandOutcome runRecover(const Request& request, std::ostream& out)
                 << report.journalTroubleText() << ".\n";
         else
             out << journalFile << " was cut short before " << rom << " changed.\n";
-        out << "Deleted " << journalFile << " without putting anything back: " << rom
-            << " stays as it is.\n";
+        if (report.halfChangedBytes > 0)
+            out << "Deleted " << journalFile << " without putting anything back: " << rom
+                << " stays half changed, "
+                << plural(std::size_t(report.halfChangedBytes), "byte", "bytes")
+                << " holding the interrupted change's new bytes.\n";
+        else
+            out << "Deleted " << journalFile << " without putting anything back: " << rom
+                << " stays as it is.\n";
         break;
     case JournalFound::Waiting:
     case JournalFound::WaitingTorn:

@@ -71,7 +71,40 @@ void printText(std::ostream& out, const ShownRom& rom, const std::vector<ShownEn
     }
 }
 
-void printJson(std::ostream& out, const ShownRom& rom, const std::vector<ShownEntry>& shown)
+// What the next change makes of a journal beside the ROM, for the JSON document: null when
+// there is none. state: "waiting" (its old bytes go back), "torn" (cut short before the ROM
+// changed: deleted), "landed" (its change is whole: deleted) or "refused" (one the next change
+// cannot judge or trust, and refuses to go past).
+std::string journalJson(const RomReport& waiting, const std::string& romPath)
+{
+    const auto stateOf = [&]() -> std::string_view {
+        switch (waiting.journal) {
+        case JournalFound::Waiting:
+            return "waiting";
+        case JournalFound::WaitingTorn:
+            return "torn";
+        case JournalFound::WaitingKept:
+            return "landed";
+        default:
+            return waiting.wouldFail != RomError::None ? "refused" : "";
+        }
+    };
+    const std::string_view state = stateOf();
+    if (state.empty())
+        return "null";
+    std::string json = "{\"path\": " + jsonString(printableName(waiting.journalPath)) +
+                       ", \"state\": " + jsonString(state);
+    if (state == "waiting")
+        json += ", \"writes\": " + std::to_string(waiting.journalWrites);
+    json += ", \"recover\": " + jsonString(recoverCommand(romPath)) + ", \"notices\": [";
+    const std::vector<std::string> notices = waiting.notices();
+    for (std::size_t i = 0; i < notices.size(); ++i)
+        json += (i == 0 ? "" : ", ") + jsonString(notices[i]);
+    return json + "]}";
+}
+
+void printJson(std::ostream& out, const ShownRom& rom, const std::string& journal,
+               const std::vector<ShownEntry>& shown)
 {
     out << "{\n  \"rom\": {\"path\": " << jsonString(rom.name) << ", \"size\": " << rom.sums.size
         << ", \"crc32\": " << jsonString(crc32Text(rom.sums.crc32));
@@ -79,7 +112,7 @@ void printJson(std::ostream& out, const ShownRom& rom, const std::vector<ShownEn
         out << ", \"md5\": " << jsonString(digestText(*rom.sums.md5));
     if (rom.sums.sha1)
         out << ", \"sha1\": " << jsonString(digestText(*rom.sums.sha1));
-    out << "},\n  \"entries\": [";
+    out << "},\n  \"journal\": " << journal << ",\n  \"entries\": [";
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const ShownEntry& entry = shown[i];
         out << (i == 0 ? "\n" : ",\n")
@@ -152,13 +185,13 @@ CommandOutcome runShow(const Request& request, std::ostream& out)
         return {kExitFileError,
                 "cannot read " + printableName(romPath) + ": " + file.error() + "."};
     const ShownRom rom{printableName(request.romPath.value_or(kRomFileName)), *sums};
-    if (request.json)
-        printJson(out, rom, shown);
-    else
-        printText(out, rom, shown);
     // What the next change will do first, so that bytes an interrupted change left are not
     // taken for the ROM's own.
     const RomReport waiting = lookAtJournal(romPath);
+    if (request.json)
+        printJson(out, rom, journalJson(waiting, romPath), shown);
+    else
+        printText(out, rom, shown);
     outcome.notices = waiting.notices();
     if (waiting.journal == JournalFound::Waiting)
         outcome.notices.push_back("The bytes shown are those " + printableName(romPath) +

@@ -271,7 +271,7 @@ void TestCliApplyIps::appliesOrRefusesPatches_data()
         << 0 << "";
     QTest::newRow("no records") << QByteArray("PATCHEOF") << 0 << "";
     QTest::newRow("not IPS") << QByteArray("NOTAPATCH") << 2
-                             << "p.ips is not an IPS patch: it does not begin with \"PATCH\"";
+                             << "p.ips is neither an IPS, a BPS nor a UPS patch";
     QTest::newRow("truncated header")
         << QByteArray("PAT") << 2 << "p.ips is cut short: it ends inside its \"PATCH\" header";
     QTest::newRow("truncated record header")
@@ -289,12 +289,17 @@ void TestCliApplyIps::appliesOrRefusesPatches_data()
            "the end of $DIR/file.bin (4194304 bytes)";
     QTest::newRow("a record that runs past the ROM's end")
         << "PATCH" + record(romEnd - 1, "\x01\x02") + end << 1
-        << "the record at patch offset 0x5 writes 0x3FFFFF to 0x400000, which runs past the end";
+        << "the record at patch offset 0x5 writes 0x3FFFFF to 0x400000, which runs past the end "
+           "of $DIR/file.bin (4194304 bytes). $DIR/file.bin may not be the ROM image the patch "
+           "is for, and a ROM image is never made longer in place: to grow it as the patch says, "
+           "write the patched ROM image to a new file with --output NEW.";
     QTest::newRow("a run past the ROM's end")
         << "PATCH" + run(romEnd - 2, 3, 'x') + end << 1 << "the record at patch offset 0x5 writes";
     QTest::newRow("a truncation extension")
         << "PATCH" + record(0x10, "\x01") + end + QByteArray("\x10\x00\x00", 3) << 2
-        << "p.ips asks at patch offset 0xE, after \"EOF\", to cut the ROM to a new size";
+        << "p.ips makes a ROM image of 1048576 bytes from file.bin (4194304 bytes), and a ROM "
+           "image is never made longer or shorter in place: write the patched ROM image to a new "
+           "file with --output NEW.";
     QTest::newRow("bytes after EOF") << "PATCH" + record(0x10, "\x01") + end + "x" << 2
                                      << "p.ips goes on after \"EOF\" at patch offset 0xE";
     QTest::newRow("no EOF") << "PATCH" + record(0x10, "\x01") << 2

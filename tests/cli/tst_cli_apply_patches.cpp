@@ -68,6 +68,19 @@ QByteArray bps(const QByteArray& source, const QByteArray& target)
         VornicEditor::encodeBps(VornicTest::toBytes(source), VornicTest::toBytes(target)));
 }
 
+// A BPS patch of a few dozen bytes for source whose target is 1 GiB: one byte, then a copy of
+// it over and over.
+QByteArray bpsOfOneGiB(const QByteArray& source)
+{
+    const quint64 size = quint64{1} << 30;
+    const auto number = VornicTest::bpsNumber;
+    QByteArray patch = "BPS1" + number(quint64(source.size())) + number(size) + number(0) +
+                       number(1) + "z" + number((size - 2) << 2 | 3) + number(0) +
+                       VornicTest::littleEndian(VornicTest::crc32(source)) +
+                       VornicTest::littleEndian(0);
+    return patch + VornicTest::littleEndian(VornicTest::crc32(patch));
+}
+
 // Bytes that text mode would change on Windows: LF, CR LF and Ctrl+Z.
 const QByteArray kTextModeBytes("\x0A\x0D\x0A\x1A\x00", 5);
 
@@ -93,6 +106,8 @@ private slots:
     void refusesBeforeAnyByteMoves();
     void writesAPatchedCopy_data();
     void writesAPatchedCopy();
+    void staysWithinItsMemory_data();
+    void staysWithinItsMemory();
     void noCopyOfAnInterruptedChange_data();
     void noCopyOfAnInterruptedChange();
     void standardStreams_data();
@@ -212,6 +227,27 @@ void TestCliApplyPatches::refusesBeforeAnyByteMoves_data()
         << 2
         << "is never made longer or shorter in place: write the patched ROM image to a new "
            "file with --output NEW";
+    // An IPS patch that grows or cuts the ROM is applied only alone, to a copy.
+    const QByteArray cuts = ips(ipsRecord(0x10, "\x01")) + threeBytes(0x1000);
+    const QByteArray grows = ips(ipsRecord(kRomSize - 1, "\x01\x02"));
+    QTest::newRow("ips, a cut in place")
+        << QStringList{"apply-ips", "a.ips"} << Patches{{"a.ips", cuts}} << rom << 2
+        << "The patch a.ips makes a ROM image of 4096 bytes from file.bin (4194304 bytes), and "
+           "a ROM image is never made longer or shorter in place: write the patched ROM image "
+           "to a new file with --output NEW. Nothing was written.";
+    QTest::newRow("ips that grows, to a copy with another patch")
+        << QStringList{"apply-ips", "b.ips", "a.ips", "--output", "new.bin"}
+        << Patches{{"a.ips", grows}, {"b.ips", ips(ipsRecord(0x10, "\x01"))}} << rom << 2
+        << "The patch a.ips makes a ROM image of 4194305 bytes from file.bin (4194304 bytes), "
+           "which cannot be combined with other patches: apply it on its own.";
+    QTest::newRow("ips that cuts, to a copy with --undo-ips")
+        << QStringList{"apply-ips", "a.ips", "--output", "new.bin", "--undo-ips", "undo.ips"}
+        << Patches{{"a.ips", cuts}} << rom << 2
+        << "which an IPS undo patch cannot take back: leave out --undo-ips and keep file.bin.";
+    QTest::newRow("bps of 1 GiB to a copy with another patch, told from its header")
+        << QStringList{"apply-ips", "a.bps", "b.ips", "--output", "new.bin"}
+        << Patches{{"a.bps", bpsOfOneGiB(rom)}, {"b.ips", ips(ipsRecord(0x10, "\x01"))}} << rom << 2
+        << "which cannot be combined with other patches";
     QTest::newRow("ips, cut short") << QStringList{"apply-ips", "a.ips"}
                                     << Patches{{"a.ips", ips(ipsRecord(0x10, "\x01")).chopped(3)}}
                                     << rom << 2 << "The patch a.ips ";
@@ -246,7 +282,7 @@ void TestCliApplyPatches::refusesBeforeAnyByteMoves_data()
         << "which an IPS undo patch cannot take back: leave out --undo-ips and keep file.bin.";
     QTest::newRow("a patch that is neither format")
         << QStringList{"apply-bps", "a.bin"} << Patches{{"a.bin", "not a patch"}} << rom << 2
-        << "The patch a.bin ";
+        << "The patch a.bin is neither an IPS, a BPS nor a UPS patch";
     QTest::newRow("standard input twice") << QStringList{"apply-ips", "-", "-"} << Patches{} << rom
                                           << 2 << "can read only one patch from standard input";
     QTest::newRow("empty standard input")
@@ -317,6 +353,24 @@ void TestCliApplyPatches::writesAPatchedCopy_data()
         << changedAt(changed, 0x10, "\x2C\x01");
     QTest::newRow("apply, an entry") << QStringList{"apply", "physics:2", "200"} << Patches{}
                                      << changedAt(rom, 0x3FBA14, "\xC8");
+    // The tests' own reader sizes the image as the patch says: grown to take the records,
+    // with zeros in any gap, then cut.
+    const auto byOwnReader = [&](const QByteArray& patch) {
+        return *VornicTest::applyIps(rom, patch, VornicTest::PastTheEnd::Grow);
+    };
+    const QByteArray grows = ips(ipsRecord(kRomSize - 2, "abcd") + ipsRun(kRomSize + 10, 5, 'z') +
+                                 ipsRecord(0x10, "\x01"));
+    const QByteArray cuts =
+        ips(ipsRecord(0x10, "ab") + ipsRecord(0x2000, "past the cut")) + threeBytes(0x1000);
+    const QByteArray growsThenCuts =
+        ips(ipsRun(kRomSize + 100, 50, 'y')) + threeBytes(kRomSize + 120);
+    QTest::newRow("apply-ips, growing the ROM")
+        << QStringList{"apply-ips", "a.ips"} << Patches{{"a.ips", grows}} << byOwnReader(grows);
+    QTest::newRow("apply-ips, cutting the ROM")
+        << QStringList{"apply-ips", "a.ips"} << Patches{{"a.ips", cuts}} << byOwnReader(cuts);
+    QTest::newRow("apply-ips, growing it and cutting it back")
+        << QStringList{"apply-ips", "a.ips"} << Patches{{"a.ips", growsThenCuts}}
+        << byOwnReader(growsThenCuts);
 }
 
 void TestCliApplyPatches::writesAPatchedCopy()
@@ -333,6 +387,78 @@ void TestCliApplyPatches::writesAPatchedCopy()
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
     QVERIFY2(outcome.out.contains("Wrote new.bin: file.bin with "), qPrintable(outcome.out));
     QVERIFY(*readFile("new.bin") == expected);
+    QVERIFY(*readFile("file.bin") == originalRom());
+    QVERIFY(!QFile::exists("file.bin-journal"));
+}
+
+void TestCliApplyPatches::staysWithinItsMemory_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Patches>("patches");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // part of what the program prints
+
+    // 125,000 runs of 65,535 bytes in a patch of a megabyte: 8 GB declared.
+    QByteArray runs = "PATCH";
+    for (int i = 0; i < 125000; ++i)
+        runs += ipsRun(quint32(i * 7919) % 0xFF0000, 65535, char(i));
+    runs += "EOF";
+    // 64 KiB that declare 537 MB over one stretch.
+    QByteArray stacked = "PATCH";
+    for (int i = 0; i < 8192; ++i)
+        stacked += ipsRun(0x10, 65535, '\x01');
+    stacked += "EOF";
+    const QByteArray oneGiB = bpsOfOneGiB(originalRom());
+
+    QTest::newRow("info, IPS runs of 8 GB")
+        << QStringList{"info", "p.ips"} << Patches{{"p.ips", runs}} << 0
+        << "Writes:   8191875000 bytes";
+    QTest::newRow("apply-ips, runs of 537 MB, the ROM missing")
+        << QStringList{"apply-ips", "p.ips", "--rom", "missing.bin"} << Patches{{"p.ips", stacked}}
+        << 1 << "missing.bin: No such file or directory";
+    QTest::newRow("apply-ips, runs of 537 MB")
+        << QStringList{"apply-ips", "p.ips"} << Patches{{"p.ips", stacked}} << 1
+        << "more than any change to";
+    QTest::newRow("apply-bps, a target of 1 GiB in place")
+        << QStringList{"apply-bps", "p.bps"} << Patches{{"p.bps", oneGiB}} << 2
+        << "never made longer or shorter in place";
+    QTest::newRow("apply-bps, a target of 1 GiB in a dry run")
+        << QStringList{"apply-bps", "--dry-run", "p.bps"} << Patches{{"p.bps", oneGiB}} << 2
+        << "never made longer or shorter in place";
+    QTest::newRow("info, a BPS target of 1 GiB")
+        << QStringList{"info", "p.bps"} << Patches{{"p.bps", oneGiB}} << 0
+        << "only to a new file with --output: file.bin has the source's size and CRC32, and the "
+           "patch makes 1073741824 bytes";
+}
+
+// Patches that declare far more than they hold are told in the memory of the ROM, the patch
+// and 64 MiB; the limit is the address space the shell's ulimit leaves the program.
+void TestCliApplyPatches::staysWithinItsMemory()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Patches, patches);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    if (VornicTest::testsWindowsProgram())
+        QSKIP("the address space is limited here with the shell's ulimit");
+    WorkingDirectory dir;
+    writeFile("file.bin", originalRom());
+    writePatches(patches);
+    // 64 MiB, the 4 MiB ROM, the patch, and the program's own few megabytes.
+    constexpr int kLimitKiB = (64 + 4 + 1 + 8) * 1024;
+
+    QProcess process;
+    process.start("sh",
+                  QStringList{"-c", QString("ulimit -v %1; exec \"$0\" \"$@\"").arg(kLimitKiB)} +
+                      VornicTest::toolCommand() + arguments);
+    QVERIFY(process.waitForFinished(60000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    if (err.contains("AddressSanitizer"))
+        QSKIP("the sanitizers need more address space than the limit leaves");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == status, qPrintable(err));
+    QVERIFY2((out + err).contains(message), qPrintable(out + err));
     QVERIFY(*readFile("file.bin") == originalRom());
     QVERIFY(!QFile::exists("file.bin-journal"));
 }

@@ -70,6 +70,10 @@ void TestCliDiffInfo::diffGivesTheModifiedImage_data()
         << QStringList{"--format=ips", "-o", "out.bps"} << "out.bps" << rom << modified;
     QTest::newRow("ips, nothing changed")
         << QStringList{"-o", "out.ips"} << "out.ips" << rom << rom;
+    QTest::newRow("ips, longer") << QStringList{"-o", "out.ips"} << "out.ips" << rom
+                                 << modified + varied(1000);
+    QTest::newRow("ips, shorter") << QStringList{"-o", "out.ips"} << "out.ips" << rom
+                                  << modified.left(0x20000);
     QTest::newRow("bps, longer") << QStringList{"-o", "out.bps"} << "out.bps" << rom
                                  << modified + varied(1000);
     QTest::newRow("bps, shorter") << QStringList{"-o", "out.bps"} << "out.bps" << rom
@@ -95,12 +99,17 @@ void TestCliDiffInfo::diffGivesTheModifiedImage()
     QCOMPARE(*readFile("modified.bin"), modified);
     const QByteArray patch = *readFile(output);
     if (patch.startsWith("PATCH")) {
-        // Read by the tests' own reader, and applied in place by the program itself.
-        QCOMPARE(VornicTest::applyIps(original, patch), std::optional(modified));
+        // Read by the tests' own reader, and applied by the program itself: in place, or to a
+        // copy where the size changes.
+        QCOMPARE(VornicTest::applyIps(original, patch, VornicTest::PastTheEnd::Grow),
+                 std::optional(modified));
         writeFile("copy.bin", original);
-        const ToolOutcome applied = runTool({"apply-ips", output, "--rom", "copy.bin"});
+        const bool resized = original.size() != modified.size();
+        const ToolOutcome applied =
+            runTool(QStringList{"apply-ips", output, "--rom", "copy.bin"} +
+                    (resized ? QStringList{"--output", "new.bin"} : QStringList{}));
         QVERIFY2(applied.status == 0, qPrintable(applied.err));
-        QCOMPARE(*readFile("copy.bin"), modified);
+        QCOMPARE(*readFile(resized ? "new.bin" : "copy.bin"), modified);
     } else {
         QVERIFY(patch.startsWith("BPS1"));
         const VornicEditor::BpsDecoding decoding =
@@ -116,13 +125,6 @@ void TestCliDiffInfo::diffRefuses_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("ips, longer")
-        << QStringList{"diff", "original.bin", "longer.bin", "-o", "out.ips"} << 2
-        << "vornic-patch: longer.bin has 4097 bytes and original.bin 4096, but an IPS patch "
-           "cannot change a ROM's size";
-    QTest::newRow("ips, shorter") << QStringList{"diff", "original.bin", "shorter.bin", "-o",
-                                                 "out.ips"}
-                                  << 2 << "write a .bps patch instead. out.ips was not written.";
     QTest::newRow("a name of no format")
         << QStringList{"diff", "original.bin", "modified.bin", "-o", "out.patch"} << 2
         << "Cannot tell the patch's format from the name out.patch: end it in .ips or .bps, or "
@@ -160,8 +162,6 @@ void TestCliDiffInfo::diffRefuses()
     const QByteArray original = varied(4096);
     writeFile("original.bin", original);
     writeFile("modified.bin", changedAt(original, 7, "x"));
-    writeFile("longer.bin", original + "x");
-    writeFile("shorter.bin", original.left(4000));
 
     const ToolOutcome outcome = runTool(arguments);
 
@@ -207,14 +207,14 @@ void TestCliDiffInfo::infoTellsThePatch_data()
         << ips << original.left(4095) << 0
         << QStringList{"p: an IPS patch", "  Records:  2 (1 is a run of one byte)",
                        "  Writes:   34 bytes, from 0x100 to 0xFFF",
-                       "  Fits file.bin: no: file.bin has 4095 bytes, and the patch writes up to "
-                       "0xFFF"};
+                       "  Fits file.bin: only to a new file with --output: file.bin has 4095 "
+                       "bytes, and the patch writes up to 0xFFF, making 4096 bytes"};
     QTest::newRow("an IPS patch past the ROM's end")
         << ips << original.left(4000) << 0
         << QStringList{"p: an IPS patch", "  Records:  2 (1 is a run of one byte)",
                        "  Writes:   34 bytes, from 0x100 to 0xFFF",
-                       "  Fits file.bin: no: file.bin has 4000 bytes, and the patch writes up to "
-                       "0xFFF"};
+                       "  Fits file.bin: only to a new file with --output: file.bin has 4000 "
+                       "bytes, and the patch writes up to 0xFFF, making 4096 bytes"};
     const QStringList bpsLines{"p: a BPS patch",
                                "  Source:   4096 bytes, CRC32 " + crcText(original),
                                "  Target:   4096 bytes, CRC32 " + crcText(original),
@@ -270,6 +270,57 @@ void TestCliDiffInfo::infoTellsThePatch_data()
                            ", which its bytes have",
                        "  Metadata: 3 bytes",
                        "  Fits file.bin: yes: file.bin has the source's size and CRC32"};
+    // Fits only where apply takes the patch in place: not where it refuses the actions or the
+    // size, which the header alone does not tell.
+    QByteArray wrongTarget = "BPS1" + number(4096) + number(4096) + number(0) + number(4095 << 2) +
+                             VornicTest::littleEndian(VornicTest::crc32(original)) +
+                             VornicTest::littleEndian(VornicTest::crc32(modified));
+    wrongTarget += VornicTest::littleEndian(VornicTest::crc32(wrongTarget));
+    QTest::newRow("a BPS patch that builds another target than it declares")
+        << wrongTarget << original << 0
+        << QStringList{"p: a BPS patch", "  Source:   4096 bytes, CRC32 " + crcText(original),
+                       "  Target:   4096 bytes, CRC32 " + crcText(modified),
+                       "  Patch:    " + QString::number(wrongTarget.size()) + " bytes, CRC32 " +
+                           crcText(wrongTarget.left(wrongTarget.size() - 4)) +
+                           ", which its bytes have",
+                       "  Fits file.bin: no: file.bin has the source's size and CRC32, but the "
+                       "patch makes a file with the CRC32 " +
+                           crcText(original) + " instead of the " + crcText(modified) +
+                           " it declares: the patch is wrong"};
+    const QByteArray longer = original + "z";
+    QByteArray grows = "BPS1" + number(4096) + number(4097) + number(0) + number(4095 << 2) +
+                       number(0 << 2 | 1) + "z" +
+                       VornicTest::littleEndian(VornicTest::crc32(original)) +
+                       VornicTest::littleEndian(VornicTest::crc32(longer));
+    grows += VornicTest::littleEndian(VornicTest::crc32(grows));
+    QTest::newRow("a BPS patch that makes the ROM longer")
+        << grows << original << 0
+        << QStringList{"p: a BPS patch", "  Source:   4096 bytes, CRC32 " + crcText(original),
+                       "  Target:   4097 bytes, CRC32 " + crcText(longer),
+                       "  Patch:    " + QString::number(grows.size()) + " bytes, CRC32 " +
+                           crcText(grows.left(grows.size() - 4)) + ", which its bytes have",
+                       "  Fits file.bin: only to a new file with --output: file.bin has the "
+                       "source's size and CRC32, and the patch makes 4097 bytes"};
+    QTest::newRow("an IPS patch that cuts the ROM")
+        << "PATCH" +
+               QByteArray("\x00\x01\x00\x00\x02"
+                          "ab",
+                          7) +
+               "EOF" + QByteArray("\x00\x08\x00", 3)
+        << original << 0
+        << QStringList{"p: an IPS patch", "  Records:  1",
+                       "  Writes:   2 bytes, from 0x100 to 0x101", "  Cuts to:  2048 bytes",
+                       "  Fits file.bin: only to a new file with --output: file.bin has 4096 "
+                       "bytes, and the patch writes up to 0x101, making 2048 bytes"};
+    QByteArray tooMuch = "PATCH";
+    for (int i = 0; i < 200; ++i)
+        tooMuch += QByteArray("\x00\x00\x10\x00\x00\xFF\xFFx", 8);
+    QTest::newRow("an IPS patch declaring more than a change can hold")
+        << tooMuch + "EOF" << original << 0
+        << QStringList{"p: an IPS patch", "  Records:  200 (200 are runs of one byte)",
+                       "  Writes:   13107000 bytes, from 0x10 to 0x1000E",
+                       "  Fits file.bin: no: file.bin has 4096 bytes, and the patch declares more "
+                       "than any change to it can hold"};
     QTest::newRow("a damaged BPS patch")
         << damaged << original << 2
         << QStringList{"vornic-patch: The patch p is damaged or cut short: it ends with the "
@@ -284,9 +335,10 @@ void TestCliDiffInfo::infoTellsThePatch_data()
         << QByteArray("PATCH\x00\x01", 7) << original << 2
         << QStringList{"vornic-patch: The patch p is cut short: the record at patch offset 0x5 "
                        "runs past the end of the file"};
-    QTest::newRow("neither") << QByteArray("UPS1") << original << 2
-                             << QStringList{"vornic-patch: The patch p is neither an IPS patch "
-                                            "nor a BPS patch"};
+    QTest::newRow("neither") << QByteArray("PK\x03\x04") << original << 2
+                             << QStringList{"vornic-patch: The patch p is neither an IPS, a BPS "
+                                            "nor a UPS patch: it begins with none of \"PATCH\", "
+                                            "\"BPS1\" and \"UPS1\""};
 }
 
 void TestCliDiffInfo::infoTellsThePatch()

@@ -104,6 +104,19 @@ void TestCliRecover::recover_data()
     QTest::newRow("--discard leaves what is not a file of the user's")
         << "folder" << discard << 1 << "is not a regular file"
         << "as left" << true;
+    // Deleting the journal of a change that can still be put back leaves the ROM half
+    // changed: only on a second word.
+    QTest::newRow("--discard of a change that can be put back says how much and refuses")
+        << "whole" << discard << 1
+        << "2 of the 3 bytes it covers hold the change's new bytes, the rest their old ones"
+        << "as left" << true;
+    QTest::newRow("--leave-half-changed says it is meant")
+        << "whole" << QStringList{"recover", "--discard", "--leave-half-changed"} << 0
+        << "file.bin stays half changed, 2 bytes holding the interrupted change's new bytes"
+        << "as left" << false;
+    QTest::newRow("--leave-half-changed without --discard is refused")
+        << "whole" << QStringList{"recover", "--leave-half-changed"} << 2 << "goes with --discard"
+        << "as left" << true;
 }
 
 void TestCliRecover::recover()
@@ -133,7 +146,8 @@ void TestCliRecover::recover()
     QVERIFY2(outcome.status == status, qPrintable(outcome.err));
     QVERIFY2((status == 0 ? outcome.out : outcome.err).contains(said),
              qPrintable(outcome.out + outcome.err));
-    if (status != 0)
+    // A refusal names the way out; a command line refused names what it got wrong.
+    if (status == 1)
         QVERIFY2(outcome.err.contains("vornic-patch recover"), qPrintable(outcome.err));
     // What became of the journal is told once, on standard output.
     if (status == 0 && arguments.first() == "recover")

@@ -2,7 +2,9 @@
 // document for scripts, read back with Qt's own JSON parser.
 #include "tests/support/bps_bytes.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/journal_builder.h"
 #include "tests/support/rom_fixture.h"
+#include "tests/support/tool_identity.h"
 
 #include <QCryptographicHash>
 #include <QtTest>
@@ -60,6 +62,8 @@ private slots:
     void showsEveryEntryAsText();
     void jsonMatchesTheRom_data();
     void jsonMatchesTheRom();
+    void jsonTellsTheJournal_data();
+    void jsonTellsTheJournal();
     void namedEntriesInTheOrderGiven();
     void romThatCannotBeRead_data();
     void romThatCannotBeRead();
@@ -191,6 +195,72 @@ void TestCliShow::jsonMatchesTheRom()
         shown << QString::number(offset["offset"].toInteger(-1)) + ":" + values.join(',');
     }
     QCOMPARE(shown.join(' '), bytes);
+}
+
+void TestCliShow::jsonTellsTheJournal_data()
+{
+    QTest::addColumn<QString>("journal"); // "none", "interrupted", "empty" or "foreign"
+    QTest::addColumn<QString>("state");   // empty: "journal" is null
+    QTest::addColumn<int>("writes");      // -1: not told
+
+    QTest::newRow("none") << "none"
+                          << "" << -1;
+    QTest::newRow("an interrupted change") << "interrupted"
+                                           << "waiting" << 2;
+    QTest::newRow("cut short before the ROM changed") << "empty"
+                                                      << "torn" << -1;
+    QTest::newRow("not a journal of this program") << "foreign"
+                                                   << "refused" << -1;
+}
+
+// A script that reads the document learns what the next change will do first, as the notice
+// on standard error tells a person; show itself changes nothing.
+void TestCliShow::jsonTellsTheJournal()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, state);
+    QFETCH(int, writes);
+    WorkingDirectory dir;
+    const QByteArray original = preparedRom();
+    // The first of two ranges landed, the second not.
+    const QByteArray rom = patched(original, "100=2C01");
+    writeFile("file.bin", rom);
+    const auto before = [&](qsizetype at) { return std::uint8_t(original[at]); };
+    if (journal == "interrupted")
+        writeFile(
+            "file.bin-journal",
+            QByteArray::fromStdString(VornicTest::journalFileBytes(VornicTest::withRomChecksum(
+                VornicTest::journalOf(VornicTest::identityAsTheToolSeesIt("file.bin"),
+                                      {{0x100, {before(0x100), before(0x101)}, {0x2C, 0x01}},
+                                       {0x200, {before(0x200)}, {0x77}}}),
+                "file.bin"))));
+    else if (journal == "empty")
+        writeFile("file.bin-journal", QByteArray());
+    else if (journal == "foreign")
+        writeFile("file.bin-journal", "not a journal");
+    const std::optional<QByteArray> journalBytes = readFile("file.bin-journal");
+
+    const ToolOutcome outcome = runTool({"show", "--json"});
+
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    const QJsonObject document = QJsonDocument::fromJson(outcome.out.toUtf8()).object();
+    QVERIFY(document.contains("journal"));
+    const QJsonValue found = document["journal"];
+    QCOMPARE(found.isNull(), state.isEmpty());
+    if (!state.isEmpty()) {
+        QCOMPARE(found["state"].toString(), state);
+        QCOMPARE(found["path"].toString(), pathAsTheToolNamesIt(dir.path() + "/file.bin-journal"));
+        QCOMPARE(found["writes"].toInt(-1), writes);
+        QCOMPARE(found["recover"].toString(),
+                 "vornic-patch recover --rom " + pathAsTheToolNamesIt(dir.path() + "/file.bin"));
+        const QJsonArray notices = found["notices"].toArray();
+        QVERIFY(!notices.isEmpty());
+        // The same words as on standard error.
+        for (const QJsonValue& notice : notices)
+            QVERIFY2(outcome.err.contains(notice.toString()), qPrintable(outcome.err));
+    }
+    QVERIFY(*readFile("file.bin") == rom);
+    QCOMPARE(readFile("file.bin-journal"), journalBytes);
 }
 
 void TestCliShow::namedEntriesInTheOrderGiven()

@@ -166,6 +166,16 @@ void TestVornicPatch::appliesEntriesAndPrintsEachWrite_data()
         << QStringList{"Keep Animals After completing levels. (characters:5) = 1",
                        "  0x8394  00 -> 60", "  0x3883CB  00 -> 65",
                        "Applied 2 writes to file.bin."};
+    QTest::newRow("a value in hexadecimal after 0x")
+        << QStringList{"apply", "physics:2", "0x1F"} << "file.bin"
+        << "3FBA14=1F"
+        << QStringList{"Animal Jump Height (physics:2) = 31", "  0x3FBA14  00 -> 1F",
+                       "Applied 1 write to file.bin."};
+    QTest::newRow("a value in hexadecimal after $, in either case")
+        << QStringList{"apply", "physics:2", "$fF"} << "file.bin"
+        << "3FBA14=FF"
+        << QStringList{"Animal Jump Height (physics:2) = 255", "  0x3FBA14  00 -> FF",
+                       "Applied 1 write to file.bin."};
     QTest::newRow("-- ends the options")
         << QStringList{"apply", "--", "physics:2", "9"} << "file.bin"
         << "3FBA14=09"
@@ -410,7 +420,12 @@ void TestVornicPatch::refusesBadInput_data()
     value("negative value", "characters:0", "-1", "from 0 to 65535, not \"-1\"");
     value("plus sign", "characters:0", "+5", "not \"+5\"");
     value("fraction", "characters:0", "1.5", "not \"1.5\"");
-    value("hexadecimal", "characters:0", "0x10", "not \"0x10\"");
+    value("hexadecimal without digits", "characters:0", "0x", "not \"0x\"");
+    value("$ alone", "characters:0", "$", "not \"$\"");
+    value("a letter past F", "characters:0", "0x1G", "not \"0x1G\"");
+    value("a sign after $", "characters:0", "$-1", "not \"$-1\"");
+    value("hexadecimal above an entry's maximum", "Banana Counter", "0x100",
+          "from 0 to 255, not \"0x100\" (or in hexadecimal after 0x or $, up to 0xFF)");
     value("leading space", "characters:0", " 5", "not \" 5\"");
     value("digits then letters", "characters:0", "12abc", "not \"12abc\"");
     value("above 65535", "Lives (Start With)", "65536", "from 0 to 65535, not \"65536\"");

@@ -19,7 +19,7 @@
 #endif
 
 using namespace VornicEditor;
-using VornicTest::FaultyRomIo;
+using VornicTest::FaultyFileIo;
 using VornicTest::readFile;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
@@ -74,9 +74,9 @@ mode_t modeOf(const QString& path)
 
 // The index of the first call of the given kind that writeWholeFile makes for path: a run
 // with that call failing logs every call up to it, and writes nothing.
-int indexOfFirstCall(FaultyRomIo::Call call, const QString& what, const std::string& path)
+int indexOfFirstCall(FaultyFileIo::Call call, const QString& what, const std::string& path)
 {
-    FaultyRomIo probe(call, 0, EACCES);
+    FaultyFileIo probe(call, 0, EACCES);
     writeWholeFile(path, bytes("PATCHEOF"), "file.bin", probe);
     for (int i = 0; i < probe.log.size(); ++i) {
         if (probe.log[i].startsWith(what + " "))
@@ -88,7 +88,7 @@ int indexOfFirstCall(FaultyRomIo::Call call, const QString& what, const std::str
 // Makes io run step (as runSteps takes it) just before the first call of the given kind that
 // writeWholeFile makes for path, as another program might act at that moment; what went
 // wrong with the step lands in failure.
-bool runStepAt(FaultyRomIo& io, FaultyRomIo::Call call, const QString& what,
+bool runStepAt(FaultyFileIo& io, FaultyFileIo::Call call, const QString& what,
                const std::string& path, const QString& step, QString& failure)
 {
     io.hookAtCall = indexOfFirstCall(call, what, path);
@@ -103,17 +103,17 @@ bool runStepAt(FaultyRomIo& io, FaultyRomIo::Call call, const QString& what,
 // A write of path that dies, as a crash would, just before its first byte: what it leaves.
 bool crashWhileWriting(const std::string& path)
 {
-    const int at = indexOfFirstCall(FaultyRomIo::Call::Write, "write", path);
+    const int at = indexOfFirstCall(FaultyFileIo::Call::Write, "write", path);
     const pid_t child = ::fork();
     if (child == 0) {
-        FaultyRomIo io;
+        FaultyFileIo io;
         io.exitAtCall = at;
         writeWholeFile(path, bytes("PATCHEOF"), "file.bin", io);
         _exit(0);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    return at >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == FaultyRomIo::kCrashStatus;
+    return at >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == FaultyFileIo::kCrashStatus;
 }
 
 // Sets the umask for a test and puts the old one back.
@@ -242,7 +242,7 @@ void TestWholeFile::failingCallLeavesTheOldFile_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<bool>("written"); // the failure is no reason to leave the file unwritten
 
-    using Call = FaultyRomIo::Call;
+    using Call = FaultyFileIo::Call;
     const auto c = [](Call call) { return static_cast<int>(call); };
     QTest::newRow("creating the temporary file") << c(Call::Create) << EACCES << false;
     QTest::newRow("a disk that is full") << c(Call::Write) << ENOSPC << false;
@@ -264,7 +264,7 @@ void TestWholeFile::failingCallLeavesTheOldFile()
     WorkingDirectory dir;
     writeFile("out.ips", "an older patch");
 
-    FaultyRomIo io(static_cast<FaultyRomIo::Call>(call), 0, error);
+    FaultyFileIo io(static_cast<FaultyFileIo::Call>(call), 0, error);
     const FileResult result = writeWholeFile("out.ips", bytes("PATCHEOF"), "file.bin", io);
 
     QCOMPARE(result.ok(), written);
@@ -276,7 +276,7 @@ void TestWholeFile::failingCallLeavesTheOldFile()
     QCOMPARE(io.closes, io.opens);
     // A mode that could not be kept is told, not passed over.
     QCOMPARE(result.notice.find("The mode of") != std::string::npos,
-             call == static_cast<int>(FaultyRomIo::Call::SetPermissions));
+             call == static_cast<int>(FaultyFileIo::Call::SetPermissions));
 }
 
 void TestWholeFile::outputTargets_data()
@@ -576,9 +576,9 @@ void TestWholeFile::folderSwappedForALinkAfterTheLookIsNotFollowed_data()
     QTest::addColumn<QString>("what");
 
     QTest::newRow("as the temporary file is made")
-        << static_cast<int>(FaultyRomIo::Call::Create) << "create";
+        << static_cast<int>(FaultyFileIo::Call::Create) << "create";
     QTest::newRow("as it takes the name")
-        << static_cast<int>(FaultyRomIo::Call::Replace) << "replace";
+        << static_cast<int>(FaultyFileIo::Call::Replace) << "replace";
 }
 
 void TestWholeFile::folderSwappedForALinkAfterTheLookIsNotFollowed()
@@ -595,9 +595,9 @@ void TestWholeFile::folderSwappedForALinkAfterTheLookIsNotFollowed()
                                     "other: mkdir -m 0777 shared/sub"});
     QVERIFY2(setup.isEmpty(), qPrintable(setup));
 
-    FaultyRomIo io;
+    FaultyFileIo io;
     QString swapFailure;
-    QVERIFY(runStepAt(io, static_cast<FaultyRomIo::Call>(call), what, "shared/sub/notes.txt",
+    QVERIFY(runStepAt(io, static_cast<FaultyFileIo::Call>(call), what, "shared/sub/notes.txt",
                       "other: mv shared/sub shared/gone && ln -s ../private shared/sub",
                       swapFailure));
     const FileResult result =
@@ -658,10 +658,10 @@ void TestWholeFile::modeComesFromTheFileReplaced()
                  steps);
     QVERIFY2(setup.isEmpty(), qPrintable(setup));
 
-    FaultyRomIo io;
+    FaultyFileIo io;
     QString lateFailure;
     if (!late.isEmpty())
-        QVERIFY(runStepAt(io, FaultyRomIo::Call::Create, "create", "shared/out.ips", late,
+        QVERIFY(runStepAt(io, FaultyFileIo::Call::Create, "create", "shared/out.ips", late,
                           lateFailure));
     const FileResult result = writeWholeFile("shared/out.ips", bytes("PATCHEOF"), "file.bin", io);
 
@@ -777,7 +777,7 @@ void TestWholeFile::folderThatCannotBeFlushedIsTold()
     WorkingDirectory dir;
     writeFile("out.ips", "an older patch");
 
-    FaultyRomIo io(FaultyRomIo::Call::SyncDirectory, 0, error);
+    FaultyFileIo io(FaultyFileIo::Call::SyncDirectory, 0, error);
     const VornicEditor::ChangeOutcome outcome =
         writePatchFile("out.ips", bytes("PATCHEOF"), "file.bin", io);
 
@@ -805,8 +805,8 @@ void TestWholeFile::twoWritesOfOneOutputAtOnceBothLand()
     QSKIP("a file open for writing cannot be removed on Windows");
 #else
     WorkingDirectory dir;
-    FaultyRomIo io;
-    io.hookAtCall = indexOfFirstCall(FaultyRomIo::Call::Write, "write", "out.ips");
+    FaultyFileIo io;
+    io.hookAtCall = indexOfFirstCall(FaultyFileIo::Call::Write, "write", "out.ips");
     QVERIFY(io.hookAtCall >= 0);
     FileResult second{"not run"};
     io.hook = [&second] { second = writeWholeFile("out.ips", bytes("SECOND"), "file.bin"); };

@@ -96,6 +96,8 @@ private slots:
     void buildsTheTarget();
     void refuses_data();
     void refuses();
+    void refusesATargetOfAnotherSize_data();
+    void refusesATargetOfAnotherSize();
     void decodesWhatTheEncoderWrites_data();
     void decodesWhatTheEncoderWrites();
     void findsTheRangesThatDiffer_data();
@@ -190,22 +192,36 @@ void TestBpsDecoder::refuses_data()
     QTest::newRow("SourceRead past the source's end")
         << patchOf({8, 10}, action(SourceRead, 10), crc32(kSource), 0) << kSource
         << BpsReadError::SourceReadPastEnd << 8ull << 10ull;
+    // A copy that moves out of its buffer names where it went, not where it was.
     QTest::newRow("SourceCopy before the source's start")
-        << patchOf(sizes, action(SourceCopy, 1) + move(-1), crc32(kSource), 0) << kSource
-        << BpsReadError::SourceReadPastEnd << 8ull << 1ull;
+        << patchOf(sizes, action(SourceCopy, 2) + move(3) + action(SourceCopy, 1) + move(-9),
+                   crc32(kSource), 0)
+        << kSource << BpsReadError::SourceCopyBeforeStart << 8ull << 4ull;
     QTest::newRow("SourceCopy past the source's end")
         << patchOf(sizes, action(SourceCopy, 4) + move(6), crc32(kSource), 0) << kSource
         << BpsReadError::SourceReadPastEnd << 8ull << 10ull;
+    QTest::newRow("SourceCopy that moves past the source's end")
+        << patchOf(sizes, action(SourceCopy, 1) + move(4000), crc32(kSource), 0) << kSource
+        << BpsReadError::SourceReadPastEnd << 8ull << 4001ull;
+    QTest::newRow("TargetCopy before the target's start")
+        << patchOf(sizes, action(TargetRead, 2) + "xy" + action(TargetCopy, 2) + move(-3),
+                   crc32(kSource), 0)
+        << kSource << BpsReadError::TargetCopyBeforeStart << 8ull << 3ull;
+    QTest::newRow("TargetCopy that moves past what is built")
+        << patchOf(sizes, action(SourceRead, 2) + action(TargetCopy, 2) + move(100), crc32(kSource),
+                   0)
+        << kSource << BpsReadError::TargetCopyAhead << 2ull << 100ull;
     // After a TargetRead the target is ahead of the source: a SourceRead of a length the
     // source holds still reads past its end from there.
     QTest::newRow("SourceRead from a later place past the source's end")
         << patchOf({8, 10}, action(TargetRead, 4) + "wxyz" + action(SourceRead, 6), crc32(kSource),
                    0)
         << kSource << BpsReadError::SourceReadPastEnd << 8ull << 10ull;
+    // Named from where the move took it: byte 10, and its one byte up to 11.
     QTest::newRow("SourceCopy moving its place from a later place past the source's end")
         << patchOf({8, 5}, action(SourceCopy, 4) + move(0) + action(SourceCopy, 1) + move(6),
                    crc32(kSource), 0)
-        << kSource << BpsReadError::SourceReadPastEnd << 8ull << 5ull;
+        << kSource << BpsReadError::SourceReadPastEnd << 8ull << 11ull;
     QTest::newRow("TargetRead past the actions")
         << patchOf(sizes, action(TargetRead, 5) + "xy", crc32(kSource), 0) << kSource
         << BpsReadError::TargetReadPastEnd << 2ull << 5ull;
@@ -251,6 +267,37 @@ void TestBpsDecoder::refuses()
     QVERIFY(decoding.target.empty());
     QCOMPARE(qulonglong(decoding.refusal.expected), expected);
     QCOMPARE(qulonglong(decoding.refusal.actual), actual);
+}
+
+void TestBpsDecoder::refusesATargetOfAnotherSize_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<BpsReadError>("error");
+
+    QTest::newRow("the ROM the patch is for") << kSource << BpsReadError::TargetSizeWrong;
+    // The ROM is told as the wrong one first: with the right one, the size would not matter.
+    QTest::newRow("another ROM") << QByteArray("abcdefgh") << BpsReadError::SourceCrcWrong;
+}
+
+// An in-place change keeps the ROM's size: a patch declaring a target of 1 GiB is refused from
+// its header, in no more memory or time than that takes, before a byte is built.
+void TestBpsDecoder::refusesATargetOfAnotherSize()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(BpsReadError, error);
+    const quint64 large = kBpsLargestTarget;
+    const QByteArray patch =
+        patchOf({8, large}, action(TargetRead, 1) + "z" + action(TargetCopy, large - 1) + move(0),
+                crc32(kSource), 0);
+
+    const BpsDecoding decoding = decodeBps(toBytes(patch), toBytes(source), 8);
+
+    QCOMPARE(int(decoding.refusal.error), int(error));
+    QVERIFY(decoding.target.empty());
+    if (error == BpsReadError::TargetSizeWrong) {
+        QCOMPARE(qulonglong(decoding.refusal.expected), 8ull);
+        QCOMPARE(qulonglong(decoding.refusal.actual), qulonglong(large));
+    }
 }
 
 void TestBpsDecoder::decodesWhatTheEncoderWrites_data()

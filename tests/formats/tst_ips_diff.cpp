@@ -4,11 +4,15 @@
 #include "formats/ips_diff.h"
 #include "tests/support/bps_bytes.h"
 #include "tests/support/byte_vectors.h"
+#include "tests/support/ips_bytes.h"
 #include "tests/support/ips_reader.h"
 
 #include <QtTest>
 
 using namespace VornicEditor;
+using VornicTest::bigEndian;
+using VornicTest::literal;
+using VornicTest::run;
 using VornicTest::toBytes;
 using VornicTest::toQt;
 using VornicTest::varied;
@@ -17,24 +21,6 @@ Q_DECLARE_METATYPE(VornicEditor::IpsDiffError)
 
 namespace
 {
-
-QByteArray bigEndian(quint32 value, int byteCount)
-{
-    QByteArray bytes;
-    for (int shift = 8 * (byteCount - 1); shift >= 0; shift -= 8)
-        bytes += char(value >> shift & 0xFF);
-    return bytes;
-}
-
-QByteArray literal(quint32 offset, const QByteArray& bytes)
-{
-    return bigEndian(offset, 3) + bigEndian(quint32(bytes.size()), 2) + bytes;
-}
-
-QByteArray run(quint32 offset, quint32 length, char byte)
-{
-    return bigEndian(offset, 3) + bigEndian(0, 2) + bigEndian(length, 2) + byte;
-}
 
 QByteArray changed(QByteArray bytes, qsizetype at, const QByteArray& with)
 {
@@ -94,6 +80,14 @@ void TestIpsDiff::writesTheRecords_data()
         << rom << changed(changed(rom, 10, "a"), 16, "b") << literal(10, "a") + literal(16, "b");
     QTest::newRow("unchanged bytes between runs are kept as they are")
         << text << changed(text, 0, text.left(3) + "x") << literal(3, "x");
+    // A longer image is grown by its bytes past the original's end, carried or repeated as
+    // any others; a shorter one is cut by its size after "EOF".
+    QTest::newRow("longer") << rom << rom + "xyz" + QByteArray(20, 'r')
+                            << literal(64, "xyz") + run(67, 20, 'r');
+    QTest::newRow("longer, and changed just before the end")
+        << rom << changed(rom, 62, "ab") + "cd" << literal(62, "ab") + literal(64, "cd");
+    QTest::newRow("shorter") << rom << rom.left(40) << QByteArray();
+    QTest::newRow("shorter, and changed") << rom << changed(rom, 0, "a").left(1) << literal(0, "a");
     QTest::newRow("70,000 changed bytes: split at 65,535")
         << big << bigChanged
         << literal(0, bigChanged.left(65535)) + literal(65535, bigChanged.mid(65535));
@@ -111,7 +105,9 @@ void TestIpsDiff::writesTheRecords()
     const IpsDiff diff = diffAsIps(toBytes(original), toBytes(modified));
 
     QCOMPARE(int(diff.error), int(IpsDiffError::None));
-    QCOMPARE(toQt(diff.bytes).toHex(' '), ("PATCH" + records + "EOF").toHex(' '));
+    const QByteArray cut =
+        modified.size() < original.size() ? bigEndian(quint32(modified.size()), 3) : QByteArray();
+    QCOMPARE(toQt(diff.bytes).toHex(' '), ("PATCH" + records + "EOF" + cut).toHex(' '));
 }
 
 void TestIpsDiff::refuses_data()
@@ -121,10 +117,11 @@ void TestIpsDiff::refuses_data()
     QTest::addColumn<IpsDiffError>("error");
     QTest::addColumn<qulonglong>("offset");
 
-    const QByteArray rom = varied(100);
     const QByteArray large(0x1000010, '\0');
-    QTest::newRow("longer") << rom << rom + "x" << IpsDiffError::SizeChanged << 0ull;
-    QTest::newRow("shorter") << rom << rom.left(99) << IpsDiffError::SizeChanged << 0ull;
+    QTest::newRow("cut to 0x1000000 bytes")
+        << large << large.left(0x1000000) << IpsDiffError::SizeTooLarge << 0ull;
+    QTest::newRow("grown past 0xFFFFFF") << large.left(0x1000000) << large.left(0x1000000) + "x"
+                                         << IpsDiffError::OffsetTooLarge << 0x1000000ull;
     QTest::newRow("a change past 0x1000000")
         << large << changed(large, 0x1000004, "x") << IpsDiffError::OffsetTooLarge << 0x1000004ull;
     // The first offset three bytes cannot hold: a record there would wrap to offset 0.
@@ -170,6 +167,10 @@ void TestIpsDiff::patchGivesTheModifiedImage_data()
         << nearEof << changed(nearEof, 0x454F46, QByteArray(20, 'e'));
     QTest::newRow("a record split at 0x454F46")
         << nearEof << changed(nearEof, 0x454F46 - 65535, QByteArray("abcdefghij").repeated(6554));
+    QTest::newRow("grown") << rom << mixed + varied(300);
+    QTest::newRow("cut") << rom << mixed.left(3000);
+    QTest::newRow("cut to nothing") << rom << QByteArray();
+    QTest::newRow("grown from nothing") << QByteArray() << rom;
     QTest::newRow("a change up to 0xFFFFFF, the last offset a record can start at")
         << QByteArray(0x1000008, '\0') << changed(QByteArray(0x1000008, '\0'), 0xFFFFFF, "abc");
 }
@@ -183,7 +184,8 @@ void TestIpsDiff::patchGivesTheModifiedImage()
     QCOMPARE(int(diff.error), int(IpsDiffError::None));
     const QByteArray patch = toQt(diff.bytes);
 
-    QCOMPARE(VornicTest::applyIps(original, patch), std::optional(modified));
+    QCOMPARE(VornicTest::applyIps(original, patch, VornicTest::PastTheEnd::Grow),
+             std::optional(modified));
     const IpsDecoding decoding = decodeIps(diff.bytes);
     QVERIFY(decoding.ok());
     QCOMPARE(decoding.records.size(), diff.recordCount);

@@ -200,8 +200,9 @@ void TestPatchMerge::mergesAnIpsAndABpsPatch()
     };
     const IpsDecoding decoding = decodeIps(bytes(ips));
     QVERIFY(decoding.ok());
+    const IpsRunBytes runs(decoding.records);
 
-    const std::vector<PatchWrites> patches{writesOfIps("a.ips", decoding),
+    const std::vector<PatchWrites> patches{writesOfIps("a.ips", decoding, runs),
                                            writesOfBps("b.bps", bytes(rom), bytes(bpsTarget))};
     const MergedWrites result = mergePatchWrites(patches);
 

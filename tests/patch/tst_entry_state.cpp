@@ -18,7 +18,7 @@ namespace
 
 // The system's calls, except that opening for writing fails the test's expectations (it is
 // counted and refused), and opening for reading can be refused as an unreadable file would be.
-class ReadOnlyRomIo final : public RomIo
+class ReadOnlyFileIo final : public FileIo
 {
 public:
     bool unreadable = false;
@@ -38,7 +38,7 @@ public:
             errno = EACCES;
             return -1;
         }
-        const int fd = systemRomIo().openForReading(path);
+        const int fd = systemFileIo().openForReading(path);
         opens += fd >= 0;
         return fd;
     }
@@ -50,24 +50,24 @@ public:
     }
     int openForReadingNoFollow(const std::string& path) override
     {
-        const int fd = systemRomIo().openForReadingNoFollow(path);
+        const int fd = systemFileIo().openForReadingNoFollow(path);
         opens += fd >= 0;
         return fd;
     }
     int linkStatus(const std::string& path, RomFileStatus& out) override
     {
-        return systemRomIo().linkStatus(path, out);
+        return systemFileIo().linkStatus(path, out);
     }
     int setPermissions(int, int) override
     {
         errno = EACCES;
         return -1;
     }
-    std::uint32_t currentUser() override { return systemRomIo().currentUser(); }
-    int status(int fd, RomFileStatus& out) override { return systemRomIo().status(fd, out); }
+    std::uint32_t currentUser() override { return systemFileIo().currentUser(); }
+    int status(int fd, RomFileStatus& out) override { return systemFileIo().status(fd, out); }
     int statusOfPath(const std::string& path, RomFileStatus& out) override
     {
-        return systemRomIo().statusOfPath(path, out);
+        return systemFileIo().statusOfPath(path, out);
     }
     int checkWritable(const std::string&) override
     {
@@ -76,7 +76,7 @@ public:
     }
     std::int64_t readAt(int fd, void* buffer, std::size_t count, std::int64_t offset) override
     {
-        return systemRomIo().readAt(fd, buffer, count, offset);
+        return systemFileIo().readAt(fd, buffer, count, offset);
     }
     std::int64_t writeAt(int, const void*, std::size_t, std::int64_t) override
     {
@@ -92,7 +92,7 @@ public:
     int close(int fd) override
     {
         ++closes;
-        return systemRomIo().close(fd);
+        return systemFileIo().close(fd);
     }
 };
 
@@ -212,7 +212,7 @@ void TestEntryState::readsEveryEntryInEachState()
         findEntry(list == 0 ? PatchList::Characters : PatchList::Physics, index);
     QVERIFY(entry);
 
-    ReadOnlyRomIo io;
+    ReadOnlyFileIo io;
     const EntryState read = readEntryState(*entry, "file.bin", &io);
     QVERIFY2(read.ok(), read.read.message().c_str());
     QCOMPARE(read.state ? QString::fromUtf8(switchStateName(*read.state)) : QString(), state);
@@ -253,7 +253,7 @@ void TestEntryState::unreadableRomGivesTheReason()
     QFETCH(int, index);
     QFETCH(QStringList, lines);
     WorkingDirectory dir;
-    ReadOnlyRomIo io;
+    ReadOnlyFileIo io;
     if (rom == "unreadable") {
         writeFile("file.bin", preparedRom(""));
         io.unreadable = true;

@@ -20,13 +20,13 @@
 #endif
 
 using namespace VornicEditor;
-using VornicTest::FaultyRomIo;
+using VornicTest::FaultyFileIo;
 using VornicTest::journalOf;
 using VornicTest::readFile;
 using VornicTest::withRomChecksum;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
-using Call = FaultyRomIo::Call;
+using Call = FaultyFileIo::Call;
 
 namespace
 {
@@ -58,7 +58,7 @@ QByteArray bytesOfFile(const std::string& bytes)
 RomIdentity identityOfFile(const QString& name)
 {
     RomFileStatus status;
-    systemRomIo().statusOfPath(name.toStdString(), status);
+    systemFileIo().statusOfPath(name.toStdString(), status);
     return identityOf(status);
 }
 
@@ -323,10 +323,10 @@ void TestJournalTrust::journalFound()
 
     const bool unreadable = kind == "another user's, unreadable";
     const bool readError = kind == "read error during the check";
-    FaultyRomIo io(unreadable  ? Call::OpenNoFollow
-                   : readError ? Call::Read
-                               : Call::None,
-                   0, unreadable ? EACCES : EIO);
+    FaultyFileIo io(unreadable  ? Call::OpenNoFollow
+                    : readError ? Call::Read
+                                : Call::None,
+                    0, unreadable ? EACCES : EIO);
     if (readError)
         io.failOnlyOn = "file.bin"; // the ROM's first read: its ranges, for rule J2
     // Another local user, neither the one who runs this nor the ROM's owner.
@@ -374,7 +374,7 @@ void TestJournalTrust::journalIsPrivateWhateverTheUmask()
     // Writes fail for good, so the journal stays to be looked at.
     for (const mode_t mask : {mode_t(0), mode_t(0277)}) {
         const mode_t previous = ::umask(mask);
-        FaultyRomIo io(Call::Write, 1, EIO, true);
+        FaultyFileIo io(Call::Write, 1, EIO, true);
         const RomWrite write{0x11, 1, 40};
         const RomReport report = writeRom(std::span(&write, 1), {.io = &io});
         ::umask(previous);
@@ -463,8 +463,8 @@ void TestJournalTrust::shortReadsAreCarriedOn()
         leave(journal);
 
     // The first read of all (the journal's, or the ROM's bytes) gives one byte only.
-    FaultyRomIo io(Call::Read, 0);
-    io.partial = FaultyRomIo::Partial::Short;
+    FaultyFileIo io(Call::Read, 0);
+    io.partial = FaultyFileIo::Partial::Short;
     io.partialBytes = 1;
     const std::vector<RomWrite> writes{{0x1234, 2, 8}, {0x77, 1, 20}};
     const RomReport report = writeRom(writes, {.io = &io});
@@ -484,7 +484,7 @@ void TestJournalTrust::putBackBytesAreCompared()
     writeFile("file.bin", romBefore().repeated(16));
     // The second ROM write fails; while its bytes go back, another program writes the first
     // range again, just before the put-back bytes are read back.
-    FaultyRomIo io(Call::Write, 2, EIO);
+    FaultyFileIo io(Call::Write, 2, EIO);
     io.hookAtCall = 0;
     io.hook = [&io] {
         if (io.log.count("write file.bin") == 4 && io.log.last() == "sync file.bin") {
@@ -510,7 +510,7 @@ void TestJournalTrust::romReplacedUnderItsNameIsNoticed()
     writeFile("file.bin", romBefore());
     writeFile("other.bin", romBefore());
     // Another program renames a file of the same size over the ROM after the first write.
-    FaultyRomIo io;
+    FaultyFileIo io;
     io.onceAfterWrites(1, "file.bin", [] { QVERIFY(std::rename("other.bin", "file.bin") == 0); });
     const std::vector<RomWrite> writes{{0x1234, 2, 8}, {0x77, 1, 20}};
     const RomReport report = writeRom(writes, {.io = &io});
@@ -537,7 +537,7 @@ void TestJournalTrust::unsyncableFolderKeepsTheJournal()
     QFETCH(int, error);
     WorkingDirectory dir;
     writeFile("file.bin", romBefore());
-    FaultyRomIo io(Call::SyncDirectory, 0, error, true);
+    FaultyFileIo io(Call::SyncDirectory, 0, error, true);
     const RomWrite write{0x11, 1, 40};
     const RomReport report = writeRom(std::span(&write, 1), {.io = &io});
 
@@ -576,7 +576,7 @@ void TestJournalTrust::largeChangesAreJournaledAndRead()
     std::vector<RomBytes> writes;
     for (int i = 0; i < ranges; ++i)
         writes.push_back({i * stride, data[static_cast<std::size_t>(i)]});
-    FaultyRomIo io(Call::Write, ranges / 2, EIO, true);
+    FaultyFileIo io(Call::Write, ranges / 2, EIO, true);
     io.failOnlyOn = "file.bin";
     const RomReport failed = writeRomBytes(writes, {.sync = false, .io = &io});
     QCOMPARE(failed.error, RomError::WriteFailed);
@@ -612,14 +612,14 @@ void TestJournalTrust::killedChangeOf200000WritesIsRecovered()
 
     const pid_t child = fork();
     if (child == 0) {
-        FaultyRomIo io;
+        FaultyFileIo io;
         // Past the reads and the journal, half-way through the status and write of each range.
         io.exitAtCall = kWrites + 20 + kWrites;
         _exit(writeRomBytes(writes, {.io = &io}).ok() ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == FaultyRomIo::kCrashStatus);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == FaultyFileIo::kCrashStatus);
     QVERIFY(QFileInfo("file.bin-journal").size() > (1 << 20));
     const QByteArray left = *readFile("file.bin");
     QVERIFY(left != before);
@@ -649,7 +649,7 @@ void TestJournalTrust::refusedBeforeTheFirstByte()
     WorkingDirectory dir;
     writeFile("file.bin", QByteArray(4, '\x01'));
     std::vector<RomWrite> writes(1, RomWrite{0x22, 1, 0});
-    FaultyRomIo io;
+    FaultyFileIo io;
     io.hookAtCall = 0;
     io.hook = [&] {
         if (setup == "name taken" && !io.log.isEmpty() && io.log.last() == "read file.bin")
@@ -684,7 +684,7 @@ void TestJournalTrust::writesOverTheirOwnBytesAreJournaledOnce()
     }
     QCOMPARE(*readFile("file.bin"), QByteArray("\x01\x01\x19\x01", 4));
 
-    FaultyRomIo io(Call::Write, 0, EIO, true);
+    FaultyFileIo io(Call::Write, 0, EIO, true);
     io.failOnlyOn = "file.bin";
     QCOMPARE(writeRom(writes, {.io = &io}).error, RomError::WriteFailed);
     const RomReport recovered = recoverRom();
@@ -739,7 +739,7 @@ void TestJournalTrust::unreadableJournalOfAnotherUserIsNotDiscarded()
 {
     WorkingDirectory dir;
     const QByteArray journal = leave("whole");
-    FaultyRomIo io(Call::OpenNoFollow, 0, EACCES);
+    FaultyFileIo io(Call::OpenNoFollow, 0, EACCES);
     io.adjustStatus = [](const std::string&, RomFileStatus& status) {
         status.owner = kAnotherUser;
     };
@@ -768,7 +768,7 @@ void TestJournalTrust::discardLeavesTheRomOwnersFileThatIsNoJournal()
     QFETCH(QString, kind);
     WorkingDirectory dir;
     const QByteArray journal = leave(kind);
-    FaultyRomIo io;
+    FaultyFileIo io;
     io.adjustStatus = [](const std::string&, RomFileStatus& status) {
         status.owner = kAnotherUser;
     };

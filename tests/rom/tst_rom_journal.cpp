@@ -16,11 +16,11 @@
 #endif
 
 using namespace VornicEditor;
-using VornicTest::FaultyRomIo;
+using VornicTest::FaultyFileIo;
 using VornicTest::readFile;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
-using Call = FaultyRomIo::Call;
+using Call = FaultyFileIo::Call;
 
 namespace
 {
@@ -85,7 +85,7 @@ QByteArray leaveInterruptedChange(const QString& kind)
     const QByteArray rom = romBefore();
     writeFile("file.bin", rom);
     RomFileStatus status;
-    if (systemRomIo().statusOfPath("file.bin", status) != 0)
+    if (systemFileIo().statusOfPath("file.bin", status) != 0)
         return {};
     Journal left = VornicTest::journalOf(identityOf(status), {{8, {std::uint8_t(rom[8])}, {0xFF}},
                                                               {9, {std::uint8_t(rom[9])}, {0xFF}}});
@@ -122,12 +122,12 @@ QByteArray leaveInterruptedChange(const QString& kind)
 
 #ifdef Q_OS_UNIX
 // Runs the six writes in a child whose seam ends it just before call crashAt; the child's exit
-// status, FaultyRomIo::kCrashStatus when it was ended.
+// status, FaultyFileIo::kCrashStatus when it was ended.
 int crashedChange(int crashAt)
 {
     const pid_t child = fork();
     if (child == 0) {
-        FaultyRomIo io;
+        FaultyFileIo io;
         io.exitAtCall = crashAt;
         _exit(writeRom(kSixWrites, {.io = &io}).ok() ? 0 : 1);
     }
@@ -141,7 +141,7 @@ int crashedRecovery(int crashAt)
 {
     const pid_t child = fork();
     if (child == 0) {
-        FaultyRomIo io;
+        FaultyFileIo io;
         io.exitAtCall = crashAt;
         const RomWrite same{static_cast<std::uint8_t>(romBefore()[0]), 1, 0};
         _exit(writeRom(std::span(&same, 1), {.io = &io}).ok() ? 0 : 1);
@@ -184,7 +184,7 @@ void TestRomJournal::journalIsOnTheDiskBeforeTheRomChanges()
     WorkingDirectory dir;
     writeFile("file.bin", romBefore());
 
-    FaultyRomIo io;
+    FaultyFileIo io;
     const RomReport report = writeRom(kSixWrites, {.io = &io});
 
     QVERIFY2(report.ok(), report.message().c_str());
@@ -229,7 +229,7 @@ void TestRomJournal::crashAtAnyCallLeavesBeforeOrAfter()
             QVERIFY(!QFileInfo::exists("file.bin-journal"));
             break;
         }
-        QCOMPARE(status, FaultyRomIo::kCrashStatus);
+        QCOMPARE(status, FaultyFileIo::kCrashStatus);
         ++crashes;
         const bool journalLeft = QFileInfo::exists("file.bin-journal");
         journalsLeft += journalLeft;
@@ -295,7 +295,7 @@ void TestRomJournal::persistentErrorsLeaveAJournalThatTheNextChangeUses()
     WorkingDirectory dir;
     writeFile("file.bin", romBefore());
 
-    FaultyRomIo io(static_cast<Call>(call), from, error, true);
+    FaultyFileIo io(static_cast<Call>(call), from, error, true);
     const RomReport failed = writeRom(kSixWrites, {.io = &io});
 
     QVERIFY(!failed.ok());
@@ -465,7 +465,7 @@ void TestRomJournal::journalThatCannotBeDeletedStays()
         leaveInterruptedChange(journal);
     const QByteArray romLeft = *readFile("file.bin");
 
-    FaultyRomIo io(Call::Remove, 0, EIO, true);
+    FaultyFileIo io(Call::Remove, 0, EIO, true);
     const RomReport failed = writeRom(kSixWrites, {.io = &io});
 
     QCOMPARE(static_cast<int>(failed.error), error);
@@ -492,7 +492,7 @@ void TestRomJournal::fileShrunkDuringTheChangeIsReported()
 
     // Another program cuts the file to 32 bytes after two of the ROM's writes: the write at
     // 63 would grow it again, and the writer must not call that a success.
-    FaultyRomIo io;
+    FaultyFileIo io;
     io.hookAtCall = 0;
     io.hook = [&io] {
         if (io.log.count("write file.bin") == 2)
@@ -566,10 +566,10 @@ void TestRomJournal::changeGoesOnWithoutWhatCannotBeHad()
         path = folder + '/' + std::string(4090 - folder.size() - 1, 'r');
     }
     writeFile(QString::fromStdString(path), romBefore());
-    FaultyRomIo io(setup == "folder sync fails" ? Call::SyncDirectory
-                   : setup == "no locks"        ? Call::Lock
-                                                : Call::None,
-                   0, setup == "no locks" ? ENOLCK : EIO);
+    FaultyFileIo io(setup == "folder sync fails" ? Call::SyncDirectory
+                    : setup == "no locks"        ? Call::Lock
+                                                 : Call::None,
+                    0, setup == "no locks" ? ENOLCK : EIO);
     const RomWrite write{0x11, 1, 30};
     if (setup.startsWith("long")) {
         const RomReport dry = writeRom(std::span(&write, 1), {.path = path, .dryRun = true});
@@ -610,7 +610,7 @@ void TestRomJournal::retiredJournalCannotComeBackWhole()
 #else
     WorkingDirectory dir;
     writeFile("file.bin", romBefore());
-    FaultyRomIo io;
+    FaultyFileIo io;
     io.onceAfterWrites(1, "file.bin", [] { QCOMPARE(::link("file.bin-journal", "kept-link"), 0); });
     const RomReport report = writeRom(kSixWrites, {.io = &io});
     QVERIFY2(report.ok(), report.message().c_str());
@@ -639,7 +639,7 @@ void TestRomJournal::largestJournalIsWrittenAndReadBack()
     std::vector<RomWrite> writes;
     for (int i = 0; i < before.size(); ++i)
         writes.push_back({0x5A, 1, i});
-    FaultyRomIo io(Call::Write, 0, EIO, true);
+    FaultyFileIo io(Call::Write, 0, EIO, true);
     io.failOnlyOn = "file.bin";
     const RomReport failed = writeRom(writes, {.io = &io});
     QCOMPARE(failed.error, RomError::WriteFailed);
@@ -650,7 +650,7 @@ void TestRomJournal::largestJournalIsWrittenAndReadBack()
     QCOMPARE(*readFile("file.bin"), before);
 
     RomFileStatus status;
-    QCOMPARE(systemRomIo().statusOfPath("file.bin", status), 0);
+    QCOMPARE(systemFileIo().statusOfPath("file.bin", status), 0);
     Journal largest = VornicTest::journalOf(identityOf(status), {});
     for (int i = 0; i < before.size(); ++i)
         largest.add(i, std::vector{std::uint8_t(before[i])}, std::vector{std::uint8_t{0x5A}});
@@ -677,7 +677,7 @@ void TestRomJournal::recoverNoticesARomRenamedOverIt()
     leaveInterruptedChange("whole");
     writeFile("other.bin", romBefore());
     // Another program renames a file over the ROM while its old bytes go back.
-    FaultyRomIo io;
+    FaultyFileIo io;
     io.onceAfterWrites(1, "file.bin", [] { QVERIFY(std::rename("other.bin", "file.bin") == 0); });
     const RomReport report = recoverRom({.io = &io});
 
@@ -696,10 +696,10 @@ void TestRomJournal::earliestFormatThatCannotGoBackNamesRecover()
     const QByteArray rom = romBefore();
     writeFile("file.bin", QByteArray(rom).replace(8, 1, "\xFF"));
     RomFileStatus status;
-    QCOMPARE(systemRomIo().statusOfPath("file.bin", status), 0);
+    QCOMPARE(systemFileIo().statusOfPath("file.bin", status), 0);
     writeFile("file.bin-journal", QByteArray::fromStdString(VornicTest::earlierFormatJournal(
                                       identityOf(status), {{8, {std::uint8_t(rom[8])}, {}}})));
-    FaultyRomIo io(Call::Write, 0, EIO, true);
+    FaultyFileIo io(Call::Write, 0, EIO, true);
 
     const RomReport report = recoverRom({.io = &io});
 
@@ -720,7 +720,7 @@ void TestRomJournal::landedChangeReachesTheDiskBeforeItsJournalGoes()
     WorkingDirectory dir;
     const QByteArray journal = leaveInterruptedChange("landed");
     const QByteArray romLeft = *readFile("file.bin");
-    FaultyRomIo io(Call::Sync, 0, EIO);
+    FaultyFileIo io(Call::Sync, 0, EIO);
 
     const RomWrite write{0x11, 1, 30};
     const RomReport report = writeRom(std::span(&write, 1), {.io = &io});

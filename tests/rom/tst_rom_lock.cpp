@@ -14,7 +14,7 @@
 #endif
 
 using namespace VornicEditor;
-using VornicTest::FaultyRomIo;
+using VornicTest::FaultyFileIo;
 using VornicTest::readFile;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
@@ -77,7 +77,7 @@ void TestRomLock::writersMeetingEndInASerialState()
                     _exit(3);
                 // The sync is the slow part of a change and no part of what is tested here.
                 if (who == 2) {
-                    FaultyRomIo io(FaultyRomIo::Call::Write, 1); // its ROM write
+                    FaultyFileIo io(FaultyFileIo::Call::Write, 1); // its ROM write
                     const RomReport r = writeRom(
                         kFailing, {.sync = false, .lockWaitMilliseconds = 10000, .io = &io});
                     _exit(r.error == RomError::WriteFailed && r.restored ? 0 : 1);
@@ -110,7 +110,7 @@ void TestRomLock::writerThatCannotGetTheLockSaysWhy()
     writeFile("file.bin", QByteArray(16, '\0'));
 
     // Another program in the middle of a change holds the lock on its own open of the file.
-    RomIo& system = systemRomIo();
+    FileIo& system = systemFileIo();
     const int holder = system.openExisting("file.bin");
     QVERIFY(holder >= 0);
     QCOMPARE(system.tryLock(holder), 0);

@@ -12,11 +12,11 @@
 #endif
 
 using namespace VornicEditor;
-using VornicTest::FaultyRomIo;
+using VornicTest::FaultyFileIo;
 using VornicTest::readFile;
 using VornicTest::WorkingDirectory;
 using VornicTest::writeFile;
-using Call = FaultyRomIo::Call;
+using Call = FaultyFileIo::Call;
 
 namespace
 {
@@ -144,7 +144,7 @@ void TestRomWriter::refusesAndLeavesFileAsItWas()
     else if (setup == "directory")
         QVERIFY(QDir().mkdir("file.bin"));
 
-    FaultyRomIo io(failOpenWith ? Call::Open : Call::None, 0, failOpenWith);
+    FaultyFileIo io(failOpenWith ? Call::Open : Call::None, 0, failOpenWith);
     const RomWrite write{0x1234, count, location};
     const RomReport report = writeRom(std::span(&write, 1), {.io = &io});
 
@@ -217,7 +217,7 @@ void TestRomWriter::failurePartWayPutsBytesBack()
 
     const std::vector<RomWrite> writes{
         {0x82, 1, 400}, {0x1234, 2, 400}, {0x00, 1, 100}, {0xEA, 1, 1000}};
-    FaultyRomIo io(static_cast<Call>(call), nth, ENOSPC);
+    FaultyFileIo io(static_cast<Call>(call), nth, ENOSPC);
     const RomReport report = writeRom(writes, {.io = &io});
 
     QCOMPARE(static_cast<int>(report.error), error);
@@ -242,8 +242,8 @@ void TestRomWriter::partialTransfers_data()
     QTest::addColumn<QString>("messagePart");
 
     const auto c = [](Call call) { return static_cast<int>(call); };
-    const auto p = [](FaultyRomIo::Partial partial) { return static_cast<int>(partial); };
-    using P = FaultyRomIo::Partial;
+    const auto p = [](FaultyFileIo::Partial partial) { return static_cast<int>(partial); };
+    using P = FaultyFileIo::Partial;
     // The ROM's first write is the call's second write: the journal's comes first.
     QTest::newRow("two-byte write lands one byte, then fails")
         << c(Call::Write) << 1 << p(P::LandThenFail) << 1 << false
@@ -282,8 +282,8 @@ void TestRomWriter::partialTransfers()
     const QByteArray before = filled(1024, '\x5A');
     writeFile("file.bin", before);
 
-    FaultyRomIo io(static_cast<Call>(call), nth, EIO);
-    io.partial = static_cast<FaultyRomIo::Partial>(partial);
+    FaultyFileIo io(static_cast<Call>(call), nth, EIO);
+    io.partial = static_cast<FaultyFileIo::Partial>(partial);
     io.partialBytes = static_cast<std::size_t>(bytes);
     const std::vector<RomWrite> writes{{0x1234, 2, 40}, {0xEA, 1, 1000}};
     const RomReport report = writeRom(writes, {.io = &io});
@@ -386,7 +386,7 @@ void TestRomWriter::dryRunReadsButWritesNothing()
     writeFile("file.bin", QByteArray("\x01\x02\x03\x04", 4));
 
     // Opening for writing would fail too: a dry run must never try it.
-    FaultyRomIo io(failWritableCheck ? Call::CheckWritable : Call::None, 0, failWritableCheck);
+    FaultyFileIo io(failWritableCheck ? Call::CheckWritable : Call::None, 0, failWritableCheck);
     const std::vector<RomWrite> writes{{0xBBAA, 2, 1}};
     const RomReport report = writeRom(writes, {.dryRun = true, .io = &io});
 

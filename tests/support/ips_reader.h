@@ -10,12 +10,13 @@
 namespace VornicTest
 {
 
-// What a record that reaches past the ROM's end does: some patching programs grow the ROM to
-// take it, vornic-patch's apply-ips refuses it.
+// What a record that reaches past the ROM's end does, and the three bytes of a size after
+// "EOF": patching programs that change sizes grow the ROM to take the record and cut it to the
+// size last; an in-place change refuses both.
 enum class PastTheEnd { Grow, Refuse };
 
 // rom with the patch applied; nullopt when the patch is cut short, goes on after its "EOF",
-// holds an empty run or, with Refuse, a record beyond the ROM's end.
+// holds an empty run or, with Refuse, a record beyond the ROM's end or a size to cut to.
 inline std::optional<QByteArray> applyIps(QByteArray rom, const QByteArray& ips,
                                           PastTheEnd pastTheEnd = PastTheEnd::Refuse)
 {
@@ -29,8 +30,19 @@ inline std::optional<QByteArray> applyIps(QByteArray rom, const QByteArray& ips,
         return value;
     };
     while (at + 3 <= ips.size()) {
-        if (ips.mid(at, 3) == "EOF")
-            return at + 3 == ips.size() ? std::optional(rom) : std::nullopt;
+        if (ips.mid(at, 3) == "EOF") {
+            at += 3;
+            if (at == ips.size())
+                return rom;
+            if (pastTheEnd == PastTheEnd::Refuse || at + 3 != ips.size())
+                return std::nullopt;
+            const qsizetype size = number(3);
+            if (size < rom.size())
+                rom.truncate(size);
+            else
+                rom.append(QByteArray(size - rom.size(), '\0'));
+            return rom;
+        }
         if (at + 5 > ips.size())
             return std::nullopt;
         const qsizetype offset = number(3);

@@ -39,7 +39,7 @@ inline VornicEditor::Journal journalOf(const VornicEditor::RomIdentity& rom,
 inline VornicEditor::Journal withRomChecksum(VornicEditor::Journal journal,
                                              const std::string& romPath)
 {
-    VornicEditor::RomIo& io = VornicEditor::systemRomIo();
+    VornicEditor::FileIo& io = VornicEditor::systemFileIo();
     const int fd = io.openForReading(romPath);
     VornicEditor::RomFileStatus status;
     journal.version = 3;

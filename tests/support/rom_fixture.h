@@ -1,9 +1,9 @@
 // Shared by the tests that touch a ROM image: a temporary working directory, files of known
-// bytes, and a RomIo that fails the call a test chooses.
+// bytes, and a FileIo that fails the call a test chooses.
 #pragma once
 
 #include "patch/catalogue.h"
-#include "rom/rom_io.h"
+#include "rom/file_io.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -74,7 +74,7 @@ inline std::optional<QByteArray> readFile(const QString& name)
 // The system's calls, except that the chosen one fails with the chosen errno, moves only
 // part of its bytes, or ends the process. Also counts opens and closes, so that a test can
 // see that no descriptor is left open, and logs every call with the file it was on.
-class FaultyRomIo final : public VornicEditor::RomIo
+class FaultyFileIo final : public VornicEditor::FileIo
 {
 public:
     enum class Call {
@@ -109,7 +109,7 @@ public:
 
     // Fails the nth call (0-based) of the given kind; later calls of that kind succeed again
     // unless failAllAfter is set.
-    FaultyRomIo(Call call = Call::None, int nth = 0, int error = EIO, bool failAllAfter = false)
+    FaultyFileIo(Call call = Call::None, int nth = 0, int error = EIO, bool failAllAfter = false)
         : call_(call), nth_(nth), error_(error), failAllAfter_(failAllAfter)
     {
     }
@@ -251,7 +251,7 @@ public:
     }
 
 private:
-    static VornicEditor::RomIo& system() { return VornicEditor::systemRomIo(); }
+    static VornicEditor::FileIo& system() { return VornicEditor::systemFileIo(); }
 
     // Counts and logs the call, ends the process where asked; true when it is to fail.
     bool enter(Call call, const char* what, const std::string& file)

@@ -36,7 +36,7 @@ inline std::uint64_t wineVolumeSerial(const QString& path)
 inline VornicEditor::RomIdentity identityAsTheToolSeesIt(const QString& path)
 {
     VornicEditor::RomFileStatus status;
-    if (VornicEditor::systemRomIo().statusOfPath(path.toStdString(), status) != 0)
+    if (VornicEditor::systemFileIo().statusOfPath(path.toStdString(), status) != 0)
         return {};
     VornicEditor::RomIdentity identity = VornicEditor::identityOf(status);
 #ifndef Q_OS_WIN

@@ -40,7 +40,7 @@ QByteArray bothLanded()
 void writeJournalOf(const std::vector<VornicTest::RangeBytes>& ranges)
 {
     RomFileStatus status;
-    QCOMPARE(systemRomIo().statusOfPath("file.bin", status), 0);
+    QCOMPARE(systemFileIo().statusOfPath("file.bin", status), 0);
     Journal journal;
     journal.version = 2;
     journal.rom = identityOf(status);

@@ -405,7 +405,7 @@ void TestMainWindow::interruptedChangeIsPutBackAndToldAtApply()
     crashed.replace(0xA362, 2, "\x2C\x01");
     writeFile("file.bin", crashed);
     RomFileStatus status;
-    QCOMPARE(systemRomIo().statusOfPath("file.bin", status), 0);
+    QCOMPARE(systemFileIo().statusOfPath("file.bin", status), 0);
     const auto fill = static_cast<std::uint8_t>(kFill);
     writeFile("file.bin-journal",
               QByteArray::fromStdString(VornicTest::journalFileBytes(VornicTest::journalOf(

@@ -102,7 +102,7 @@ void plantJournal(const QString& kind)
     if (kind == "changed since")
         writeFile("file.bin", withByte(startRom(), 0x3FBA14, 9));
     VornicEditor::RomFileStatus status;
-    QCOMPARE(VornicEditor::systemRomIo().statusOfPath("file.bin", status), 0);
+    QCOMPARE(VornicEditor::systemFileIo().statusOfPath("file.bin", status), 0);
     const VornicEditor::RomIdentity rom = VornicEditor::identityOf(status);
     // The interrupted change wrote 0x3FBA14 but not yet 0x10: a change whose every byte landed
     // would be kept, not put back.
@@ -282,7 +282,7 @@ void TestRomTooltipsAndUndo::tooltipsShowTheRomAsTheWaitingJournalLeavesIt()
     // first.
     writeFile("file.bin", withByte(startRom(), 0x3FA2A0, char(0x60)));
     VornicEditor::RomFileStatus status;
-    QCOMPARE(VornicEditor::systemRomIo().statusOfPath("file.bin", status), 0);
+    QCOMPARE(VornicEditor::systemFileIo().statusOfPath("file.bin", status), 0);
     writeFile("file.bin-journal",
               QByteArray::fromStdString(VornicTest::journalFileBytes(
                   VornicTest::journalOf(VornicEditor::identityOf(status),
@@ -604,7 +604,7 @@ void TestRomTooltipsAndUndo::rootIsToldTheWayOutOfAnotherUsersJournalInASharedFo
 void TestRomTooltipsAndUndo::unreadJournalIsToldUnread()
 {
     plantJournal("ours");
-    VornicTest::FaultyRomIo io(VornicTest::FaultyRomIo::Call::OpenNoFollow, 0, EACCES, true);
+    VornicTest::FaultyFileIo io(VornicTest::FaultyFileIo::Call::OpenNoFollow, 0, EACCES, true);
     io.failOnlyOn = "file.bin-journal";
 
     const JournalNotice notice = lookAtWaitingJournal("file.bin", &io);

@@ -43,7 +43,7 @@ void secondWriterGivesUpAndOthersKeepAccess()
 {
     const std::string fill(16, kFill);
     REQUIRE(writeFile("file.bin", fill));
-    RomIo& io = systemRomIo();
+    FileIo& io = systemFileIo();
     // Another editor in the middle of a change holds the lock on its own handle.
     const int holder = io.openExisting("file.bin");
     REQUIRE(holder >= 0);
@@ -103,7 +103,7 @@ void journalInAFolderBeyondAscii()
     const std::string halfDone = with(fill, 2, "\x2C\x01");
     REQUIRE(writeFile(rom, halfDone));
     RomFileStatus status;
-    REQUIRE(systemRomIo().statusOfPath(romUtf8, status) == 0);
+    REQUIRE(systemFileIo().statusOfPath(romUtf8, status) == 0);
     CHECK(status.inode != 0);
     const auto journalOf = [&fill](RomIdentity identity) {
         return VornicTest::journalFileBytes(
@@ -147,7 +147,7 @@ void journalCarriedWithItsRom()
     const std::string halfDone = with(fill, 2, "\x2C\x01");
     REQUIRE(writeFile("home\\file.bin", halfDone));
     RomFileStatus status;
-    REQUIRE(systemRomIo().statusOfPath("home\\file.bin", status) == 0);
+    REQUIRE(systemFileIo().statusOfPath("home\\file.bin", status) == 0);
     const Journal journal = VornicTest::journalOf(
         identityOf(status),
         {{2, {0xAA, 0xAA}, {0x2C, 0x01}}, {12, {static_cast<std::uint8_t>(kFill)}, {0x99}}});

@@ -69,7 +69,7 @@ void sharesTheFileWithOtherPrograms()
 {
     REQUIRE(writeFile("file.bin", std::string(16, kFill)));
 
-    RomIo& io = systemRomIo();
+    FileIo& io = systemFileIo();
     const int fd = io.openExisting("file.bin");
     REQUIRE(fd >= 0);
     {
@@ -179,7 +179,7 @@ void writesUnderANameBeyondAscii()
 void syncsToTheDisk()
 {
     REQUIRE(writeFile("file.bin", std::string(16, kFill)));
-    RomIo& io = systemRomIo();
+    FileIo& io = systemFileIo();
     const int fd = io.openExisting("file.bin");
     REQUIRE(fd >= 0);
     CHECK(io.writeAt(fd, "\x01", 1, 0) == 1);

@@ -1,4 +1,4 @@
-#include "patch/rom_reading.h"
+#include "rom/rom_reading.h"
 
 #include "rom/journal_recovery.h"
 #include "rom/rom_transfer.h"
@@ -23,9 +23,9 @@ RomRead failed(RomRead read, RomError error, std::int32_t offset, int systemErro
 
 } // namespace
 
-RomRead readRom(std::span<const RomRange> ranges, const std::string& path, RomIo* io, RomView view)
+RomRead readRom(std::span<const RomRange> ranges, const std::string& path, FileIo* io, RomView view)
 {
-    RomIo& files = io ? *io : systemRomIo();
+    FileIo& files = io ? *io : systemFileIo();
     RomRead read;
     read.path = path;
     for (const RomRange& range : ranges) {
@@ -117,6 +117,7 @@ std::string RomRead::message() const
     case RomError::EarlierJournal:
     case RomError::ChangeTooLarge:
     case RomError::ChecksumFailed:
+    case RomError::LeavesHalfChanged:
         break; // reading never meets these
     }
     return text;

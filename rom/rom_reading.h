@@ -45,6 +45,6 @@ struct RomRead {
 // The bytes of every range, or why they cannot be had. No ranges: only checks that the file
 // opens for reading and is a regular file, and learns its size.
 RomRead readRom(std::span<const RomRange> ranges, const std::string& path = kRomFileName,
-                RomIo* io = nullptr, RomView view = RomView::AsItIs);
+                FileIo* io = nullptr, RomView view = RomView::AsItIs);
 
 } // namespace VornicEditor

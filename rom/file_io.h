@@ -1,5 +1,5 @@
 // The handful of system calls the ROM writer makes, and the output files of vornic-patch
-// with it, behind one small interface. Both only ever talk to a RomIo; the program uses the
+// with it, behind one small interface. Both only ever talk to a FileIo; the program uses the
 // system's, and tests put one in its place that fails a chosen call, so that every failure
 // path runs on any machine and as any user.
 #pragma once
@@ -30,10 +30,10 @@ struct RomFileStatus {
 };
 
 // Each call returns -1 and sets errno on failure, as the system calls behind it do.
-class RomIo
+class FileIo
 {
 public:
-    virtual ~RomIo() = default;
+    virtual ~FileIo() = default;
     // Opens an existing file for reading and writing: never creates or truncates it.
     virtual int openExisting(const std::string& path) = 0;
     // Opens an existing file for reading only: never creates, truncates or writes it.
@@ -88,12 +88,12 @@ public:
     virtual int close(int fd) = 0;
 };
 
-// Closes a descriptor of a RomIo on every way out of the scope that opened it. With the ROM,
+// Closes a descriptor of a FileIo on every way out of the scope that opened it. With the ROM,
 // closing also lets go of its lock. A descriptor below 0, from a failed open, is left alone.
 class ClosedOnExit final
 {
 public:
-    ClosedOnExit(RomIo& io, int fd) : io_(io), fd_(fd) {}
+    ClosedOnExit(FileIo& io, int fd) : io_(io), fd_(fd) {}
     ~ClosedOnExit()
     {
         if (fd_ >= 0)
@@ -103,12 +103,12 @@ public:
     ClosedOnExit& operator=(const ClosedOnExit&) = delete;
 
 private:
-    RomIo& io_;
+    FileIo& io_;
     int fd_;
 };
 
 // The operating system's file calls.
-RomIo& systemRomIo();
+FileIo& systemFileIo();
 
 // The login name of a user number, or the number itself where the system knows no name.
 std::string userName(std::uint32_t user);

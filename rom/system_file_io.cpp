@@ -1,4 +1,4 @@
-#include "rom/rom_io.h"
+#include "rom/file_io.h"
 #include "rom/shared_folder_links.h"
 #include "rom/system_path.h"
 
@@ -70,7 +70,7 @@ int identityOf(HANDLE handle, RomFileStatus& out, DWORD* attributes = nullptr)
 
 // Windows has no positioned read and write on C file descriptors: seek, then transfer. The
 // writer is the file's only user inside the process, so the pair cannot be interleaved.
-class SystemRomIo final : public RomIo
+class SystemFileIo final : public FileIo
 {
 public:
     int openExisting(const std::string& path) override { return openShared(path, _O_RDWR); }
@@ -341,7 +341,7 @@ int sizeOfDescriptor(int fd, std::int64_t& size)
     return 0;
 }
 
-class SystemRomIo final : public RomIo
+class SystemFileIo final : public FileIo
 {
 public:
     // The ROM's path is followed only through links the system would follow for this user,
@@ -466,9 +466,9 @@ public:
 
 } // namespace
 
-RomIo& systemRomIo()
+FileIo& systemFileIo()
 {
-    static SystemRomIo io;
+    static SystemFileIo io;
     return io;
 }
 
