@@ -63,11 +63,12 @@ build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # The style checks of CONTRIBUTING.md on the whole tree, as CI makes them (scripts/check-style;
-# run it with --changed for the files of a branch alone). The formatter is pinned to Debian's.
-LINT_PACKAGES = clang-format shellcheck
+# run it with --changed for the files of a branch alone). clang-tidy reads the build's
+# compile_commands.json, which the presets write. Formatter and linter are pinned to Debian's.
+LINT_PACKAGES = clang-format clang-tidy shellcheck
 lint: BUILD_PACKAGES += $(LINT_PACKAGES)
-lint: deps
-	./scripts/check-style
+lint: build
+	./scripts/check-style $(BUILD)
 
 # The window tests start their own virtual displays with these window managers on them, and
 # read the window under a dark style (adwaita-qt6) and dark colour schemes (qt6ct).

@@ -153,6 +153,8 @@ void printRow(const std::string& name, const char* warmedBy, const Measured& m,
 
 // The change as a process, and both floors, each after the ROM's pages came into the cache
 // by reading it and by writing it.
+// Too long: to be split as the benchmarks gain their floors.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void measureBoth(const std::string& name, const std::vector<std::uint8_t>& rom,
                  const std::vector<std::uint8_t>& patch, const std::vector<Range>& ranges,
                  const std::vector<std::string>& command, int runs,

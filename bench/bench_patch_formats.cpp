@@ -233,8 +233,9 @@ void measure(const char* what, const std::vector<std::string>& arguments,
                             (sortsSuffixes ? kIndexBytesPerByte * imagesKiB : 0);
     const double ratio = commandMs / floorMs;
     const double writingRatio = commandMs / writingMs;
-    const bool timeMet =
-        sortsSuffixes ? commandMs <= kBpsMillisecondsPerMiB * imagesKiB / 1024 : ratio <= kTimeAim;
+    const bool timeMet = sortsSuffixes
+                             ? commandMs <= kBpsMillisecondsPerMiB * double(imagesKiB) / 1024
+                             : ratio <= kTimeAim;
     const bool writingTimeMet = sortsSuffixes ? timeMet : writingRatio <= kTimeAim;
     std::printf("%-22s %7.1f %7.1f %5.2fx %-6s %7.1f %5.2fx %-6s %7ld %7ld %-6s\n", what, commandMs,
                 floorMs, ratio, timeMet ? "met" : "missed", writingMs, writingRatio,

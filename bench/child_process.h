@@ -45,6 +45,7 @@ Run program(const std::vector<std::string>& arguments);
 template <typename F> Run median(int runs, F&& once)
 {
     std::vector<Run> all;
+    all.reserve(std::size_t(runs));
     for (int i = 0; i < runs; ++i)
         all.push_back(once());
     std::sort(all.begin(), all.end(),

@@ -81,7 +81,8 @@ std::int64_t FileInPieces::read(std::span<std::uint8_t> buffer)
         }
         return 0;
     }
-    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(left, buffer.size()));
+    const auto count =
+        static_cast<std::size_t>(std::min<std::int64_t>(left, std::int64_t(buffer.size())));
     bool endedEarly = false;
     if (!readFully(io, fd_, buffer.data(), count, done_, &endedEarly)) {
         error_ = endedEarly ? "The file ended early" : systemErrorText(errno);

@@ -94,6 +94,8 @@ Moved moved(std::uint64_t encoded, std::uint64_t place)
 // Runs the actions: checks each against the sizes it may reach and, when target is given,
 // builds the target into it. Checking first and building after takes the same steps, so the
 // one code does both.
+// Too long: to be split as the decoder is bounded in memory.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 BpsRefusal runActions(std::span<const std::uint8_t> patch, const BpsHeader& header,
                       std::span<const std::uint8_t> source, std::uint8_t* target)
 {

@@ -82,16 +82,7 @@ public:
             std::uint64_t to = nextStart < m_byStart.size()
                                    ? m_segments[m_byStart[nextStart]].start
                                    : std::numeric_limits<std::uint64_t>::max();
-            active.clear();
-            for (std::size_t p = 0; p < m_tops.size(); ++p) {
-                LatestFirst& top = m_tops[p];
-                while (!top.empty() && m_segments[top.top()].end <= at)
-                    top.pop();
-                if (top.empty())
-                    continue;
-                active.push_back(p);
-                to = std::min(to, m_segments[top.top()].end);
-            }
+            findActive(at, active, to);
             if (active.empty())
                 continue;
             take(active, at, to);
@@ -108,6 +99,22 @@ public:
 
 private:
     const Segment& latest(std::size_t patch) const { return m_segments[m_tops[patch].top()]; }
+
+    // The patches with a write over `at`, once the writes ended by then are dropped; `to` comes
+    // down to where the first of their latest writes ends.
+    void findActive(std::uint64_t at, std::vector<std::size_t>& active, std::uint64_t& to)
+    {
+        active.clear();
+        for (std::size_t p = 0; p < m_tops.size(); ++p) {
+            LatestFirst& top = m_tops[p];
+            while (!top.empty() && m_segments[top.top()].end <= at)
+                top.pop();
+            if (top.empty())
+                continue;
+            active.push_back(p);
+            to = std::min(to, m_segments[top.top()].end);
+        }
+    }
 
     // The bytes from `from` to `to`, which each active patch writes with a single write.
     void take(const std::vector<std::size_t>& active, std::uint64_t from, std::uint64_t to)

@@ -17,7 +17,7 @@ namespace VornicEditor
 {
 
 // A ROM image is 4 MiB: every write, two bytes wide at most, must end inside it.
-constexpr std::int64_t kRomImageSize = 4 * 1024 * 1024;
+constexpr std::int64_t kRomImageSize = std::int64_t{4} * 1024 * 1024;
 
 // The largest patch value: the value box's maximum until an entry lowers it, and the largest
 // value an entry that sets no maximum of its own takes.

@@ -220,7 +220,7 @@ bool putBack(FileIo& io, int fd, const Journal& journal, std::size_t rangeCount,
     return ok;
 }
 
-std::int64_t bytesUnlikeOld(RomIo& io, int fd, const Journal& journal)
+std::int64_t bytesUnlikeOld(FileIo& io, int fd, const Journal& journal)
 {
     const std::vector<RangeExtent> extents = journal.extents();
     const RangeClusters plan = clustersOf(extents);

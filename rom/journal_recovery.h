@@ -53,7 +53,7 @@ bool putBack(FileIo& io, int fd, const Journal& journal, std::size_t rangeCount,
 
 // How many bytes of the journal's ranges the file open in fd holds other than their old
 // bytes: what would stay changed without a put-back. -1, with errno set, when it cannot be read.
-std::int64_t bytesUnlikeOld(RomIo& io, int fd, const Journal& journal);
+std::int64_t bytesUnlikeOld(FileIo& io, int fd, const Journal& journal);
 
 // Puts into bytes, which the file holds from offset on, the old bytes of the journal's
 // ranges that cover them: what the file holds once the journal is put back.

@@ -33,7 +33,7 @@ constexpr int kJournalPermissions = 0600;
 // a journal writes as many.
 constexpr std::size_t kFirstSector = 512;
 // Journals are read and written in pieces of this size.
-constexpr std::size_t kPiece = 64 * 1024;
+constexpr std::size_t kPiece = std::size_t{64} * 1024;
 
 constexpr std::uint64_t kFnvStart = 0xCBF29CE484222325u;
 
@@ -237,6 +237,8 @@ private:
 // A journal of version 2 or 3 whose declared length is the file's: its header, its ranges
 // and its checksum, read once from start to end. A checksum that fails makes it torn before
 // anything else is judged; only then does its structure decide.
+// Too long: to be split as a change comes to cost only what it touches.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 JournalFile decodeStreamed(const ReadSource& source, std::int64_t size, int version)
 {
     JournalStream in(source, size - std::int64_t(kChecksumSize));

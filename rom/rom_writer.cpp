@@ -379,6 +379,8 @@ std::array<std::uint8_t, 4> bytesOf(const RomWrite& write)
             static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
 }
 
+// Too long: to be split as a change comes to cost only what it touches.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions& options)
 {
     FileIo& io = options.io ? *options.io : systemFileIo();

@@ -171,6 +171,8 @@ PathWalk fail(PathWalk walk, int error)
 
 } // namespace
 
+// Too long: to be split once each link rule has a test that fails without it.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 PathWalk walkToLastName(const std::string& path)
 {
     PathWalk walk;

@@ -17,7 +17,7 @@ QString resolveAssetPath(std::string_view relativePath, const QDir& folder)
 QString findAssetPath(std::string_view relativePath, const QDir& romFolder,
                       const QString& dataFolder)
 {
-    const QString inRomFolder = resolveAssetPath(relativePath, romFolder);
+    QString inRomFolder = resolveAssetPath(relativePath, romFolder);
     if (QFileInfo::exists(inRomFolder) || dataFolder.isEmpty())
         return inRomFolder;
     const QString inDataFolder = resolveAssetPath(relativePath, QDir(dataFolder));

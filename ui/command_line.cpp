@@ -96,6 +96,29 @@ CommandLine refused(std::ostream& err, const std::string& reason)
     return {kExitUsage, {}, {}};
 }
 
+// Passes Qt's option at arguments[i] on, with the value after it when it takes one (i then
+// steps over that value), or gives the reason it is refused.
+std::optional<std::string> takeQtOption(const QtOptionName& option,
+                                        const std::vector<std::string>& arguments, std::size_t& i,
+                                        std::vector<std::string>& qtArguments)
+{
+    const std::string& argument = arguments[i];
+    const bool joined = argument.find('=') != std::string::npos;
+    const std::string shown = printableName(argument);
+    if (joined && option.value != QtValue::NextOrJoined && option.value != QtValue::Joined)
+        return "Qt's option -" + std::string(option.name) + " takes no \"=\": " + shown;
+    if (!joined && option.value == QtValue::Joined)
+        return "Qt's option -" + std::string(option.name) +
+               " takes its value after \"=\": " + shown;
+    qtArguments.push_back(argument);
+    if (!joined && option.value != QtValue::None) {
+        if (i + 1 == arguments.size())
+            return "Qt's option " + shown + " needs a value";
+        qtArguments.push_back(arguments[++i]);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 CommandLine readCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
@@ -115,21 +138,9 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments, std::ostr
         } else if (argument == "--version") {
             return answered(out, "vornic-editor " VORNIC_VERSION "\n");
         } else if (const QtOptionName* option = qtOptionNamed(argument)) {
-            const bool joined = argument.find('=') != std::string::npos;
-            const std::string shown = printableName(argument);
-            if (joined && option->value != QtValue::NextOrJoined &&
-                option->value != QtValue::Joined)
-                return refused(err, "Qt's option -" + std::string(option->name) +
-                                        " takes no \"=\": " + shown);
-            if (!joined && option->value == QtValue::Joined)
-                return refused(err, "Qt's option -" + std::string(option->name) +
-                                        " takes its value after \"=\": " + shown);
-            qtArguments.push_back(argument);
-            if (!joined && option->value != QtValue::None) {
-                if (i + 1 == arguments.size())
-                    return refused(err, "Qt's option " + shown + " needs a value");
-                qtArguments.push_back(arguments[++i]);
-            }
+            if (const std::optional<std::string> refusal =
+                    takeQtOption(*option, arguments, i, qtArguments))
+                return refused(err, *refusal);
         } else {
             return refused(err, "unknown option " + printableName(argument));
         }

@@ -169,7 +169,7 @@ QString wayOut(FileIo& io, const RomReport& report, JournalWayOut& action)
     const QString journal = shown(report.journalPath);
     const QString recover = QString::fromStdString(recoverCommand(report.path));
     const QString discard = QString::fromStdString(recoverCommand(report.path, true));
-    if (const QString blocked = whoCanRemove(io, report.journalPath); !blocked.isEmpty())
+    if (QString blocked = whoCanRemove(io, report.journalPath); !blocked.isEmpty())
         return blocked;
     RomFileStatus name;
     const bool statusKnown = io.linkStatus(report.journalPath, name) == 0;

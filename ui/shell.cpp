@@ -31,7 +31,7 @@ QString openerFailure(int exitCode)
 // QDesktopServices only says whether xdg-open could be started; whether it found a program
 // for the target is its exit status. It is watched from the event loop, so the window never
 // waits for it, however long it stays (some desktops keep it until the viewer closes).
-void openWithXdgOpen(const QString& target, Shell::Failed failed)
+void openWithXdgOpen(const QString& target, const Shell::Failed& failed)
 {
     auto* opener = new QProcess(QCoreApplication::instance());
     opener->setProgram(QStringLiteral("xdg-open"));
@@ -65,11 +65,11 @@ class DesktopShell final : public Shell
 public:
     void openDocument(const QString& absolutePath, Failed failed) override
     {
-        openWithXdgOpen(absolutePath, std::move(failed));
+        openWithXdgOpen(absolutePath, failed);
     }
     void openWebAddress(const QUrl& address, Failed failed) override
     {
-        openWithXdgOpen(address.toString(QUrl::FullyEncoded), std::move(failed));
+        openWithXdgOpen(address.toString(QUrl::FullyEncoded), failed);
     }
 };
 

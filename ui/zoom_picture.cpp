@@ -72,7 +72,7 @@ QRect ZoomPicture::pictureRect() const
 void ZoomPicture::showNextFrame()
 {
     scaledFrame(); // the frame going away is kept, scaled, for the next loop
-    const auto next = std::size_t(current_ + 1);
+    const auto next = std::size_t(current_) + 1;
     if (next < frames_.size()) {
         current_ = int(next);
     } else if (QImage frame = reader_ ? reader_->read() : QImage(); !frame.isNull()) {

@@ -37,7 +37,7 @@ CommandOutcome runBps(const Request& request, std::ostream& out)
     if (!bps.ok())
         return {kExitFileError, bps.error + " " + output + " was not written."};
 
-    const CommandOutcome written = writePatchFile(request.outputPath, bps.patch, rom);
+    CommandOutcome written = writePatchFile(request.outputPath, bps.patch, rom);
     if (!written.error.empty())
         return written;
 

@@ -88,7 +88,7 @@ CommandOutcome runDiff(const Request& request, std::ostream& out)
                crc32Text(header.targetCrc) + " (" + plural(to.bytes.size(), "byte", "bytes") + ")";
     }
 
-    const CommandOutcome written = writePatchFile(request.outputPath, patch, request.originalPath);
+    CommandOutcome written = writePatchFile(request.outputPath, patch, request.originalPath);
     if (!written.error.empty())
         return written;
     out << "Wrote " << output << ": " << made << ", " << plural(patch.size(), "byte", "bytes")

@@ -29,7 +29,7 @@ std::string bytesText(std::uint64_t count)
 // where it takes it with --output alone.
 constexpr std::string_view kOnlyToACopy = "only to a new file with --output: ";
 // How much larger than the ROM a BPS patch's target may be for info to build it.
-constexpr std::uint64_t kLargestBuiltBeyondTheRom = 32 * 1024 * 1024;
+constexpr std::uint64_t kLargestBuiltBeyondTheRom = std::uint64_t{32} * 1024 * 1024;
 
 std::string ipsFit(const IpsSummary& summary, const std::string& romPath,
                    const std::string& romName)

@@ -39,7 +39,7 @@ CommandOutcome runIps(const Request& request, std::ostream& out)
     if (!encoding.ok())
         return {kExitUsageError, ipsErrorText(encoding) + ". " + output + " was not written."};
 
-    const CommandOutcome written =
+    CommandOutcome written =
         writePatchFile(request.outputPath, encoding.bytes, romPathToOpen(request.romPath));
     if (!written.error.empty())
         return written;

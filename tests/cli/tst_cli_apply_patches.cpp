@@ -126,7 +126,7 @@ void TestCliApplyPatches::appliesAndUndoes_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<QString>("summary"); // the report's last line
 
-    const QByteArray rom = originalRom();
+    const QByteArray& rom = originalRom();
     const QByteArray one = changedAt(rom, 0x10, "\x2C\x01");
     const QByteArray far =
         changedAt(changedAt(rom, 0x3FFFF0, kTextModeBytes), 0x2000, QByteArray(300, '\x55'));
@@ -197,7 +197,7 @@ void TestCliApplyPatches::refusesBeforeAnyByteMoves_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
 
-    const QByteArray rom = originalRom();
+    const QByteArray& rom = originalRom();
     const QByteArray changed = changedAt(rom, 0x10, "\x2C\x01");
     const QByteArray good = bps(rom, changed);
     QByteArray damaged = good;
@@ -334,7 +334,7 @@ void TestCliApplyPatches::writesAPatchedCopy_data()
     QTest::addColumn<Patches>("patches");
     QTest::addColumn<QByteArray>("expected");
 
-    const QByteArray rom = originalRom();
+    const QByteArray& rom = originalRom();
     const QByteArray changed = changedAt(rom, 0x3FFFF0, kTextModeBytes);
     QTest::newRow("apply-ips") << QStringList{"apply-ips", "a.ips"}
                                << Patches{{"a.ips", ips(ipsRecord(0x3FFFF0, kTextModeBytes))}}
@@ -477,7 +477,7 @@ void TestCliApplyPatches::noCopyOfAnInterruptedChange()
 {
     QFETCH(QStringList, arguments);
     WorkingDirectory dir;
-    const QByteArray rom = originalRom();
+    const QByteArray& rom = originalRom();
     const QByteArray halfDone = changedAt(rom, 0x100, "\x2C\x01");
     writeFile("file.bin", halfDone);
     writeFile("a.ips", ips(ipsRecord(0x10, "\x01")));
@@ -508,7 +508,7 @@ void TestCliApplyPatches::standardStreams_data()
     QTest::addColumn<QStringList>("asFile"); // that command
     QTest::addColumn<QByteArray>("rom");     // file.bin afterwards
 
-    const QByteArray rom = originalRom();
+    const QByteArray& rom = originalRom();
     const QByteArray changed = changedAt(rom, 0x3FFFF0, kTextModeBytes);
     const QByteArray patch = ips(ipsRecord(0x3FFFF0, kTextModeBytes));
     QTest::newRow("diff -o - --format ips")
@@ -604,7 +604,7 @@ void TestCliApplyPatches::dryRunWritesNoCopy_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<Patches>("patches");
 
-    const QByteArray rom = originalRom();
+    const QByteArray& rom = originalRom();
     QTest::newRow("apply-ips") << QStringList{"apply-ips", "a.ips"}
                                << Patches{{"a.ips", ips(ipsRecord(0x10, "\x2C\x01"))}};
     QTest::newRow("apply-bps") << QStringList{"apply-bps", "a.bps"}

@@ -95,7 +95,10 @@ void TestCliChangeTargets::outputsThatMeetAreRefused_data()
         {"apply-ips", {"apply-ips", "p.ips"}},
         {"apply-bps", {"apply-bps", "p.bps"}},
     };
-    for (const auto& [command, change] : commands) {
+    for (const auto& each : commands) {
+        // Named apart, not bound: a lambda may not capture a structured binding in clang 14.
+        const char* command = each.command;
+        const QStringList& change = each.change;
         const auto row = [&](const char* name) -> QTestData& {
             return QTest::addRow("%s, %s", command, name);
         };

@@ -188,9 +188,9 @@ void TestCliShow::jsonMatchesTheRom()
     QCOMPARE(entry.contains("state"), !state.isEmpty());
     QCOMPARE(entry["state"].toString(), state);
     QStringList shown;
-    for (const QJsonValue& offset : entry["bytes"].toArray()) {
+    for (const QJsonValue offset : entry["bytes"].toArray()) {
         QStringList values;
-        for (const QJsonValue& byte : offset["bytes"].toArray())
+        for (const QJsonValue byte : offset["bytes"].toArray())
             values << QString::number(byte.toInt(-1));
         shown << QString::number(offset["offset"].toInteger(-1)) + ":" + values.join(',');
     }
@@ -256,7 +256,7 @@ void TestCliShow::jsonTellsTheJournal()
         const QJsonArray notices = found["notices"].toArray();
         QVERIFY(!notices.isEmpty());
         // The same words as on standard error.
-        for (const QJsonValue& notice : notices)
+        for (const QJsonValue notice : notices)
             QVERIFY2(outcome.err.contains(notice.toString()), qPrintable(outcome.err));
     }
     QVERIFY(*readFile("file.bin") == rom);

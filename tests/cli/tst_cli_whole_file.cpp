@@ -58,7 +58,7 @@ QString runSteps(const QStringList& steps)
     for (const QString& step : steps) {
         const bool other = step.startsWith("other: ");
         const QString command = step.mid(step.indexOf(": ") + 2);
-        if (const QString failure = VornicTest::shellFailure(command, other); !failure.isEmpty())
+        if (QString failure = VornicTest::shellFailure(command, other); !failure.isEmpty())
             return failure;
     }
     return {};

@@ -32,6 +32,8 @@ QString run(PatchPanel& panel, const QString& script, QString& lastMessage)
         } else if (verb == "v") {
             panel.setValue(words[1].toDouble());
         } else if (verb == "apply") {
+            // A copy, not a reference: a reference would follow any change apply() made.
+            // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
             const PanelState before = panel.state();
             const PanelApplyResult result = panel.apply();
             // Apply never changes the panel, whatever became of the writes.

@@ -544,7 +544,7 @@ void TestJournalTrust::unsyncableFolderKeepsTheJournal()
     QVERIFY2(report.ok(), report.message().c_str());
     QCOMPARE(report.unprotectedError, 0);
     QVERIFY(report.notices().empty());
-    const int created = io.log.indexOf("create file.bin-journal");
+    const qsizetype created = io.log.indexOf("create file.bin-journal");
     QVERIFY(created >= 0 && created < io.log.indexOf("write file.bin"));
 }
 
@@ -574,6 +574,7 @@ void TestJournalTrust::largeChangesAreJournaledAndRead()
     std::vector<std::vector<std::uint8_t>> data(
         static_cast<std::size_t>(ranges), std::vector<std::uint8_t>(std::size_t(length), 0xA5));
     std::vector<RomBytes> writes;
+    writes.reserve(std::size_t(ranges));
     for (int i = 0; i < ranges; ++i)
         writes.push_back({i * stride, data[static_cast<std::size_t>(i)]});
     FaultyFileIo io(Call::Write, ranges / 2, EIO, true);
@@ -607,6 +608,7 @@ void TestJournalTrust::killedChangeOf200000WritesIsRecovered()
     writeFile("file.bin", before);
     const std::uint8_t value = 0xA5;
     std::vector<RomBytes> writes;
+    writes.reserve(kWrites);
     for (int i = 0; i < kWrites; ++i)
         writes.push_back({kStride * i, std::span(&value, 1)});
 

@@ -69,7 +69,7 @@ QString joined(const std::vector<std::string>& lines)
 
 int indexOf(const QStringList& log, const QString& entry, int from = 0)
 {
-    const int at = log.indexOf(entry, from);
+    const int at = int(log.indexOf(entry, from));
     return at < 0 ? 1 << 30 : at;
 }
 
@@ -108,8 +108,8 @@ QByteArray leaveInterruptedChange(const QString& kind)
         bytes.insert(bytes.begin(), 512, 0);
     else if (kind == "too large")
         bytes.assign(std::size_t(largestJournalFor(rom.size()) + 1), 0);
-    const QByteArray journalBytes(reinterpret_cast<const char*>(bytes.data()),
-                                  static_cast<qsizetype>(bytes.size()));
+    QByteArray journalBytes(reinterpret_cast<const char*>(bytes.data()),
+                            static_cast<qsizetype>(bytes.size()));
 #ifdef Q_OS_UNIX
     if (kind == "fifo") {
         mkfifo("file.bin-journal", 0644);
@@ -193,7 +193,7 @@ void TestRomJournal::journalIsOnTheDiskBeforeTheRomChanges()
     const QStringList& log = io.log;
     const QString trace = log.join(", ");
     const int firstRomWrite = indexOf(log, "write file.bin");
-    const int lastRomWrite = log.lastIndexOf("write file.bin");
+    const qsizetype lastRomWrite = log.lastIndexOf("write file.bin");
     // The lock comes before anyone looks at the journal.
     QVERIFY2(indexOf(log, "lock file.bin") < indexOf(log, "openread file.bin-journal"),
              qPrintable(trace));
@@ -637,6 +637,7 @@ void TestRomJournal::largestJournalIsWrittenAndReadBack()
     const QByteArray before = romBefore();
     writeFile("file.bin", before);
     std::vector<RomWrite> writes;
+    writes.reserve(std::size_t(before.size()));
     for (int i = 0; i < before.size(); ++i)
         writes.push_back({0x5A, 1, i});
     FaultyFileIo io(Call::Write, 0, EIO, true);

@@ -52,7 +52,7 @@ inline std::vector<PatchPair> patchPairs(std::size_t romSize)
 
     {
         PatchPair& pair = pairs.emplace_back(PatchPair{"64 KiB inserted at 1,000,000", rom, {}});
-        const std::vector<std::uint8_t> inserted = random.bytes(64 * 1024);
+        const std::vector<std::uint8_t> inserted = random.bytes(std::size_t{64} * 1024);
         pair.modified.assign(rom.begin(), at(1000000));
         pair.modified.insert(pair.modified.end(), inserted.begin(), inserted.end());
         pair.modified.insert(pair.modified.end(), at(1000000), rom.end());
@@ -83,7 +83,7 @@ inline std::vector<PatchPair> patchPairs(std::size_t romSize)
     {
         // New data written twice, as a level copied into a second slot.
         PatchPair& pair = pairs.emplace_back(PatchPair{"32 KiB new, written twice", rom, rom});
-        const std::vector<std::uint8_t> level = random.bytes(32 * 1024);
+        const std::vector<std::uint8_t> level = random.bytes(std::size_t{32} * 1024);
         std::copy(level.begin(), level.end(), pair.modified.begin() + 0x40000);
         std::copy(level.begin(), level.end(), pair.modified.begin() + 0x140000);
     }

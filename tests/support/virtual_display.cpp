@@ -31,6 +31,7 @@ constexpr auto kStartTimeout = 30s;
 pid_t startProcess(const std::vector<std::string>& command, int keepFd)
 {
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (const std::string& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);

@@ -92,7 +92,7 @@ public:
             pos_ = bytes_.size();
             return {};
         }
-        const QByteArray part = bytes_.mid(pos_, count);
+        QByteArray part = bytes_.mid(pos_, count);
         pos_ += count;
         return part;
     }
