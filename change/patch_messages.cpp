@@ -126,6 +126,59 @@ std::string bpsReadErrorText(const BpsRefusal& refusal, const BpsHeader& header,
     return {};
 }
 
+std::string upsReadErrorText(const UpsRefusal& refusal, const UpsHeader& header,
+                             const std::string& romName)
+{
+    const std::string where = "at patch offset " + hexOffset(std::int64_t(refusal.patchOffset));
+    const auto number = [](std::uint64_t value) { return std::to_string(value); };
+    const auto crc = [](std::uint64_t value) { return crc32Text(std::uint32_t(value)); };
+    const auto bytes = [](std::uint64_t count) { return plural(count, "byte", "bytes"); };
+    switch (refusal.error) {
+    case UpsReadError::None:
+        break;
+    case UpsReadError::NotUps:
+        return "is not a UPS patch: it does not begin with \"UPS1\"";
+    case UpsReadError::TooShort:
+        return "is cut short: it has " + bytes(refusal.actual) + ", and a UPS patch has at least " +
+               number(refusal.expected);
+    case UpsReadError::PatchCrcMismatch:
+        return "is damaged or cut short: it ends with the CRC32 " + crc(refusal.expected) +
+               ", but its bytes have the CRC32 " + crc(refusal.actual);
+    case UpsReadError::BadNumber:
+        return "holds a number " + where + " that runs past its records or past 64 bits";
+    case UpsReadError::ResultTooLarge:
+        return "would build a file of " + bytes(refusal.actual) + ", more than the " +
+               number(refusal.expected) + " this program builds";
+    case UpsReadError::InputSizeWrong:
+        if (header.sourceSize == header.targetSize)
+            return "is for a ROM of " + bytes(header.sourceSize) + ", but " + romName + " has " +
+                   number(refusal.actual) + ": it is not the ROM the patch is for";
+        return "is for a ROM of " + bytes(header.sourceSize) + " or, taken back, of " +
+               number(header.targetSize) + ", but " + romName + " has " + number(refusal.actual) +
+               ": it is not the ROM the patch is for";
+    case UpsReadError::InputCrcWrong:
+        if (header.sourceSize == header.targetSize)
+            return "is for a ROM with the CRC32 " + crc(header.sourceCrc) + " or, taken back, " +
+                   crc(header.targetCrc) + ", but " + romName + " has the CRC32 " +
+                   crc(refusal.actual) + ": it is not the ROM the patch is for";
+        return "is for a ROM of this size with the CRC32 " + crc(refusal.expected) + ", but " +
+               romName + " has the CRC32 " + crc(refusal.actual) +
+               ": it is not the ROM the patch is for";
+    case UpsReadError::RecordUnended:
+        return "has a record " + where + " whose bytes run into its checksums without their end";
+    case UpsReadError::RecordPastEnd:
+        return "has a record " + where + " that changes byte " + number(refusal.actual) +
+               ", past the end of both files it is for (" + bytes(refusal.expected) + ")";
+    case UpsReadError::ResultCrcWrong:
+        return "makes a file with the CRC32 " + crc(refusal.actual) + ", not the " +
+               crc(refusal.expected) + " it declares: the patch is damaged";
+    case UpsReadError::OutOfMemory:
+        return "needs " + bytes(refusal.expected) +
+               " of memory for its result, and there is not enough memory";
+    }
+    return {};
+}
+
 std::string ipsDiffErrorText(const IpsDiff& diff, const std::string& originalName,
                              const std::string& modifiedName)
 {

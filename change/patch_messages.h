@@ -7,6 +7,7 @@
 #include "formats/ips_diff.h"
 #include "formats/ips_encoder.h"
 #include "formats/patch_merge.h"
+#include "formats/ups_patch.h"
 
 #include <string>
 
@@ -27,6 +28,11 @@ std::string unknownPatchText();
 // and CRC32 is told as patched already. header: as far as it was read. romName: the source as
 // the user knows it.
 std::string bpsReadErrorText(const BpsRefusal& refusal, const BpsHeader& header,
+                             const std::string& romName);
+
+// Why readUpsHeader or decodeUps refused, in the same manner. romName: the ROM as the user
+// knows it, which may be either of the patch's two files.
+std::string upsReadErrorText(const UpsRefusal& refusal, const UpsHeader& header,
                              const std::string& romName);
 
 // Why diffAsIps refused, naming the sizes or the offset, with the hint to write BPS instead.

@@ -31,6 +31,7 @@ ChangeOutcome readPatches(std::span<const std::string> paths, std::vector<ReadPa
             return {kExitFileError, "cannot read " + patchInputName(path) + ": " +
                                         patch.file.error + "." + kNothingWritten};
         patch.bps = isBpsPatch(patch.file.bytes);
+        patch.ups = isUpsPatch(patch.file.bytes);
         patches.push_back(std::move(patch));
     }
     return {};
@@ -50,7 +51,7 @@ ChangeOutcome seeRom(const ChangeTargets& targets, PatchChange& change, RomSeen&
     rom.name = printableName(targets.romAsGiven);
     const bool wholeRom =
         targets.toCopy() || std::any_of(change.patches.begin(), change.patches.end(),
-                                        [](const ReadPatch& patch) { return patch.bps; });
+                                        [](const ReadPatch& patch) { return patch.makesImage(); });
     if (!wholeRom) {
         rom.read = readRom({}, targets.romPath);
         rom.size = rom.read.fileSize;
@@ -119,6 +120,36 @@ ChangeOutcome checkBps(const ChangeTargets& targets, PatchChange& change, ReadPa
     return checkResize(targets, change, patch, patch.built.target.size(), rom);
 }
 
+// Either way round: the ROM may be the file the patch was made from or the one it was made to.
+ChangeOutcome checkUps(const ChangeTargets& targets, PatchChange& change, ReadPatch& patch,
+                       const RomSeen& rom)
+{
+    // The result's size follows from which of the two sizes the ROM has, so that another size
+    // than the ROM's is refused before a byte is built, unless the patch goes alone to a copy.
+    if (const UpsHeaderRead read = readUpsHeader(patch.file.bytes); read.ok()) {
+        const UpsHeader& header = read.header;
+        const auto size = std::uint64_t(change.romBytes.size());
+        const std::uint64_t makes = size == header.sourceSize   ? header.targetSize
+                                    : size == header.targetSize ? header.sourceSize
+                                                                : size;
+        const bool alone = targets.toCopy() && change.patches.size() == 1 && !targets.undoPath;
+        if (makes != size && !alone)
+            return checkResize(targets, change, patch, makes, rom);
+    }
+    patch.xored = decodeUps(patch.file.bytes, change.romBytes);
+    if (!patch.xored.ok()) {
+        const UpsReadError error = patch.xored.refusal.error;
+        const bool wrongRom = error == UpsReadError::InputSizeWrong ||
+                              error == UpsReadError::InputCrcWrong ||
+                              error == UpsReadError::OutOfMemory;
+        return {wrongRom ? kExitFileError : kExitUsageError,
+                thePatch(patch.path) + " " +
+                    upsReadErrorText(patch.xored.refusal, patch.xored.header, rom.name) + "." +
+                    kNothingWritten};
+    }
+    return checkResize(targets, change, patch, patch.xored.result.size(), rom);
+}
+
 // Checked record by record and refused from what the records declare, before one is kept or a
 // run made: a run-length record of 8 bytes can declare 65,535. A change that no journal of this
 // ROM holds is refused by the writer anyway; a copy is held to the same bound, as it keeps what
@@ -178,9 +209,9 @@ ChangeOutcome mergeWrites(const ChangeTargets& targets, PatchChange& change, con
     std::vector<PatchWrites> each;
     each.reserve(change.patches.size());
     for (const ReadPatch& patch : change.patches)
-        each.push_back(
-            patch.bps ? writesOfBps(patchInputName(patch.path), change.romBytes, patch.built.target)
-                      : writesOfIps(patchInputName(patch.path), patch.ips, *patch.runs));
+        each.push_back(patch.makesImage()
+                           ? writesOfBps(patchInputName(patch.path), change.romBytes, patch.image())
+                           : writesOfIps(patchInputName(patch.path), patch.ips, *patch.runs));
     change.merged = mergePatchWrites(each);
     const MergedWrites& merged = change.merged;
     if (!merged.ok())
@@ -200,18 +231,14 @@ ChangeOutcome mergeWrites(const ChangeTargets& targets, PatchChange& change, con
 
 // The writes applied to a copy of the ROM in memory, in order, with what each overwrote, as
 // the writer reports a change in place.
-std::vector<RomRangeChange> applyToCopy(std::vector<std::uint8_t>& copy,
-                                        std::span<const RomBytes> writes)
+RomRangeChanges applyToCopy(std::vector<std::uint8_t>& copy, std::span<const RomBytes> writes)
 {
-    std::vector<RomRangeChange> changes;
-    changes.reserve(writes.size());
+    RomRangeChanges changes;
     for (const RomBytes& write : writes) {
-        const auto at = copy.begin() + write.offset;
-        RomRangeChange change{write.offset,
-                              {at, at + static_cast<std::ptrdiff_t>(write.bytes.size())},
-                              {write.bytes.begin(), write.bytes.end()}};
-        std::copy(write.bytes.begin(), write.bytes.end(), at);
-        changes.push_back(std::move(change));
+        const auto at =
+            std::span(copy).subspan(static_cast<std::size_t>(write.offset), write.bytes.size());
+        changes.add(write.offset, at, write.bytes);
+        std::copy(write.bytes.begin(), write.bytes.end(), at.begin());
     }
     return changes;
 }
@@ -241,7 +268,7 @@ std::vector<RomChange> LandedChange::undoPieces() const
     if (rangeChanges.empty())
         return entryChanges;
     std::vector<RomChange> pieces;
-    for (const RomRangeChange& range : rangeChanges) {
+    for (const RomRangeChange range : rangeChanges) {
         for (std::size_t at = 0; at < range.before.size(); at += 4) {
             const std::size_t count = std::min<std::size_t>(4, range.before.size() - at);
             RomChange piece{range.offset + static_cast<std::int32_t>(at),
@@ -269,14 +296,15 @@ PatchChangePlan planPatchChange(const ChangeTargets& targets,
     if ((plan.refusal = seeRom(targets, change, rom)).failed())
         return plan;
     for (ReadPatch& patch : change.patches) {
-        plan.refusal = patch.bps ? checkBps(targets, change, patch, rom)
-                                 : checkIps(targets, change, patch, rom);
+        plan.refusal = patch.bps   ? checkBps(targets, change, patch, rom)
+                       : patch.ups ? checkUps(targets, change, patch, rom)
+                                   : checkIps(targets, change, patch, rom);
         if (plan.refusal.failed())
             return plan;
     }
-    change.oneIps = change.patches.size() == 1 && !change.patches[0].bps;
-    change.resized = change.patches.size() == 1 && change.patches[0].bps &&
-                     change.patches[0].built.target.size() != change.romBytes.size();
+    change.oneIps = change.patches.size() == 1 && !change.patches[0].makesImage();
+    change.resized = change.patches.size() == 1 && change.patches[0].makesImage() &&
+                     change.patches[0].image().size() != change.romBytes.size();
     if (change.oneIps) {
         change.writes.reserve(change.patches[0].ips.records.size());
         const ReadPatch& patch = change.patches[0];
@@ -296,7 +324,7 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
         // The patched image is made in memory and written whole to the copy; the ROM is only
         // read.
         if (change.resized) {
-            landed.copy = std::move(change.patches[0].built.target);
+            landed.copy = std::move(change.patches[0].image());
         } else {
             landed.copy = std::move(change.romBytes);
             const std::int64_t romSize = std::int64_t(landed.copy.size());
@@ -313,6 +341,13 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
     RomWriteOptions options;
     options.path = targets.romPath;
     options.dryRun = targets.dryRun;
+    // A BPS patch checked the ROM as read by its CRC-32: the journal takes it from there.
+    const auto bps = std::find_if(change.patches.begin(), change.patches.end(),
+                                  [](const ReadPatch& patch) { return patch.bps; });
+    if (bps != change.patches.end()) {
+        options.romAsRead = change.romBytes;
+        options.romAsReadChecksum = bps->built.header.sourceCrc;
+    }
     RomReport report = writeRomBytes(change.writes, options);
     landed.outcome = outcomeOf(report, targets.dryRun);
     landed.rangeChanges = std::move(report.rangeChanges);

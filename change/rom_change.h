@@ -24,6 +24,7 @@
 #include "formats/bps_decoder.h"
 #include "formats/ips_decoder.h"
 #include "formats/patch_merge.h"
+#include "formats/ups_patch.h"
 #include "rom/rom_writer.h"
 
 #include <cstddef>
@@ -38,26 +39,33 @@ namespace VornicEditor
 {
 
 // One patch, read whole and decoded against the ROM as it is before the change: an IPS
-// patch's records, or a BPS patch's target.
+// patch's records, or a BPS or UPS patch's whole result.
 struct ReadPatch {
     std::string path; // as given, "-" for standard input
     WholeFileRead file;
     bool bps = false;
+    bool ups = false;
     IpsDecoding ips{};
     std::optional<IpsRunBytes> runs; // the bytes of ips's runs, made once it is checked
     std::int64_t ipsSize = 0;        // the size of the ROM image ips makes
     BpsDecoding built{};
+    UpsDecoding xored{};
+
+    // A BPS or UPS patch, which makes the whole image from the whole ROM.
+    bool makesImage() const { return bps || ups; }
+    std::vector<std::uint8_t>& image() { return ups ? xored.result : built.target; }
+    const std::vector<std::uint8_t>& image() const { return ups ? xored.result : built.target; }
 };
 
 // The writes of one or more patches, checked and ready to land. writes point into patches
 // or merged, so a PatchChange is moved, never copied.
 struct PatchChange {
     std::vector<ReadPatch> patches;
-    std::vector<std::uint8_t> romBytes; // the ROM whole, when a BPS patch or a copy needs it
+    std::vector<std::uint8_t> romBytes; // the ROM whole, when a BPS or UPS patch or a copy needs it
     // One IPS patch: its records go to the writer as they stand, one write each.
     bool oneIps = false;
-    // One BPS patch that makes an image of another size, allowed only alone and to a copy:
-    // its target is the copy, whole.
+    // One BPS or UPS patch that makes an image of another size, allowed only alone and to a
+    // copy: its image is the copy, whole.
     bool resized = false;
     // The size of the image one IPS patch makes, which may grow or cut the ROM only alone and
     // to a copy: its records land in the copy grown to take them, which is cut last.
@@ -86,9 +94,9 @@ struct LandedChange {
     // The reason it failed, with what became of the ROM; or the writer's notices, and for a
     // dry run that a real change would fail, status 1 without an error.
     ChangeOutcome outcome;
-    std::vector<RomChange> entryChanges;      // landEntryChange: each write before and after
-    std::vector<RomRangeChange> rangeChanges; // landPatchChange: each range before and after
-    std::vector<std::uint8_t> copy;           // to a copy: the patched image, whole
+    std::vector<RomChange> entryChanges; // landEntryChange: each write before and after
+    RomRangeChanges rangeChanges;        // landPatchChange: each range before and after
+    std::vector<std::uint8_t> copy;      // to a copy: the patched image, whole
 
     // What the undo patch takes back: the writes in pieces of up to four bytes, in order.
     std::vector<RomChange> undoPieces() const;

@@ -33,7 +33,8 @@ std::string refusalOf(std::span<const RomWrite> writes, std::int64_t romSize)
 
 } // namespace
 
-BpsExport makeBpsPatch(const std::string& romPath, std::span<const RomWrite> writes)
+BpsExport makeBpsPatch(const std::string& romPath, std::span<const RomWrite> writes,
+                       std::span<const std::uint8_t> metadata)
 {
     BpsExport result;
     const WholeFileRead source = readWholeFile(romPath);
@@ -80,7 +81,7 @@ BpsExport makeBpsPatch(const std::string& romPath, std::span<const RomWrite> wri
         result.changes.push_back(change);
     }
 
-    result.patch = encodeBpsOverwrite(source.bytes, mergePatchWrites(std::span(&all, 1)));
+    result.patch = encodeBpsOverwrite(source.bytes, mergePatchWrites(std::span(&all, 1)), metadata);
     // The encoder has worked both out already; they end the patch.
     const BpsHeaderRead header = readBpsHeader(result.patch);
     result.sourceCrc = header.header.sourceCrc;

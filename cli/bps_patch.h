@@ -23,7 +23,8 @@ struct BpsExport {
     bool ok() const { return error.empty(); }
 };
 
-// romPath names the ROM in messages as it is given.
-BpsExport makeBpsPatch(const std::string& romPath, std::span<const RomWrite> writes);
+// romPath names the ROM in messages as it is given. metadata: what the patch carries besides.
+BpsExport makeBpsPatch(const std::string& romPath, std::span<const RomWrite> writes,
+                       std::span<const std::uint8_t> metadata = {});
 
 } // namespace VornicEditor::Cli

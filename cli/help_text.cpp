@@ -21,14 +21,15 @@ constexpr std::string_view kProgramHelp = R"help(Usage: vornic-patch list [--nam
        vornic-patch apply-bps PATCH [PATCH ...] [--rom PATH] [--output NEW]
                               [--dry-run | --undo-ips FILE]
        vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
-       vornic-patch bps -o OUT.bps [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
-       vornic-patch diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps
-                         [--format ips|bps]
+       vornic-patch bps -o OUT.bps [--rom PATH] [--metadata TEXT|@FILE]
+                        ENTRY VALUE [ENTRY VALUE ...]
+       vornic-patch diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps|OUT.ups
+                         [--format ips|bps|ups] [--metadata TEXT|@FILE]
        vornic-patch recover [--rom PATH] [--discard [--leave-half-changed]]
        vornic-patch help [COMMAND]
 
 Applies the patches of Vornic Editor to the game's ROM image from the command
-line, or writes them as an IPS or BPS patch file to share.
+line, or writes them as an IPS, BPS or UPS patch file to share.
 
 Commands:
   list   Show both lists: each entry's name, the values it takes and what it
@@ -36,21 +37,22 @@ Commands:
   show   Show the ROM image's size, CRC32, MD5 and SHA-1, and what it holds now
          at each entry's offsets (or the named entries'), with read access
          only. --json prints one JSON document for scripts.
-  info   Tell what the IPS or BPS patch PATCH holds, and whether it fits the
-         ROM image.
+  info   Tell what the IPS, BPS or UPS patch PATCH holds, and whether it fits
+         the ROM image.
   apply  Apply the entries, in the order given, to the ROM image as one change,
          with the checks of the editor's Apply: every write is checked before
          the first byte is written, and if any of them fails the file is left
          as it was. Prints each write as its offset, the bytes before and the
          bytes after.
   apply-ips
-         Apply the patches PATCH, IPS or BPS, to the ROM image as one change,
-         with the checks of apply. Every patch is checked first, against the
-         ROM image as it is; two that write different bytes at one offset are
-         refused. The ROM image is never made longer or shorter in place.
+         Apply the patches PATCH, IPS, BPS or UPS, to the ROM image as one
+         change, with the checks of apply. Every patch is checked first,
+         against the ROM image as it is; two that write different bytes at one
+         offset are refused. The ROM image is never made longer or shorter in
+         place.
   apply-bps
-         The same as apply-ips, named for BPS patches: both take either format,
-         told by the patch's first bytes, and a mix of the two.
+         The same as apply-ips, named for BPS patches: both take every format,
+         told by the patch's first bytes, and a mix of them.
   ips    Write the entries' writes, in the order given, to OUT.ips as an IPS
          patch of the bytes they leave: writes that meet as one record, and
          runs of one byte as run-length records where shorter. The ROM image
@@ -59,8 +61,8 @@ Commands:
          into the ROM image with the entries applied. It holds the CRC32 of
          both and of itself, so a patcher refuses it on any other ROM. The ROM
          image is read, never changed.
-  diff   Write the IPS or BPS patch that turns the ROM image ORIGINAL into
-         MODIFIED. Both are read, never changed.
+  diff   Write the IPS, BPS or UPS patch that turns the ROM image ORIGINAL
+         into MODIFIED. Both are read, never changed.
   recover
          Put back now the old bytes of a change that was interrupted
          (PATH-journal), with the checks a change makes first; with --discard,
@@ -102,8 +104,12 @@ constexpr std::string_view kProgramOptions = R"help(Options:
                       to standard error. apply, apply-ips, apply-bps: write the
                       patched ROM image to PATH, a new file, and leave the ROM
                       image as it is.
-  --format ips|bps    diff: the patch's format, where the name of -o does not
-                      end in .ips or .bps.
+  --format ips|bps|ups
+                      diff: the patch's format, where the name of -o does not
+                      end in .ips, .bps or .ups.
+  --metadata TEXT|@FILE
+                      bps, diff: carry TEXT in the BPS patch as its metadata,
+                      or with @ the bytes of FILE (@- reads standard input).
   --names             list: only the names, one entry a line: its name, a tab
                       and its item text.
   -h, --help          Show this help, or after a command that command's help,
@@ -204,20 +210,22 @@ constexpr std::string_view kApplyIpsHelp =
                               [--dry-run | --undo-ips FILE]
 
 Applies the patches PATCH to the ROM image as one change, with the checks of
-apply. apply-ips and apply-bps are the same command: each takes IPS and BPS
-patches alike, told by their first bytes ("PATCH" or "BPS1"), and a mix of
-both. A PATCH of - is read from standard input, once at most.
+apply. apply-ips and apply-bps are the same command: each takes IPS, BPS and
+UPS patches alike, told by their first bytes ("PATCH", "BPS1" or "UPS1"), and
+a mix of them. A PATCH of - is read from standard input, once at most.
 
 Every patch is read whole and checked first, against the ROM image as it is
 before the change, and nothing is written if any is refused. An IPS patch: a
 file cut short, a missing "EOF", and anything after "EOF" but the three bytes
 of a size to cut the ROM to, naming the offset in the patch. A BPS patch: its
 own CRC32, the ROM's size and CRC32 against the source's it names (both values
-are told), and the CRC32 of the target it builds. A patch that makes the ROM
+are told), and the CRC32 of the target it builds. A UPS patch turns either of
+its two files into the other: the ROM's size and CRC32 must be those of one of
+them, and the result's CRC32 that of the other. A patch that makes the ROM
 image longer or shorter (an IPS record past its end or a size after "EOF", a
-BPS target of another size) is refused, before anything is built: a ROM image
-is never made longer or shorter in place; write the patched image to a new
-file with --output NEW instead, where such a patch goes alone.
+BPS or UPS result of another size) is refused, before anything is built: a ROM
+image is never made longer or shorter in place; write the patched image to a
+new file with --output NEW instead, where such a patch goes alone.
 
 Several patches are combined: where two write different bytes at one offset,
 the change is refused, naming both patches and the first offsets where they
@@ -245,8 +253,10 @@ constexpr std::string_view kApplyIpsOptions = R"help(Options:
 constexpr std::string_view kIpsHelp =
     R"help(Usage: vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
 
-Writes the entries' writes, in the order given, to OUT.ips as an IPS patch: one
-record per write, never merged. OUT.ips is written whole or not at all. The ROM
+Writes the entries' writes, in the order given, to OUT.ips as an IPS patch of
+the bytes they leave: overlapping and adjacent writes as one record, a later
+write over an earlier one, and a run of one repeated byte as a run-length
+record where that is shorter. OUT.ips is written whole or not at all. The ROM
 image is not changed.
 
 )help";
@@ -259,15 +269,16 @@ constexpr std::string_view kIpsOptions = R"help(Options:
 
 An IPS record cannot start at 0x454F46, as those offset bytes read "EOF", the
 end mark. Such a record starts at 0x454F45 instead and carries the byte at
-0x454F45 first: the one an earlier write of the same patch put there, or else
-the ROM's own, read from --rom. With neither, ips refuses. A write at 0x1000000
+0x454F45 first: the one a write of the same patch puts there, or else the
+ROM's own, read from --rom. With neither, ips refuses. A write at 0x1000000
 or beyond does not fit an IPS record and is refused. No entry of the catalogue
 writes at either.
 
 )help";
 
 constexpr std::string_view kBpsHelp =
-    R"help(Usage: vornic-patch bps -o OUT.bps [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
+    R"help(Usage: vornic-patch bps -o OUT.bps [--rom PATH] [--metadata TEXT|@FILE]
+                        ENTRY VALUE [ENTRY VALUE ...]
 
 Writes a BPS patch to OUT.bps that turns the ROM image as it is now into the
 ROM image with the entries applied, in the order given, as apply would leave
@@ -284,16 +295,20 @@ constexpr std::string_view kBpsOptions = R"help(Options:
                       standard output, and the report goes to standard error.
   --rom PATH          The ROM image the patch starts from (default: file.bin in
                       the working directory).
+  --metadata TEXT|@FILE
+                      Carry TEXT in the patch as its metadata, or with @ the
+                      bytes of FILE (@- reads standard input). info shows it.
 
 )help";
 
 constexpr std::string_view kDiffHelp =
-    R"help(Usage: vornic-patch diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps
-                         [--format ips|bps]
+    R"help(Usage: vornic-patch diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps|OUT.ups
+                         [--format ips|bps|ups] [--metadata TEXT|@FILE]
 
 Writes the patch that turns the ROM image ORIGINAL into MODIFIED, byte for
 byte: an IPS patch when the name of -o ends in .ips, a BPS patch when it ends
-in .bps (in any case), or the format --format names. Both images are read whole
+in .bps, a UPS patch when it ends in .ups (in any case), or the format --format
+names. Both images are read whole
 and never changed; the patch is written whole or not at all, and never over
 either image or file.bin.
 
@@ -305,12 +320,18 @@ grown by records past ORIGINAL's end, a shorter one cut by its size after
 everything: a change at 0x1000000 or beyond, where no record can start, and a
 cut to 16777216 bytes or more are refused, with the advice to write a .bps
 patch, which carries both. A BPS patch holds the CRC32 of both images and of
-itself.
+itself, and copies what moved or repeats from where it already is, so that it
+carries only what is new. A UPS patch holds the changed bytes XORed with the
+original's and the same CRC32s, and turns either image into the other.
 
 Options:
   -o, --output PATH   The patch file to write. A PATH of - writes it to standard
                       output, and the report goes to standard error.
-  --format ips|bps    The patch's format, whatever the name of -o ends in.
+  --format ips|bps|ups
+                      The patch's format, whatever the name of -o ends in.
+  --metadata TEXT|@FILE
+                      BPS only: carry TEXT in the patch as its metadata, or
+                      with @ the bytes of FILE (@- reads standard input).
 
 )help";
 

@@ -53,7 +53,7 @@ constexpr std::array kCommands{
                   .word = "diff",
                   .operands = Operands::TwoImages,
                   .needsOutput = true,
-                  .outputExample = "OUT.ips or -o OUT.bps"},
+                  .outputExample = "OUT.ips, -o OUT.bps or -o OUT.ups"},
     CommandSyntax{.command = Command::Recover, .word = "recover"},
     CommandSyntax{.command = Command::Help, .word = "help"},
 };
@@ -207,8 +207,16 @@ constexpr std::array kOptions{
                  [](OptionsGiven& given, std::string_view name) -> std::string {
                      given.request.format = patchFormatNamed(name);
                      if (!given.request.format)
-                         return "the option --format takes ips or bps, not \"" + std::string(name) +
-                                "\"";
+                         return "the option --format takes ips, bps or ups, not \"" +
+                                std::string(name) + "\"";
+                     return {};
+                 }},
+    OptionSyntax{"--metadata",
+                 {},
+                 OptionValue::Text,
+                 CommandSet{Command::Bps, Command::Diff},
+                 [](OptionsGiven& given, std::string_view text) -> std::string {
+                     given.request.metadata = std::string(text);
                      return {};
                  }},
     OptionSyntax{"--names",
@@ -224,7 +232,16 @@ constexpr std::array kOptions{
 // What an option's value is called when it is missing.
 std::string_view valueWords(OptionValue value)
 {
-    return value == OptionValue::Format ? "ips or bps" : "a path";
+    switch (value) {
+    case OptionValue::Format:
+        return "ips, bps or ups";
+    case OptionValue::Text:
+        return "TEXT or @FILE";
+    case OptionValue::None:
+    case OptionValue::Path:
+        break;
+    }
+    return "a path";
 }
 
 std::optional<std::size_t> optionNamed(std::string_view name)
@@ -433,6 +450,8 @@ std::optional<PatchFormat> patchFormatNamed(std::string_view name)
         return PatchFormat::Ips;
     if (lower == "bps")
         return PatchFormat::Bps;
+    if (lower == "ups")
+        return PatchFormat::Ups;
     return std::nullopt;
 }
 

@@ -36,7 +36,7 @@ enum class Command {
 };
 
 // The format of the patch diff writes.
-enum class PatchFormat { Ips, Bps };
+enum class PatchFormat { Ips, Bps, Ups };
 
 // One ENTRY VALUE pair as typed.
 struct EntryArgument {
@@ -60,6 +60,7 @@ struct Request {
     std::string originalPath;               // diff: the ROM image the patch starts from
     std::string modifiedPath;               // diff: the ROM image the patch leads to
     std::optional<PatchFormat> format;      // --format, diff only; else from the output's name
+    std::optional<std::string> metadata;    // --metadata TEXT or @FILE, diff and bps
     bool discard = false;                   // --discard, recover only
     bool leaveHalfChanged = false;          // --leave-half-changed, with --discard only
 };
@@ -97,6 +98,7 @@ enum class OptionValue {
     None,   // nothing: a switch such as --dry-run
     Path,   // a file's path, as the next word or after "="
     Format, // a patch format's name, as patchFormatNamed reads it
+    Text,   // text as it stands, or "@" and a file's path
 };
 
 struct OptionsGiven; // what the options of one command line gave, in request.cpp
@@ -118,7 +120,7 @@ std::span<const OptionSyntax> commandLineOptions();
 // The command a word names, such as "apply-ips"; none for any other word.
 std::optional<Command> commandNamed(std::string_view word);
 
-// The format a name such as "ips" or "BPS" stands for, in any case; none for any other.
+// The format a name such as "ips", "BPS" or "ups" stands for, in any case; none for any other.
 std::optional<PatchFormat> patchFormatNamed(std::string_view name);
 
 // The word a command is given by on the command line, such as "apply".

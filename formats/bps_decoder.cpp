@@ -2,6 +2,7 @@
 
 #include "checksum/checksums.h"
 #include "formats/byte_runs.h"
+#include "formats/patch_numbers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,44 +29,10 @@ enum class BpsAction : std::uint64_t {
 
 constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
 
-std::uint32_t littleEndianAt(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
-           std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
-}
-
 BpsRefusal refusal(BpsReadError error, std::size_t at, std::uint64_t expected = 0,
                    std::uint64_t actual = 0)
 {
     return {error, at, expected, actual};
-}
-
-// Seven bits a byte, low bits first, the last byte with its top bit set; each byte but the
-// last also stands for one more than its bits. False when the number runs past end or does
-// not fit 64 bits.
-bool readNumber(std::span<const std::uint8_t> patch, std::size_t& at, std::size_t end,
-                std::uint64_t& number)
-{
-    std::uint64_t value = 0;
-    std::uint64_t shift = 1;
-    while (at < end) {
-        const std::uint8_t byte = patch[at++];
-        const std::uint64_t bits = byte & 0x7F;
-        if (bits != 0 && shift > (kLargest - value) / bits)
-            return false;
-        value += bits * shift;
-        if (byte & 0x80) {
-            number = value;
-            return true;
-        }
-        if (shift > kLargest >> 7)
-            return false;
-        shift <<= 7;
-        if (value > kLargest - shift)
-            return false;
-        value += shift;
-    }
-    return false;
 }
 
 // At most limit, a + b without wrapping around, for the reach named in a refusal.
@@ -106,7 +73,7 @@ BpsRefusal runActions(std::span<const std::uint8_t> patch, const BpsHeader& head
     while (at < header.actionsEnd) {
         const std::size_t actionAt = at;
         std::uint64_t command = 0;
-        if (!readNumber(patch, at, header.actionsEnd, command))
+        if (!readPatchNumber(patch, at, header.actionsEnd, command))
             return refusal(BpsReadError::BadNumber, actionAt);
         const auto action = static_cast<BpsAction>(command & 3);
         const std::uint64_t length = (command >> 2) + 1;
@@ -132,7 +99,7 @@ BpsRefusal runActions(std::span<const std::uint8_t> patch, const BpsHeader& head
             break;
         case BpsAction::SourceCopy: {
             std::uint64_t move = 0;
-            if (!readNumber(patch, at, header.actionsEnd, move))
+            if (!readPatchNumber(patch, at, header.actionsEnd, move))
                 return refusal(BpsReadError::BadNumber, actionAt);
             const Moved to = moved(move, sourcePlace);
             if (to.beforeStart)
@@ -149,7 +116,7 @@ BpsRefusal runActions(std::span<const std::uint8_t> patch, const BpsHeader& head
         }
         case BpsAction::TargetCopy: {
             std::uint64_t move = 0;
-            if (!readNumber(patch, at, header.actionsEnd, move))
+            if (!readPatchNumber(patch, at, header.actionsEnd, move))
                 return refusal(BpsReadError::BadNumber, actionAt);
             // Each byte it reads must be built already: the first one before this action,
             // each later one at most the one this action has just written.
@@ -204,9 +171,9 @@ BpsHeaderRead readBpsHeader(std::span<const std::uint8_t> patch)
 
     BpsHeader& header = read.header;
     header.actionsEnd = patch.size() - kChecksumsSize;
-    header.sourceCrc = littleEndianAt(patch, header.actionsEnd);
-    header.targetCrc = littleEndianAt(patch, header.actionsEnd + 4);
-    header.patchCrc = littleEndianAt(patch, header.actionsEnd + 8);
+    header.sourceCrc = littleEndian32At(patch, header.actionsEnd);
+    header.targetCrc = littleEndian32At(patch, header.actionsEnd + 4);
+    header.patchCrc = littleEndian32At(patch, header.actionsEnd + 8);
     // Before any number is trusted, so that a damaged patch is told as damaged.
     const std::uint32_t patchCrc = crc32Of(patch.first(patch.size() - 4));
     if (patchCrc != header.patchCrc) {
@@ -218,7 +185,7 @@ BpsHeaderRead readBpsHeader(std::span<const std::uint8_t> patch)
     std::size_t at = kMagic.size();
     for (std::uint64_t* size : {&header.sourceSize, &header.targetSize, &header.metadataSize}) {
         const std::size_t numberAt = at;
-        if (!readNumber(patch, at, header.actionsEnd, *size)) {
+        if (!readPatchNumber(patch, at, header.actionsEnd, *size)) {
             read.refusal = refusal(BpsReadError::BadNumber, numberAt);
             return read;
         }

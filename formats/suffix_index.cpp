@@ -1,5 +1,7 @@
 #include "formats/suffix_index.h"
 
+#include "formats/byte_runs.h"
+
 #include <divsufsort.h>
 
 #include <algorithm>
@@ -39,9 +41,8 @@ std::vector<std::size_t> SuffixIndex::nearest(std::span<const std::uint8_t> patt
         const std::size_t middle = low + (high - low) / 2;
         const auto place = static_cast<std::size_t>(m_places[middle]);
         const std::size_t end = std::min(patternEnd, m_text.size() - place);
-        std::size_t shared = std::min(sharedBelow, sharedAbove);
-        while (shared < end && m_text[place + shared] == pattern[shared])
-            ++shared;
+        const std::size_t shared = firstDifference(m_text.subspan(place), pattern,
+                                                   std::min(sharedBelow, sharedAbove), end);
         bool before;
         if (shared < end)
             before = m_text[place + shared] < pattern[shared];

@@ -30,7 +30,7 @@ public:
     // nearest first, the places after it and the places before it taking turns. Bytes beyond
     // the first kComparedBytes do not order the search, so that a long pattern costs no more
     // than that to place; a place whose agreement runs longer is still among those found.
-    static constexpr std::size_t kComparedBytes = 1024;
+    static constexpr std::size_t kComparedBytes = 256;
     std::vector<std::size_t> nearest(std::span<const std::uint8_t> pattern,
                                      std::size_t count) const;
 

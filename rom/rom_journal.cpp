@@ -1,5 +1,6 @@
 #include "rom/rom_journal.h"
 
+#include "checksum/checksums.h"
 #include "rom/rom_transfer.h"
 #include "text/display_text.h"
 
@@ -13,7 +14,8 @@ namespace VornicEditor
 namespace
 {
 
-constexpr char kMagic[8] = {'V', 'O', 'R', 'N', 'I', 'C', 'J', '3'};
+constexpr char kMagic[8] = {'V', 'O', 'R', 'N', 'I', 'C', 'J', '4'};
+constexpr char kFnvMagic[8] = {'V', 'O', 'R', 'N', 'I', 'C', 'J', '3'};
 constexpr char kFormerMagic[8] = {'V', 'O', 'R', 'N', 'I', 'C', 'J', '2'};
 constexpr char kEarlierMagic[8] = {'V', 'O', 'R', 'N', 'I', 'C', 'J', '1'};
 // Magic, length, ROM size, device, inode, range count; version 3 adds the ROM's CRC-32.
@@ -44,6 +46,20 @@ std::uint64_t checksumOf(std::span<const std::uint8_t> bytes, std::uint64_t hash
         hash *= 0x100000001B3u;
     }
     return hash;
+}
+
+// A journal's own checksum as its version has it: the CRC-32 from version 4 on, FNV-1a
+// before, a piece at a time from checksumStart(version).
+std::uint64_t checksumStart(int version)
+{
+    return version >= 4 ? 0 : kFnvStart;
+}
+
+std::uint64_t checksumOf(std::span<const std::uint8_t> bytes, std::uint64_t hash, int version)
+{
+    if (version >= 4)
+        return crc32Of(bytes, static_cast<std::uint32_t>(hash));
+    return checksumOf(bytes, hash);
 }
 
 std::size_t headerSizeOf(int version)
@@ -170,7 +186,10 @@ using ReadSource = std::function<bool(std::uint8_t*, std::size_t, std::int64_t)>
 class JournalStream
 {
 public:
-    JournalStream(const ReadSource& source, std::int64_t size) : source_(source), size_(size) {}
+    JournalStream(const ReadSource& source, std::int64_t size, int version)
+        : source_(source), size_(size), version_(version), hash_(checksumStart(version))
+    {
+    }
 
     // False, with errno set, when the source failed.
     bool take(std::uint8_t* out, std::size_t count)
@@ -180,7 +199,7 @@ public:
                 return false;
             const std::size_t n = std::min(count, piece_.size() - at_);
             std::copy_n(piece_.data() + at_, n, out);
-            hash_ = checksumOf(std::span(piece_).subspan(at_, n), hash_);
+            hash_ = checksumOf(std::span(piece_).subspan(at_, n), hash_, version_);
             at_ += n;
             out += n;
             count -= n;
@@ -231,17 +250,18 @@ private:
     std::int64_t offset_ = 0;
     std::vector<std::uint8_t> piece_;
     std::size_t at_ = 0;
-    std::uint64_t hash_ = kFnvStart;
+    int version_;
+    std::uint64_t hash_;
 };
 
-// A journal of version 2 or 3 whose declared length is the file's: its header, its ranges
+// A journal of version 2, 3 or 4 whose declared length is the file's: its header, its ranges
 // and its checksum, read once from start to end. A checksum that fails makes it torn before
 // anything else is judged; only then does its structure decide.
 // Too long: to be split as a change comes to cost only what it touches.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
 JournalFile decodeStreamed(const ReadSource& source, std::int64_t size, int version)
 {
-    JournalStream in(source, size - std::int64_t(kChecksumSize));
+    JournalStream in(source, size - std::int64_t(kChecksumSize), version);
     Journal journal;
     journal.version = version;
     std::uint64_t skipped = 0, romSize = 0, count = 0;
@@ -325,11 +345,13 @@ JournalFile decodeFrom(const ReadSource& source, std::int64_t size, std::int64_t
             return unreadable(errno);
         return decodeEarlierFormat(bytes);
     }
-    const bool current = startsWith(first, kMagic);
-    if (!current && !startsWith(first, kFormerMagic))
+    const int version = startsWith(first, kMagic)         ? 4
+                        : startsWith(first, kFnvMagic)    ? 3
+                        : startsWith(first, kFormerMagic) ? 2
+                                                          : 0;
+    if (version == 0)
         return foreign(JournalTrouble::NotOurFormat);
-    // A prefix of "VORNICJ" fits either format; it is torn all the same.
-    const int version = current ? 3 : 2;
+    // A prefix of "VORNICJ" fits every format; it is torn all the same.
     if (first.size() < headerSizeOf(version))
         return torn();
 
@@ -351,9 +373,9 @@ template <typename Sink> bool emitJournal(const Journal& journal, Sink&& sink)
 {
     std::vector<std::uint8_t> piece;
     piece.reserve(kPiece + kRangeHeaderSize);
-    std::uint64_t hash = kFnvStart;
+    std::uint64_t hash = checksumStart(journal.version);
     const auto flush = [&] {
-        hash = checksumOf(piece, hash);
+        hash = checksumOf(piece, hash, journal.version);
         const bool ok = piece.empty() || sink(piece.data(), piece.size());
         piece.clear();
         return ok;
@@ -368,7 +390,9 @@ template <typename Sink> bool emitJournal(const Journal& journal, Sink&& sink)
         }
         return true;
     };
-    const char(&magic)[8] = journal.version >= 3 ? kMagic : kFormerMagic;
+    const char(&magic)[8] = journal.version >= 4   ? kMagic
+                            : journal.version == 3 ? kFnvMagic
+                                                   : kFormerMagic;
     piece.insert(piece.end(), std::begin(magic), std::end(magic));
     put(piece, static_cast<std::uint64_t>(encodedSizeOf(journal)), 8);
     put(piece, static_cast<std::uint64_t>(journal.rom.size), 8);
@@ -384,7 +408,7 @@ template <typename Sink> bool emitJournal(const Journal& journal, Sink&& sink)
             return false;
     }
     // The checksum goes out with the last piece: a small journal is one write.
-    hash = checksumOf(piece, hash);
+    hash = checksumOf(piece, hash, journal.version);
     put(piece, hash, 8);
     return sink(piece.data(), piece.size());
 }

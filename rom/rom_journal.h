@@ -50,13 +50,17 @@
 //      change found landed is kept only when the CRC-32 also holds. A journal of a format
 //      without the CRC-32 (below) still needs the same device and inode.
 //
-// Layout, integers little-endian: "VORNICJ3", the journal's whole length (8 bytes), the
+// Layout, integers little-endian: "VORNICJ4", the journal's whole length (8 bytes), the
 // ROM's size (8), device (8) and inode (8), the CRC-32 (zlib's) of the ROM before the change
 // (4), the number of ranges (8), then per range its offset (8), its length (8), its old bytes
-// and its new bytes, and last a 64-bit FNV-1a checksum of everything before it.
+// and its new bytes, and last the CRC-32 (zlib's) of everything before it, in 8 bytes.
 //
-// "VORNICJ2", the format before, is the same without the ROM's CRC-32. Such a journal, left
-// by the version before, is still read: it is kept when complete and put back under rule J2
+// "VORNICJ3", the format before, is the same with a 64-bit FNV-1a checksum at its end; that
+// hash takes a multiply per byte, one after the other, and held a large change up longer
+// than its writes. Such a journal is still read, and judged as today's.
+//
+// "VORNICJ2", older, is "VORNICJ3" without the ROM's CRC-32. Such a journal, left by an
+// earlier version, is still read: it is kept when complete and put back under rule J2
 // without the CRC-32, which it never had.
 //
 // "VORNICJ1", older still, held only old bytes, 1 to 4 per entry, so rule J2 cannot be
@@ -96,8 +100,9 @@ struct JournalRange {
 };
 
 struct Journal {
-    // 3 today; 2: the format before, without romChecksum; 1: the earliest, without new bytes
-    int version = 3;
+    // 4 today; 3: the format before, its own checksum FNV-1a; 2: without romChecksum as well;
+    // 1: the earliest, without new bytes
+    int version = 4;
     RomIdentity rom;
     std::uint32_t romChecksum = 0; // CRC-32 of the whole ROM before the change (version 3)
     std::vector<JournalRange> ranges;

@@ -4,6 +4,7 @@
 #include "rom/shared_folder_links.h"
 #include "text/display_text.h"
 
+#include <array>
 #include <cerrno>
 
 namespace VornicEditor
@@ -136,109 +137,281 @@ std::string refusalText(RomError error, std::string_view action, const std::stri
     }
 }
 
+namespace
+{
+
+// What the words of one report are made of, worked out once.
+struct Told {
+    const RomReport& report;
+    std::string file;
+    std::string journalFile;
+    std::string reason; // the system's reason, or empty
+    std::string where;  // " (write 2 of 3)" when the change had several writes
+};
+
+Told toldOf(const RomReport& report)
+{
+    return {report, printableName(report.path), printableName(report.journalPath),
+            report.systemError != 0 ? systemErrorText(report.systemError) : std::string(),
+            report.writeCount > 1 ? " (write " + std::to_string(report.failedWrite + 1) + " of " +
+                                        std::to_string(report.writeCount) + ")"
+                                  : std::string()};
+}
+
+using Words = std::string (*)(const Told&);
+
+std::string refusedBeforeFirstByte(const Told& told)
+{
+    const RomReport& report = told.report;
+    return refusalText(report.error, "write", report.path, report.systemError, report.fileSize,
+                       report.neededSize);
+}
+
+std::string stoppedByJournal(const Told& told)
+{
+    return told.report.journalRefusal(told.report.error, told.report.systemError);
+}
+
+std::string leavesHalfChanged(const Told& told)
+{
+    const RomReport& report = told.report;
+    const std::int64_t covered =
+        report.journalHeld ? static_cast<std::int64_t>(report.journalHeld->oldBytes.size()) : 0;
+    return told.journalFile + " holds an interrupted change that can still be put back: " +
+           std::to_string(report.halfChangedBytes) + " of the " + std::to_string(covered) +
+           " bytes it covers hold the change's new bytes, the rest their old ones. "
+           "Deleting it now would leave " +
+           told.file + " half changed, so it stays. " + recoverCommand(report.path) +
+           " puts the old bytes back; to keep " + told.file + " half changed all the same, " +
+           recoverCommand(report.path, true) + " --leave-half-changed.";
+}
+
+// The sentence of each failure, keyed by what happened; it follows "Cannot write PATH:".
+struct FailureWords {
+    RomError error;
+    Words words;
+};
+
+constexpr std::array kFailureWords{
+    FailureWords{RomError::BadByteCount, refusedBeforeFirstByte},
+    FailureWords{RomError::NegativeOffset, refusedBeforeFirstByte},
+    FailureWords{RomError::CannotOpen, refusedBeforeFirstByte},
+    FailureWords{RomError::StatusFailed, refusedBeforeFirstByte},
+    FailureWords{RomError::NotRegularFile, refusedBeforeFirstByte},
+    FailureWords{RomError::TooSmall, refusedBeforeFirstByte},
+    FailureWords{RomError::ReadFailed,
+                 [](const Told& told) -> std::string {
+                     return "Reading the bytes at " + hexOffset(told.report.failedOffset) +
+                            told.where + " failed: " + told.reason + ".";
+                 }},
+    FailureWords{RomError::WriteFailed,
+                 [](const Told& told) -> std::string {
+                     return "Writing at " + hexOffset(told.report.failedOffset) + told.where +
+                            " failed: " + told.reason + ".";
+                 }},
+    FailureWords{RomError::SyncFailed,
+                 [](const Told& told) -> std::string {
+                     return "Saving the changes to the disk failed: " + told.reason + ".";
+                 }},
+    FailureWords{RomError::CloseFailed,
+                 [](const Told& told) -> std::string {
+                     return "Closing the file failed: " + told.reason + ".";
+                 }},
+    FailureWords{RomError::Busy,
+                 [](const Told&) -> std::string {
+                     return "Another program is changing the file. Try again once it is done.";
+                 }},
+    FailureWords{RomError::ForeignJournal, stoppedByJournal},
+    FailureWords{RomError::RomChangedSince, stoppedByJournal},
+    FailureWords{RomError::EarlierJournal, stoppedByJournal},
+    FailureWords{RomError::RecoveryFailed, stoppedByJournal},
+    FailureWords{RomError::FoundJournalStays,
+                 [](const Told& told) -> std::string {
+                     return "An earlier change was interrupted, and " + told.journalFile +
+                            " had nothing more to put back, but deleting it failed: " +
+                            told.reason + ". The file is as it was before that change; " +
+                            told.journalFile + " stays for the next try (the next change, or " +
+                            recoverCommand(told.report.path) + ").";
+                 }},
+    FailureWords{RomError::ChangeTooLarge,
+                 [](const Told& told) -> std::string {
+                     return "The change writes over its own bytes so often that its journal "
+                            "would be larger than any journal of " +
+                            told.file + " may be.";
+                 }},
+    FailureWords{RomError::ChecksumFailed,
+                 [](const Told& told) -> std::string {
+                     return "Reading the whole file for the CRC-32 its journal keeps failed: " +
+                            told.reason + ".";
+                 }},
+    FailureWords{RomError::LeavesHalfChanged, leavesHalfChanged},
+    FailureWords{RomError::FileChanged,
+                 [](const Told&) -> std::string {
+                     return "Another program shrank, grew or replaced the file while the change "
+                            "ran.";
+                 }},
+    FailureWords{RomError::JournalFailed,
+                 [](const Told& told) -> std::string {
+                     return "Deleting " + told.journalFile +
+                            " after the change failed: " + told.reason +
+                            ". The change was taken back, so that the journal cannot undo it "
+                            "later.";
+                 }},
+    FailureWords{RomError::Unexpected,
+                 [](const Told& told) -> std::string {
+                     return "The bytes at " + hexOffset(told.report.failedOffset) + told.where +
+                            " are not the ones the change expects: another program has "
+                            "changed " +
+                            told.file + " since.";
+                 }},
+};
+
+// What became of the file after a failure, the message's last sentence but for the notices.
+std::string whatBecameOfTheFile(const Told& told)
+{
+    const RomReport& report = told.report;
+    if (!report.touchedFile && report.journal == JournalFound::Recovered)
+        return "Nothing else was written.";
+    if (!report.touchedFile)
+        return "Nothing was written.";
+    if (report.restored)
+        return "The bytes already changed were put back: the file is as it was.";
+    if (report.journalKept && report.journalEarlier)
+        return "The bytes already changed could not all be put back, but their old bytes are "
+               "kept in " +
+               told.journalFile + ": " + recoverCommand(report.path) + " puts them back.";
+    if (report.journalKept)
+        return "The bytes already changed could not all be put back, but their old bytes are "
+               "kept in " +
+               told.journalFile + ": the next change to " + told.file + " puts them back first.";
+    return "The bytes already changed could not all be put back: " + told.file +
+           " may be damaged. Restore it from a copy.";
+}
+
+// A journal found, keyed by what became of it: the notice of a change that found it, or of a
+// dry run that tells what the next change will do; and the sentence `recover` ends with. nullptr
+// where there is nothing to tell.
+struct FoundWords {
+    JournalFound found;
+    Words notice;
+    Words recovered;
+};
+
+constexpr std::array kFoundWords{
+    FoundWords{JournalFound::None, nullptr,
+               [](const Told& told) -> std::string {
+                   return "No journal is waiting beside " + told.file + ": nothing to do.";
+               }},
+    FoundWords{JournalFound::Recovered,
+               [](const Told& told) -> std::string {
+                   return "An earlier change to " + told.file +
+                          " was interrupted; its old bytes were put back from " + told.journalFile +
+                          " before this change.";
+               },
+               [](const Told& told) -> std::string {
+                   return "Put back the old bytes of " +
+                          plural(told.report.journalWrites, "write", "writes") + " from " +
+                          told.journalFile + ": " + told.file +
+                          " is as it was before the interrupted change, and " + told.journalFile +
+                          " is deleted.";
+               }},
+    FoundWords{JournalFound::TornDeleted,
+               [](const Told& told) -> std::string {
+                   return "An earlier change to " + told.file +
+                          " was interrupted before it wrote to the file; its unfinished " +
+                          told.journalFile + " was deleted.";
+               },
+               [](const Told& told) -> std::string {
+                   return told.journalFile + " was cut short before " + told.file +
+                          " changed, so there was nothing to put back; it is deleted.";
+               }},
+    FoundWords{JournalFound::Waiting,
+               [](const Told& told) -> std::string {
+                   const std::size_t writes = told.report.journalWrites;
+                   return told.journalFile + " is waiting: an earlier change to " + told.file +
+                          " was interrupted, and the next change first puts back the old bytes "
+                          "of its " +
+                          std::to_string(writes) + (writes == 1 ? " write." : " writes.");
+               },
+               nullptr},
+    FoundWords{JournalFound::WaitingTorn,
+               [](const Told& told) -> std::string {
+                   return told.journalFile +
+                          " is waiting: an earlier change was interrupted before it wrote to " +
+                          told.file + ", and the next change deletes it.";
+               },
+               nullptr},
+    FoundWords{JournalFound::Discarded,
+               [](const Told& told) -> std::string {
+                   return told.journalFile +
+                          " was deleted without putting anything back: " + told.file +
+                          " stays as it is.";
+               },
+               [](const Told& told) -> std::string {
+                   const std::int64_t half = told.report.halfChangedBytes;
+                   return "Deleted " + told.journalFile +
+                          " without putting anything back: " + told.file +
+                          (half > 0 ? " stays half changed, " +
+                                          plural(std::size_t(half), "byte", "bytes") +
+                                          " holding the interrupted change's new bytes."
+                                    : std::string(" stays as it is."));
+               }},
+    FoundWords{JournalFound::Kept,
+               [](const Told& told) -> std::string {
+                   return "An earlier change to " + told.file +
+                          " was interrupted after all its bytes were written: it was found "
+                          "complete and kept, and " +
+                          told.journalFile + " was deleted.";
+               },
+               [](const Told& told) -> std::string {
+                   return told.journalFile + " was left by a change of " +
+                          plural(told.report.journalWrites, "write", "writes") +
+                          " that had landed whole: " + told.file + " keeps it, and " +
+                          told.journalFile + " is deleted.";
+               }},
+    FoundWords{JournalFound::WaitingKept,
+               [](const Told& told) -> std::string {
+                   return told.journalFile + " is waiting: an earlier change to " + told.file +
+                          " was interrupted after all its bytes were written, and the next "
+                          "change keeps it and deletes the journal.";
+               },
+               nullptr},
+};
+
+const FoundWords* foundWordsOf(JournalFound found)
+{
+    for (const FoundWords& row : kFoundWords) {
+        if (row.found == found)
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::string RomReport::message() const
 {
     if (ok())
         return {};
-    const std::string file = printableName(path);
-    const std::string journalFile = printableName(journalPath);
-    std::string text = "Cannot write " + file + ":\n";
-    const std::string reason = systemError != 0 ? systemErrorText(systemError) : std::string();
-    const std::string where = writeCount > 1 ? " (write " + std::to_string(failedWrite + 1) +
-                                                   " of " + std::to_string(writeCount) + ")"
-                                             : std::string();
-    switch (error) {
-    case RomError::None:
-        break;
-    case RomError::BadByteCount:
-    case RomError::NegativeOffset:
-    case RomError::CannotOpen:
-    case RomError::StatusFailed:
-    case RomError::NotRegularFile:
-    case RomError::TooSmall:
-        text += refusalText(error, "write", path, systemError, fileSize, neededSize);
-        break;
-    case RomError::ReadFailed:
-        text +=
-            "Reading the bytes at " + hexOffset(failedOffset) + where + " failed: " + reason + ".";
-        break;
-    case RomError::WriteFailed:
-        text += "Writing at " + hexOffset(failedOffset) + where + " failed: " + reason + ".";
-        break;
-    case RomError::SyncFailed:
-        text += "Saving the changes to the disk failed: " + reason + ".";
-        break;
-    case RomError::CloseFailed:
-        text += "Closing the file failed: " + reason + ".";
-        break;
-    case RomError::Busy:
-        text += "Another program is changing the file. Try again once it is done.";
-        break;
-    case RomError::ForeignJournal:
-    case RomError::RomChangedSince:
-    case RomError::EarlierJournal:
-    case RomError::RecoveryFailed:
-        text += journalRefusal(error, systemError);
-        break;
-    case RomError::FoundJournalStays:
-        text += "An earlier change was interrupted, and " + journalFile +
-                " had nothing more to put back, but deleting it failed: " + reason +
-                ". The file is as it was before that change; " + journalFile +
-                " stays for the next try (the next change, or " + recoverCommand(path) + ").";
-        break;
-    case RomError::ChangeTooLarge:
-        text += "The change writes over its own bytes so often that its journal would be "
-                "larger than any journal of " +
-                file + " may be.";
-        break;
-    case RomError::ChecksumFailed:
-        text += "Reading the whole file for the CRC-32 its journal keeps failed: " + reason + ".";
-        break;
-    case RomError::LeavesHalfChanged: {
-        const std::int64_t covered =
-            journalHeld ? static_cast<std::int64_t>(journalHeld->oldBytes.size()) : 0;
-        text += journalFile + " holds an interrupted change that can still be put back: " +
-                std::to_string(halfChangedBytes) + " of the " + std::to_string(covered) +
-                " bytes it covers hold the change's new bytes, the rest their old ones. "
-                "Deleting it now would leave " +
-                file + " half changed, so it stays. " + recoverCommand(path) +
-                " puts the old bytes back; to keep " + file + " half changed all the same, " +
-                recoverCommand(path, true) + " --leave-half-changed.";
-        break;
+    const Told told = toldOf(*this);
+    std::string text = "Cannot write " + told.file + ":\n";
+    for (const FailureWords& row : kFailureWords) {
+        if (row.error == error)
+            text += row.words(told);
     }
-    case RomError::FileChanged:
-        text += "Another program shrank, grew or replaced the file while the change ran.";
-        break;
-    case RomError::JournalFailed:
-        text += "Deleting " + journalFile + " after the change failed: " + reason +
-                ". The change was taken back, so that the journal cannot undo it later.";
-        break;
-    case RomError::Unexpected:
-        text += "The bytes at " + hexOffset(failedOffset) + where +
-                " are not the ones the change expects: another program has changed " + file +
-                " since.";
-        break;
-    }
-    if (!touchedFile && journal == JournalFound::Recovered)
-        text += "\nNothing else was written.";
-    else if (!touchedFile)
-        text += "\nNothing was written.";
-    else if (restored)
-        text += "\nThe bytes already changed were put back: the file is as it was.";
-    else if (journalKept && journalEarlier)
-        text += "\nThe bytes already changed could not all be put back, but their old bytes are "
-                "kept in " +
-                journalFile + ": " + recoverCommand(path) + " puts them back.";
-    else if (journalKept)
-        text += "\nThe bytes already changed could not all be put back, but their old bytes are "
-                "kept in " +
-                journalFile + ": the next change to " + file + " puts them back first.";
-    else
-        text += "\nThe bytes already changed could not all be put back: " + file +
-                " may be damaged. Restore it from a copy.";
+    text += "\n" + whatBecameOfTheFile(told);
     for (const std::string& notice : notices())
         text += "\n" + notice;
     return text;
+}
+
+std::string RomReport::recoverOutcome(const std::string& shownPath) const
+{
+    Told told = toldOf(*this);
+    told.file = printableName(shownPath);
+    told.journalFile = printableName(journalPathFor(shownPath));
+    const FoundWords* found = foundWordsOf(journal);
+    return found && found->recovered ? found->recovered(told) : std::string();
 }
 
 std::string RomReport::noticeText() const
@@ -251,53 +424,12 @@ std::string RomReport::noticeText() const
 
 std::vector<std::string> RomReport::notices() const
 {
-    const std::string file = printableName(path);
-    const std::string journalFile = printableName(journalPath);
+    const Told told = toldOf(*this);
+    const std::string& file = told.file;
+    const std::string& journalFile = told.journalFile;
     std::vector<std::string> lines;
-    switch (journal) {
-    case JournalFound::None:
-        break;
-    case JournalFound::Recovered:
-        lines.push_back("An earlier change to " + file +
-                        " was interrupted; its old bytes were "
-                        "put back from " +
-                        journalFile + " before this change.");
-        break;
-    case JournalFound::TornDeleted:
-        lines.push_back("An earlier change to " + file +
-                        " was interrupted before it wrote to "
-                        "the file; its unfinished " +
-                        journalFile + " was deleted.");
-        break;
-    case JournalFound::Waiting:
-        lines.push_back(journalFile + " is waiting: an earlier change to " + file +
-                        " was interrupted, and the next change first puts back the old bytes of "
-                        "its " +
-                        std::to_string(journalWrites) +
-                        (journalWrites == 1 ? " write." : " writes."));
-        break;
-    case JournalFound::WaitingTorn:
-        lines.push_back(journalFile +
-                        " is waiting: an earlier change was interrupted before it "
-                        "wrote to " +
-                        file + ", and the next change deletes it.");
-        break;
-    case JournalFound::Discarded:
-        lines.push_back(journalFile + " was deleted without putting anything back: " + file +
-                        " stays as it is.");
-        break;
-    case JournalFound::Kept:
-        lines.push_back("An earlier change to " + file +
-                        " was interrupted after all its bytes were written: it was found complete "
-                        "and kept, and " +
-                        journalFile + " was deleted.");
-        break;
-    case JournalFound::WaitingKept:
-        lines.push_back(journalFile + " is waiting: an earlier change to " + file +
-                        " was interrupted after all its bytes were written, and the next change "
-                        "keeps it and deletes the journal.");
-        break;
-    }
+    if (const FoundWords* found = foundWordsOf(journal); found && found->notice)
+        lines.push_back(found->notice(told));
     if (unlockedError != 0)
         lines.push_back("Other programs were not kept out during this change: " + file +
                         " cannot be locked" + reasonIn(unlockedError) + ".");

@@ -190,19 +190,42 @@ bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePl
 
     // The writes land in order, so that a later one finds the bytes an earlier one put there.
     journal.newBytes = journal.oldBytes;
-    report.rangeChanges.resize(writes.size());
-    for (const RangeCluster& span : plan.spans.clusters) {
-        for (const std::size_t index : plan.spans.membersOf(span)) {
-            const RomBytes& w = writes[index];
-            const auto at = journal.newBytes.begin() + static_cast<std::ptrdiff_t>(span.bufferAt) +
-                            (w.offset - span.start);
-            RomRangeChange& change = report.rangeChanges[index];
-            change.offset = w.offset;
-            change.before.assign(at, at + static_cast<std::ptrdiff_t>(w.bytes.size()));
-            change.after.assign(w.bytes.begin(), w.bytes.end());
-            std::copy(w.bytes.begin(), w.bytes.end(), at);
+    std::vector<std::size_t> spanOf(writes.size());
+    std::size_t written = 0;
+    for (std::size_t s = 0; s < plan.spans.clusters.size(); ++s) {
+        for (const std::size_t index : plan.spans.membersOf(plan.spans.clusters[s])) {
+            spanOf[index] = s;
+            written += writes[index].bytes.size();
         }
     }
+    report.rangeChanges.reserve(writes.size(), written);
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const RomBytes& w = writes[i];
+        const RangeCluster& span = plan.spans.clusters[spanOf[i]];
+        const auto at =
+            std::span(journal.newBytes)
+                .subspan(span.bufferAt + static_cast<std::size_t>(w.offset - span.start),
+                         w.bytes.size());
+        report.rangeChanges.add(w.offset, at, w.bytes);
+        std::copy(w.bytes.begin(), w.bytes.end(), at.begin());
+    }
+    return true;
+}
+
+// Takes the caller's CRC-32 of the file as it read it into the journal, when the file is
+// still that size and the spans just read under the lock hold what the caller read there.
+bool checksumKnown(const RomWriteOptions& options, const RomFileStatus& status, Journal& journal)
+{
+    if (!options.romAsReadChecksum ||
+        static_cast<std::int64_t>(options.romAsRead.size()) != status.size)
+        return false;
+    for (const JournalRange& range : journal.ranges) {
+        const auto old = journal.oldOf(range);
+        if (!std::equal(old.begin(), old.end(),
+                        options.romAsRead.begin() + static_cast<std::ptrdiff_t>(range.offset)))
+            return false;
+    }
+    journal.romChecksum = *options.romAsReadChecksum;
     return true;
 }
 
@@ -372,6 +395,28 @@ RomReport freshReport(const std::string& path, std::size_t writeCount)
 
 } // namespace
 
+void RomRangeChanges::reserve(std::size_t writes, std::size_t bytes)
+{
+    ranges_.reserve(writes);
+    before_.reserve(bytes);
+    after_.reserve(bytes);
+}
+
+void RomRangeChanges::add(std::int32_t offset, std::span<const std::uint8_t> before,
+                          std::span<const std::uint8_t> after)
+{
+    ranges_.push_back({offset, static_cast<std::uint32_t>(after.size()), after_.size()});
+    before_.insert(before_.end(), before.begin(), before.end());
+    after_.insert(after_.end(), after.begin(), after.end());
+}
+
+RomRangeChange RomRangeChanges::operator[](std::size_t index) const
+{
+    const Range& range = ranges_[index];
+    return {range.offset, std::span(before_).subspan(range.at, range.length),
+            std::span(after_).subspan(range.at, range.length)};
+}
+
 std::array<std::uint8_t, 4> bytesOf(const RomWrite& write)
 {
     const auto v = static_cast<std::uint32_t>(write.value);
@@ -426,7 +471,7 @@ RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions&
     OpenJournal journalFile(io);
     if (options.journal) {
         // Rule J2: the whole file as it is before the change, by its bytes.
-        if (options.romChecksum &&
+        if (options.romChecksum && !checksumKnown(options, status, plan.journal) &&
             !romChecksum(io, fd, status.size, nullptr, plan.journal.romChecksum))
             return failed(report, RomError::ChecksumFailed, writes, 0, errno);
         const int reason =
@@ -496,13 +541,13 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
 
     RomReport report = writeRomBytes(ranges, options);
     report.changes.reserve(report.rangeChanges.size());
-    for (const RomRangeChange& range : report.rangeChanges) {
+    for (const RomRangeChange range : report.rangeChanges) {
         RomChange change{range.offset, static_cast<std::int32_t>(range.before.size()), {}, {}};
         std::copy(range.before.begin(), range.before.end(), change.before.begin());
         std::copy(range.after.begin(), range.after.end(), change.after.begin());
         report.changes.push_back(change);
     }
-    report.rangeChanges.clear();
+    report.rangeChanges = {};
     return report;
 }
 

@@ -29,6 +29,7 @@
 #include "text/printable_name.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -109,11 +110,70 @@ struct RomChange {
     std::array<std::uint8_t, 4> after{};
 };
 
-// The same for a write of any length.
+// The same for a write of any length: a view of its bytes in the RomRangeChanges it is read
+// from, valid while that holds them.
 struct RomRangeChange {
     std::int32_t offset = 0;
-    std::vector<std::uint8_t> before;
-    std::vector<std::uint8_t> after;
+    std::span<const std::uint8_t> before;
+    std::span<const std::uint8_t> after;
+};
+
+// Every write of a change as it was before and after, in order. Their bytes are held once,
+// in one buffer for the bytes before and one for those after, and each write is its offset,
+// its length and where its bytes start: a change of a million one-byte writes holds a few
+// megabytes, not a million pairs of blocks.
+class RomRangeChanges final
+{
+public:
+    void reserve(std::size_t writes, std::size_t bytes);
+    // Appends a write; before and after have the same length, and are copied.
+    void add(std::int32_t offset, std::span<const std::uint8_t> before,
+             std::span<const std::uint8_t> after);
+
+    std::size_t size() const { return ranges_.size(); }
+    bool empty() const { return ranges_.empty(); }
+    RomRangeChange operator[](std::size_t index) const;
+
+    class Iterator final
+    {
+    public:
+        using difference_type = std::ptrdiff_t;
+        using value_type = RomRangeChange;
+        Iterator() = default;
+        Iterator(const RomRangeChanges* changes, std::size_t index)
+            : changes_(changes), index_(index)
+        {
+        }
+        RomRangeChange operator*() const { return (*changes_)[index_]; }
+        Iterator& operator++()
+        {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++index_;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const RomRangeChanges* changes_ = nullptr;
+        std::size_t index_ = 0;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, ranges_.size()}; }
+
+private:
+    struct Range {
+        std::int32_t offset = 0;
+        std::uint32_t length = 0;
+        std::size_t at = 0; // in before_ and after_
+    };
+    std::vector<Range> ranges_;
+    std::vector<std::uint8_t> before_;
+    std::vector<std::uint8_t> after_;
 };
 
 struct RomReport {
@@ -128,7 +188,7 @@ struct RomReport {
     std::int64_t neededSize = 0;   // smallest size the change fits in, for TooSmall
     std::string path;
     std::vector<RomChange> changes; // writeRom: every write's bytes, in order (those read)
-    std::vector<RomRangeChange> rangeChanges; // writeRomBytes: the same
+    RomRangeChanges rangeChanges;   // writeRomBytes: the same
 
     std::string journalPath;
     JournalFound journal = JournalFound::None;
@@ -158,6 +218,10 @@ struct RomReport {
     // What the user should hear even when the change went through, one sentence each: a
     // journal found or waiting, protection that was off, a dry run that a real change fails.
     std::vector<std::string> notices() const;
+    // What recoverRom or discardJournal did with the journal, in the sentence `recover` ends
+    // with, naming the ROM as the user gave it (shownPath) and the journal beside it; empty for
+    // a journal that only a dry run finds waiting.
+    std::string recoverOutcome(const std::string& shownPath) const;
     // The notices as one text, a line each, as a window shows them.
     std::string noticeText() const;
     // Why a journal found beside the file stops a change: for the error and for a dry run's
@@ -187,6 +251,13 @@ struct RomWriteOptions {
     FileIo* io = nullptr; // nullptr: the system's
     // Put back a journal of the earlier format too (rom_journal.h). Only recoverRom does.
     bool acceptEarlierJournal = false;
+    // The whole file as the caller read it just before the change, and its CRC-32, which the
+    // caller took anyway (a BPS patch checks its source by it): the journal keeps that CRC-32
+    // (rule J2) instead of the file being read once more for it, when the file has that size
+    // and every byte the change overwrites or carries is found as romAsRead has it. Otherwise
+    // the file is read for its CRC-32 as without them.
+    std::span<const std::uint8_t> romAsRead{};
+    std::optional<std::uint32_t> romAsReadChecksum{};
     // discardJournal: delete a journal even when its change could still be put back, which
     // leaves the file half changed. Without it such a journal stays (LeavesHalfChanged).
     bool leaveHalfChanged = false;

@@ -30,7 +30,7 @@ std::string patchList(std::span<const ReadPatch> patches)
 void printLanded(std::ostream& out, const ChangeTargets& targets, const PatchChange& change,
                  const LandedChange& landed)
 {
-    const std::vector<RomRangeChange>& changes = landed.rangeChanges;
+    const RomRangeChanges& changes = landed.rangeChanges;
     std::size_t byteCount = 0;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const bool run = change.oneIps && change.patches[0].ips.records[i].run;

@@ -4,6 +4,7 @@
 #include "change/standard_streams.h"
 #include "cli/bps_patch.h"
 #include "cli/change_writes.h"
+#include "cli/patch_metadata.h"
 #include "cli/rom_path.h"
 #include "cli/text_output.h"
 
@@ -33,7 +34,10 @@ CommandOutcome runBps(const Request& request, std::ostream& out)
     const ChangeWrites change = writesOf(chosen.choices);
     const std::string rom = romPathToOpen(request.romPath);
     const std::string output = outputName(request.outputPath);
-    const BpsExport bps = makeBpsPatch(rom, change.writes);
+    const PatchMetadata metadata = patchMetadata(request.metadata);
+    if (!metadata.ok())
+        return {kExitFileError, metadata.error + " " + output + " was not written."};
+    const BpsExport bps = makeBpsPatch(rom, change.writes, metadata.bytes);
     if (!bps.ok())
         return {kExitFileError, bps.error + " " + output + " was not written."};
 

@@ -8,11 +8,14 @@
 #include "files/read_whole_file.h"
 #include "formats/bps_decoder.h"
 #include "formats/ips_decoder.h"
+#include "formats/ups_patch.h"
 #include "rom/rom_journal.h"
 #include "rom/rom_reading.h"
 #include "text/display_text.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <ostream>
 
 namespace VornicEditor::Cli
@@ -23,6 +26,51 @@ namespace
 std::string bytesText(std::uint64_t count)
 {
     return plural(count, "byte", "bytes");
+}
+
+// How many bytes a UTF-8 sequence with this first byte has, and the bits that byte gives the
+// character; 0 for a byte no sequence starts with.
+std::size_t utf8Length(std::uint8_t lead, std::uint32_t& bits)
+{
+    if (lead < 0x80) {
+        bits = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        bits = lead & 0x1FU;
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        bits = lead & 0x0FU;
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        bits = lead & 0x07U;
+        return 4;
+    }
+    return 0;
+}
+
+// Whether bytes are well-formed UTF-8: no stray or missing continuation bytes, no overlong
+// forms, no surrogates, nothing past U+10FFFF.
+bool isUtf8(std::span<const std::uint8_t> bytes)
+{
+    constexpr std::array<std::uint32_t, 5> kSmallest{0, 0, 0x80, 0x800, 0x10000};
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::uint32_t point = 0;
+        const std::size_t length = utf8Length(bytes[i], point);
+        if (length == 0 || bytes.size() - i < length)
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0U) != 0x80)
+                return false;
+            point = point << 6 | (bytes[i + k] & 0x3FU);
+        }
+        if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
 }
 
 // "Fits file.bin: yes, ..." only where apply takes the patch in place; "only to a new file"
@@ -122,9 +170,62 @@ CommandOutcome showBps(std::span<const std::uint8_t> patch, const std::string& n
         << crc32Text(header.targetCrc) << '\n';
     out << "  Patch:    " << bytesText(patch.size()) << ", CRC32 " << crc32Text(header.patchCrc)
         << ", which its bytes have\n";
-    if (header.metadataSize > 0)
-        out << "  Metadata: " << bytesText(header.metadataSize) << '\n';
+    if (header.metadataSize > 0) {
+        const std::span<const std::uint8_t> metadata =
+            patch.subspan(header.actionsAt - header.metadataSize, header.metadataSize);
+        out << "  Metadata: ";
+        if (isUtf8(metadata))
+            out << '"' << printableName(std::string(metadata.begin(), metadata.end())) << "\"\n";
+        else
+            out << bytesText(header.metadataSize) << ", not UTF-8 text\n";
+    }
     out << "  Fits " << romName << ": " << bpsFit(patch, header, romPath, romName) << '\n';
+    return {};
+}
+
+// Either file the patch is between fits: a UPS patch turns each into the other. In place only
+// where both have one size, as apply-ips takes it.
+std::string upsFit(const UpsHeader& header, const std::string& romPath, const std::string& romName)
+{
+    const WholeFileRead rom = readWholeFile(romPath);
+    if (!rom.ok())
+        return "cannot tell. Cannot read " + printableName(romPath) + ": " + rom.error + ".";
+    const std::uint32_t crc = crc32Of(rom.bytes);
+    const auto fits = [&](std::uint64_t size, std::uint32_t expected, std::uint64_t makes,
+                          const char* which) -> std::optional<std::string> {
+        if (rom.bytes.size() != size || crc != expected)
+            return std::nullopt;
+        const std::string has = romName + " has the " + which + " file's size and CRC32";
+        if (makes == size)
+            return "yes: " + has;
+        return std::string(kOnlyToACopy) + has + ", and the patch makes a file of " +
+               bytesText(makes) + " from it";
+    };
+    if (auto first = fits(header.sourceSize, header.sourceCrc, header.targetSize, "first"))
+        return *first;
+    if (auto second = fits(header.targetSize, header.targetCrc, header.sourceSize, "second"))
+        return *second + " (taken back to the first)";
+    return "no: " + romName + " has " + bytesText(rom.bytes.size()) + " and the CRC32 " +
+           crc32Text(crc);
+}
+
+CommandOutcome showUps(std::span<const std::uint8_t> patch, const std::string& name,
+                       const std::string& subject, const std::string& romPath,
+                       const std::string& romName, std::ostream& out)
+{
+    const UpsHeaderRead read = readUpsHeader(patch);
+    if (!read.ok())
+        return {kExitUsageError,
+                subject + " " + upsReadErrorText(read.refusal, read.header, romName)};
+    const UpsHeader& header = read.header;
+    out << name << ": a UPS patch, which turns either file into the other\n";
+    out << "  First:    " << bytesText(header.sourceSize) << ", CRC32 "
+        << crc32Text(header.sourceCrc) << '\n';
+    out << "  Second:   " << bytesText(header.targetSize) << ", CRC32 "
+        << crc32Text(header.targetCrc) << '\n';
+    out << "  Patch:    " << bytesText(patch.size()) << ", CRC32 " << crc32Text(header.patchCrc)
+        << ", which its bytes have\n";
+    out << "  Fits " << romName << ": " << upsFit(header, romPath, romName) << '\n';
     return {};
 }
 
@@ -143,6 +244,8 @@ CommandOutcome runInfo(const Request& request, std::ostream& out)
         return showIps(patch.bytes, name, subject, romPath, romName, out);
     if (isBpsPatch(patch.bytes))
         return showBps(patch.bytes, name, subject, romPath, romName, out);
+    if (isUpsPatch(patch.bytes))
+        return showUps(patch.bytes, name, subject, romPath, romName, out);
     return {kExitUsageError, subject + " " + unknownPatchText()};
 }
 

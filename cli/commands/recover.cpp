@@ -40,32 +40,11 @@ CommandOutcome runRecover(const Request& request, std::ostream& out)
     if (!report.ok())
         return {kExitFileError, report.message()};
 
-    const std::string rom = printableName(request.romPath.value_or(kRomFileName));
-    const std::string journalFile =
-        printableName(journalPathFor(request.romPath.value_or(kRomFileName)));
+    const std::string romAsGiven = request.romPath.value_or(kRomFileName);
+    const std::string rom = printableName(romAsGiven);
+    const std::string journalFile = printableName(journalPathFor(romAsGiven));
     CommandOutcome done;
-    switch (report.journal) {
-    case JournalFound::None:
-        out << "No journal is waiting beside " << rom << ": nothing to do.\n";
-        break;
-    case JournalFound::Recovered:
-        out << "Put back the old bytes of " << plural(report.journalWrites, "write", "writes")
-            << " from " << journalFile << ": " << rom
-            << " is as it was before the interrupted change, and " << journalFile
-            << " is deleted.\n";
-        done.landedIn = request.romPath.value_or(kRomFileName);
-        break;
-    case JournalFound::TornDeleted:
-        out << journalFile << " was cut short before " << rom
-            << " changed, so there was nothing to put back; it is deleted.\n";
-        break;
-    case JournalFound::Kept:
-        out << journalFile << " was left by a change of "
-            << plural(report.journalWrites, "write", "writes") << " that had landed whole: " << rom
-            << " keeps it, and " << journalFile << " is deleted.\n";
-        done.landedIn = request.romPath.value_or(kRomFileName);
-        break;
-    case JournalFound::Discarded:
+    if (report.journal == JournalFound::Discarded) {
         if (report.journalHeld)
             printHeld(out, *report.journalHeld, journalFile, rom);
         else if (report.journalUnread == JournalUnread::Journal)
@@ -78,20 +57,11 @@ CommandOutcome runRecover(const Request& request, std::ostream& out)
                 << report.journalTroubleText() << ".\n";
         else
             out << journalFile << " was cut short before " << rom << " changed.\n";
-        if (report.halfChangedBytes > 0)
-            out << "Deleted " << journalFile << " without putting anything back: " << rom
-                << " stays half changed, "
-                << plural(std::size_t(report.halfChangedBytes), "byte", "bytes")
-                << " holding the interrupted change's new bytes.\n";
-        else
-            out << "Deleted " << journalFile << " without putting anything back: " << rom
-                << " stays as it is.\n";
-        break;
-    case JournalFound::Waiting:
-    case JournalFound::WaitingTorn:
-    case JournalFound::WaitingKept:
-        break; // only a dry run waits
     }
+    if (const std::string outcome = report.recoverOutcome(romAsGiven); !outcome.empty())
+        out << outcome << '\n';
+    if (report.journal == JournalFound::Recovered || report.journal == JournalFound::Kept)
+        done.landedIn = romAsGiven;
     // What became of the journal is said above; a lock that could not be had is told too.
     report.journal = JournalFound::None;
     done.notices = report.notices();

@@ -2,6 +2,7 @@
 // images and applied back onto the first, each refusal with its status and words, and what
 // info tells of each kind of patch.
 #include "formats/bps_decoder.h"
+#include "formats/ups_patch.h"
 #include "tests/support/bps_bytes.h"
 #include "tests/support/byte_vectors.h"
 #include "tests/support/cli_runner.h"
@@ -9,6 +10,8 @@
 #include "tests/support/rom_fixture.h"
 
 #include <QtTest>
+
+#include <tuple>
 
 using VornicTest::changedAt;
 using VornicTest::crcText;
@@ -45,6 +48,8 @@ private slots:
     void diffGivesTheModifiedImage();
     void diffRefuses_data();
     void diffRefuses();
+    void upsRefusalsLeaveTheRom_data();
+    void upsRefusalsLeaveTheRom();
     void infoTellsThePatch_data();
     void infoTellsThePatch();
     void infoReadsStandardInput_data();
@@ -54,7 +59,7 @@ private slots:
 void TestCliDiffInfo::diffGivesTheModifiedImage_data()
 {
     QTest::addColumn<QStringList>("options"); // -o and --format as given
-    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("output");      // "-": the patch comes on standard output
     QTest::addColumn<QByteArray>("original");
     QTest::addColumn<QByteArray>("modified");
 
@@ -78,6 +83,17 @@ void TestCliDiffInfo::diffGivesTheModifiedImage_data()
                                  << modified + varied(1000);
     QTest::newRow("bps, shorter") << QStringList{"-o", "out.bps"} << "out.bps" << rom
                                   << modified.left(0x20000);
+    QTest::newRow("bps, with metadata")
+        << QStringList{"-o", "out.bps", "--metadata", "made by hand"} << "out.bps" << rom
+        << modified;
+    QTest::newRow("ups, from the name")
+        << QStringList{"-o", "out.ups"} << "out.ups" << rom << modified;
+    QTest::newRow("ups, by --format, to standard output")
+        << QStringList{"--format", "UPS", "-o", "-"} << "-" << rom << modified;
+    QTest::newRow("ups, longer") << QStringList{"-o", "out.ups"} << "out.ups" << rom
+                                 << modified + varied(1000);
+    QTest::newRow("ups, shorter") << QStringList{"-o", "out.ups"} << "out.ups" << rom
+                                  << modified.left(0x20000);
 }
 
 void TestCliDiffInfo::diffGivesTheModifiedImage()
@@ -94,11 +110,31 @@ void TestCliDiffInfo::diffGivesTheModifiedImage()
         runTool(QStringList{"diff", "original.bin", "modified.bin"} + options);
 
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
-    QVERIFY2(outcome.out.startsWith("Wrote " + output + ": "), qPrintable(outcome.out));
     QCOMPARE(*readFile("original.bin"), original);
     QCOMPARE(*readFile("modified.bin"), modified);
+    if (output == "-") {
+        writeFile("out.patch", outcome.outBytes);
+        output = "out.patch";
+    } else {
+        QVERIFY2(outcome.out.startsWith("Wrote " + output + ": "), qPrintable(outcome.out));
+    }
     const QByteArray patch = *readFile(output);
-    if (patch.startsWith("PATCH")) {
+    if (patch.startsWith("UPS1")) {
+        // Applied by the program both ways: the original to the modified image and back, in
+        // place where the sizes agree, else to a copy.
+        const bool inPlace = original.size() == modified.size();
+        writeFile("copy.bin", original);
+        const QStringList forward = inPlace ? QStringList{} : QStringList{"--output", "made.bin"};
+        const ToolOutcome there =
+            runTool(QStringList{"apply-ips", output, "--rom", "copy.bin"} + forward);
+        QVERIFY2(there.status == 0, qPrintable(there.err));
+        QCOMPARE(*readFile(inPlace ? "copy.bin" : "made.bin"), modified);
+        const QString from = inPlace ? "copy.bin" : "modified.bin";
+        const QStringList back = inPlace ? QStringList{} : QStringList{"--output", "back.bin"};
+        const ToolOutcome again = runTool(QStringList{"apply-bps", output, "--rom", from} + back);
+        QVERIFY2(again.status == 0, qPrintable(again.err));
+        QCOMPARE(*readFile(inPlace ? "copy.bin" : "back.bin"), original);
+    } else if (patch.startsWith("PATCH")) {
         // Read by the tests' own reader, and applied by the program itself: in place, or to a
         // copy where the size changes.
         QCOMPARE(VornicTest::applyIps(original, patch, VornicTest::PastTheEnd::Grow),
@@ -127,14 +163,15 @@ void TestCliDiffInfo::diffRefuses_data()
 
     QTest::newRow("a name of no format")
         << QStringList{"diff", "original.bin", "modified.bin", "-o", "out.patch"} << 2
-        << "Cannot tell the patch's format from the name out.patch: end it in .ips or .bps, or "
-           "give --format ips or bps";
+        << "Cannot tell the patch's format from the name out.patch: end it in .ips, .bps or .ups, "
+           "or give --format ips, bps or ups";
     QTest::newRow("standard output, no --format")
         << QStringList{"diff", "original.bin", "modified.bin", "-o", "-"} << 2
-        << "Cannot tell the patch's format for standard output: give --format ips or bps";
+        << "Cannot tell the patch's format for standard output: give --format ips, bps or ups";
     QTest::newRow("an unknown format")
-        << QStringList{"diff", "original.bin", "modified.bin", "-o", "out.ips", "--format", "ups"}
-        << 2 << "The option --format takes ips or bps, not \"ups\"";
+        << QStringList{"diff",    "original.bin", "modified.bin", "-o",
+                       "out.ips", "--format",     "xdelta"}
+        << 2 << "The option --format takes ips, bps or ups, not \"xdelta\"";
     QTest::newRow("onto the modified image")
         << QStringList{"diff",         "original.bin", "modified.bin", "-o",
                        "modified.bin", "--format",     "ips"}
@@ -150,7 +187,76 @@ void TestCliDiffInfo::diffRefuses_data()
     QTest::newRow("one image") << QStringList{"diff", "original.bin", "-o", "out.bps"} << 2
                                << "needs two ROM images, ORIGINAL and MODIFIED, but was given 1";
     QTest::newRow("no -o") << QStringList{"diff", "original.bin", "modified.bin"} << 2
-                           << "needs the patch file to write: -o OUT.ips or -o OUT.bps";
+                           << "needs the patch file to write: -o OUT.ips, -o OUT.bps or -o OUT.ups";
+    QTest::newRow("metadata for a UPS patch")
+        << QStringList{"diff", "original.bin", "modified.bin", "-o", "out.ups", "--metadata", "x"}
+        << 2
+        << "--metadata goes into a BPS patch only, and out.ups is not one: leave it out, or "
+           "write a .bps patch. out.ups was not written.";
+    QTest::newRow("a metadata file that is missing")
+        << QStringList{"diff",    "original.bin", "modified.bin", "-o",
+                       "out.bps", "--metadata",   "@notes.txt"}
+        << 1
+        << "Cannot read the metadata file notes.txt: " + VornicTest::fileNotFoundText() +
+               ". out.bps was not written.";
+}
+
+// A UPS patch that the ROM is neither file of, or that would change its size in place, or is
+// damaged: refused before a byte is written, the ROM as it was.
+void TestCliDiffInfo::upsRefusalsLeaveTheRom_data()
+{
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<QByteArray>("patch");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray original = varied(4096);
+    const QByteArray modified = changedAt(original, 100, "changed");
+    const QByteArray ups = VornicTest::toQt(
+        VornicEditor::encodeUps(VornicTest::toBytes(original), VornicTest::toBytes(modified)));
+    const QByteArray longer = VornicTest::toQt(VornicEditor::encodeUps(
+        VornicTest::toBytes(original), VornicTest::toBytes(modified + "more")));
+    QByteArray damaged = ups;
+    damaged[8] = char(damaged[8] ^ 0x40);
+
+    QTest::newRow("another ROM of the size")
+        << changedAt(original, 5, "x") << ups << QStringList{} << 1
+        << "is for a ROM with the CRC32 " + crcText(original) + " or, taken back, " +
+               crcText(modified) + ", but file.bin has the CRC32";
+    QTest::newRow("a ROM of another size")
+        << original + "x" << ups << QStringList{} << 1 << "is for a ROM of 4096 bytes, but";
+    QTest::newRow("another size in place")
+        << original << longer << QStringList{} << 2
+        << "makes a ROM image of 4100 bytes from file.bin (4096 bytes), and a ROM image is never "
+           "made longer or shorter in place";
+    QTest::newRow("another size with an undo patch")
+        << original << longer << QStringList{"--output", "new.bin", "--undo-ips", "undo.ips"} << 2
+        << "which an IPS undo patch cannot take back";
+    QTest::newRow("damaged") << original << damaged << QStringList{} << 2
+                             << "is damaged or cut short: it ends with the CRC32";
+}
+
+void TestCliDiffInfo::upsRefusalsLeaveTheRom()
+{
+    QFETCH(QByteArray, rom);
+    QFETCH(QByteArray, patch);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    WorkingDirectory dir;
+    writeFile("file.bin", rom);
+    writeFile("p.ups", patch);
+
+    const ToolOutcome outcome = runTool(QStringList{"apply-ips", "p.ups"} + options);
+
+    QCOMPARE(outcome.status, status);
+    QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains("Nothing was written."), qPrintable(outcome.err));
+    QCOMPARE(*readFile("file.bin"), rom);
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+             (QStringList{"file.bin", "p.ups"}));
 }
 
 void TestCliDiffInfo::diffRefuses()
@@ -254,22 +360,31 @@ void TestCliDiffInfo::infoTellsThePatch_data()
         << QByteArray("PATCHEOF") << original << 0
         << QStringList{"p: an IPS patch", "  Records:  0",
                        "  Fits file.bin: yes, it writes nothing"};
-    // The same patch with three bytes of metadata before its one action.
-    QByteArray withMetadata = "BPS1" + number(4096) + number(4096) + number(3) + "abc" +
-                              number(4095 << 2) +
-                              VornicTest::littleEndian(VornicTest::crc32(original)) +
-                              VornicTest::littleEndian(VornicTest::crc32(original));
-    withMetadata += VornicTest::littleEndian(VornicTest::crc32(withMetadata));
-    QTest::newRow("a BPS patch with metadata")
-        << withMetadata << original << 0
-        << QStringList{bpsLines[0],
-                       bpsLines[1],
-                       bpsLines[2],
-                       "  Patch:    " + QString::number(withMetadata.size()) + " bytes, CRC32 " +
-                           crcText(withMetadata.left(withMetadata.size() - 4)) +
-                           ", which its bytes have",
-                       "  Metadata: 3 bytes",
-                       "  Fits file.bin: yes: file.bin has the source's size and CRC32"};
+    // The same patch with metadata before its one action: text is shown as text, with its
+    // control characters escaped; other bytes by their count.
+    const auto withMetadata = [&](const QByteArray& metadata) {
+        QByteArray patch = "BPS1" + number(4096) + number(4096) + number(quint64(metadata.size())) +
+                           metadata + number(4095 << 2) +
+                           VornicTest::littleEndian(VornicTest::crc32(original)) +
+                           VornicTest::littleEndian(VornicTest::crc32(original));
+        return patch + VornicTest::littleEndian(VornicTest::crc32(patch));
+    };
+    const auto metadataLines = [&](const QByteArray& patch, const QString& shown) {
+        return QStringList{bpsLines[0],
+                           bpsLines[1],
+                           bpsLines[2],
+                           "  Patch:    " + QString::number(patch.size()) + " bytes, CRC32 " +
+                               crcText(patch.left(patch.size() - 4)) + ", which its bytes have",
+                           "  Metadata: " + shown,
+                           "  Fits file.bin: yes: file.bin has the source's size and CRC32"};
+    };
+    for (const auto& [name, metadata, shown] :
+         {std::tuple<const char*, QByteArray, QString>{"metadata as text", "abc", "\"abc\""},
+          {"metadata as UTF-8 text", "Hack \xE2\x9C\x93\n", "\"Hack \u2713\\x0A\""},
+          {"metadata that is not UTF-8", "\xFF\xFE\x80", "3 bytes, not UTF-8 text"},
+          {"metadata of an overlong form", "\xC0\xAF", "2 bytes, not UTF-8 text"}})
+        QTest::newRow(name) << withMetadata(metadata) << original << 0
+                            << metadataLines(withMetadata(metadata), shown);
     // Fits only where apply takes the patch in place: not where it refuses the actions or the
     // size, which the header alone does not tell.
     QByteArray wrongTarget = "BPS1" + number(4096) + number(4096) + number(0) + number(4095 << 2) +

@@ -242,13 +242,15 @@ void TestCliOptionTable::completionCompletesValues()
 {
     const Names paths = tableNames(std::nullopt, OptionValue::Path);
     const Names formats = tableNames(std::nullopt, OptionValue::Format);
+    const Names texts = tableNames(std::nullopt, OptionValue::Text);
     const QList<Names> labels = completionValueLabels();
     QVERIFY(!labels.isEmpty());
     for (const Names& label : labels)
-        QVERIFY2(label == paths || label == formats,
+        QVERIFY2(label == paths || label == formats || label == texts,
                  qPrintable(QStringList(label.begin(), label.end()).join(" | ")));
     QVERIFY(labels.contains(paths));
     QVERIFY(labels.contains(formats));
+    QVERIFY(labels.contains(texts));
 }
 
 QTEST_GUILESS_MAIN(TestCliOptionTable)

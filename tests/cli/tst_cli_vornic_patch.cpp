@@ -620,9 +620,9 @@ void TestVornicPatch::helpAndVersion_data()
                             << QStringList{"apply [--rom PATH] [--dry-run] ENTRY VALUE\n"
                                            "                          [ENTRY VALUE ...]",
                                            "ips -o OUT.ips [--rom PATH] ENTRY VALUE",
-                                           "bps -o OUT.bps [--rom PATH] ENTRY VALUE",
+                                           "bps -o OUT.bps [--rom PATH] [--metadata TEXT|@FILE]",
                                            "info PATCH [--rom PATH]",
-                                           "diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps",
+                                           "diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps|OUT.ups",
                                            "help [COMMAND]",
                                            "Exit status"};
     QTest::newRow("-h") << QStringList{"-h"} << QStringList{"--help"} << "" << QStringList{};
@@ -638,18 +638,20 @@ void TestVornicPatch::helpAndVersion_data()
     QTest::newRow("help info") << QStringList{"help", "info"} << QStringList{"info", "--help"}
                                << "Usage: vornic-patch info PATCH [--rom PATH]"
                                << QStringList{"source", "target", "CRC32", "Exit status"};
-    QTest::newRow("help diff") << QStringList{"help", "diff"} << QStringList{"diff", "-h"}
-                               << "Usage: vornic-patch diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps"
-                               << QStringList{"--format ips|bps", "65,535", "0x1000000",
-                                              "Exit status"};
+    QTest::newRow("help diff")
+        << QStringList{"help", "diff"} << QStringList{"diff", "-h"}
+        << "Usage: vornic-patch diff ORIGINAL MODIFIED -o OUT.ips|OUT.bps|OUT.ups"
+        << QStringList{"--format ips|bps|ups", "--metadata TEXT|@FILE", "65,535", "0x1000000",
+                       "Exit status"};
     QTest::newRow("help ips") << QStringList{"help", "ips"} << QStringList{"ips", "-h"}
                               << "Usage: vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE "
                                  "[ENTRY VALUE ...]"
                               << QStringList{"0x454F46", "0x454F45", "0x1000000", "Exit status"};
     QTest::newRow("help bps") << QStringList{"help", "bps"} << QStringList{"bps", "--help"}
-                              << "Usage: vornic-patch bps -o OUT.bps [--rom PATH] ENTRY VALUE "
-                                 "[ENTRY VALUE ...]"
-                              << QStringList{"CRC32", "never changed", "Exit status"};
+                              << "Usage: vornic-patch bps -o OUT.bps [--rom PATH] [--metadata "
+                                 "TEXT|@FILE]"
+                              << QStringList{"CRC32", "never changed", "--metadata TEXT|@FILE",
+                                             "Exit status"};
     QTest::newRow("--help on a line that is wrong otherwise")
         << QStringList{"apply", "--force", "characters:99", "--help"}
         << QStringList{"help", "apply"} << "" << QStringList{};

@@ -333,7 +333,7 @@ void TestInstall::bashCompletes_data()
     QTest::newRow("recover's options") << QStringList{"recover", "--d"} << QStringList{"--discard"};
     QTest::newRow("commands after help") << QStringList{"help", "b"} << QStringList{"bps"};
     QTest::newRow("diff's formats")
-        << QStringList{"diff", "--format", ""} << QStringList{"ips", "bps"};
+        << QStringList{"diff", "--format", ""} << QStringList{"ips", "bps", "ups"};
     QTest::newRow("diff's options")
         << QStringList{"diff", "a.bin", "--f"} << QStringList{"--format"};
 }

@@ -133,6 +133,15 @@ QByteArray leave(const QString& kind)
         // A piece of a long journal the crash kept the size of but not the bytes: its
         // structure is broken too, and the checksum says so first.
         std::fill_n(journal.begin() + 48 + 8, 8, '\0');
+    } else if (kind.startsWith("today's format")) {
+        // As a change makes it today: the ROM's CRC-32, and a CRC-32 as its own checksum.
+        writeFile("file.bin", romBefore());
+        Journal today = VornicTest::withRomChecksum(journalOfTheHalfDoneChange(rom), "file.bin");
+        today.version = 4;
+        journal = VornicTest::journalFileBytes(today);
+        writeFile("file.bin", halfDoneRom());
+        if (kind.endsWith("checksum fails"))
+            journal[52 + 16] ^= 0x01; // the first range's first old byte
     } else if (kind == "zero-filled") {
         journal.assign(journal.size(), '\0');
     } else if (kind == "header prefix") {
@@ -258,6 +267,10 @@ void TestJournalTrust::journalFound_data()
 #endif
     QTest::newRow("checksum fails: torn")
         << "checksum fails" << none << "half done" << false << "was deleted";
+    QTest::newRow("today's format, whole")
+        << "today's format" << none << "before" << false << "its old bytes were put back";
+    QTest::newRow("today's format, checksum fails: torn")
+        << "today's format, checksum fails" << none << "half done" << false << "was deleted";
     QTest::newRow("a range's length lost to zeros: torn, not foreign")
         << "a range's length lost to zeros" << none << "half done" << false << "was deleted";
     QTest::newRow("zero bytes only: torn")

@@ -1,3 +1,4 @@
+#include "checksum/checksums.h"
 #include "rom/rom_writer.h"
 #include "tests/support/rom_fixture.h"
 #include "tests/support/unprivileged.h"
@@ -50,6 +51,8 @@ private slots:
     void partialTransfers();
     void refusesWhenBytesAreNotTheExpectedOnes_data();
     void refusesWhenBytesAreNotTheExpectedOnes();
+    void takesTheCallersChecksumOnlyOfTheFileItRead_data();
+    void takesTheCallersChecksumOnlyOfTheFileItRead();
     void refusesUnwritableFileForRealWhenNotRoot();
     void dryRunReadsButWritesNothing_data();
     void dryRunReadsButWritesNothing();
@@ -340,6 +343,58 @@ void TestRomWriter::refusesWhenBytesAreNotTheExpectedOnes()
     QVERIFY(QString::fromStdString(report.message()).contains("Nothing was written"));
     QCOMPARE(*readFile("file.bin"), before);
     QVERIFY(!QFileInfo::exists("file.bin-journal"));
+}
+
+// A caller that read the whole file and took its CRC-32 (apply-bps) hands both over; the
+// journal keeps that CRC-32 without a second read of the file, but only when the file is as
+// the caller read it where the change reads it under the lock. The CRC-32 handed over here is
+// none of the file's, so that the journal tells which one it kept.
+void TestRomWriter::takesTheCallersChecksumOnlyOfTheFileItRead_data()
+{
+    QTest::addColumn<int>("changedAt"); // a byte of what the caller read that differs; -1: none
+    QTest::addColumn<int>("sizeDifference");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("as read") << -1 << 0 << true;
+    QTest::newRow("a byte the change overwrites differs") << 100 << 0 << false;
+    QTest::newRow("a byte it carries between two writes differs") << 903 << 0 << false;
+    QTest::newRow("another size") << -1 << 1 << false;
+}
+
+void TestRomWriter::takesTheCallersChecksumOnlyOfTheFileItRead()
+{
+    QFETCH(int, changedAt);
+    QFETCH(int, sizeDifference);
+    QFETCH(bool, taken);
+    WorkingDirectory dir;
+    QByteArray rom(1024, '\0');
+    for (int i = 0; i < rom.size(); ++i)
+        rom[i] = static_cast<char>(i * 13 + 5);
+    writeFile("file.bin", rom);
+    std::vector<std::uint8_t> asRead(rom.begin(), rom.end());
+    asRead.resize(asRead.size() + std::size_t(sizeDifference));
+    if (changedAt >= 0)
+        asRead[std::size_t(changedAt)] ^= 0xFF;
+    constexpr std::uint32_t kHandedOver = 0x0BADF00D;
+
+    // The ROM's writes fail for good, so that the journal stays to be read.
+    const std::vector<RomWrite> writes{{0x11, 1, 100}, {0x22, 1, 900}, {0x33, 1, 910}};
+    FaultyFileIo io(Call::Write, 0, EIO, true);
+    io.failOnlyOn = "file.bin";
+    const RomReport report =
+        writeRom(writes, {.io = &io, .romAsRead = asRead, .romAsReadChecksum = kHandedOver});
+    QCOMPARE(report.error, RomError::WriteFailed);
+    QVERIFY(report.journalKept);
+
+    // One read a span, and the whole file once more unless the CRC-32 was taken.
+    QCOMPARE(io.log.count("read file.bin") == 2, taken);
+    RomFileStatus status;
+    QCOMPARE(systemFileIo().statusOfPath("file.bin", status), 0);
+    const JournalFile journal = readJournal(systemFileIo(), "file.bin-journal", status);
+    QVERIFY(journal.journal);
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(rom.constData()),
+                          std::size_t(rom.size()));
+    QCOMPARE(journal.journal->romChecksum, taken ? kHandedOver : crc32Of(bytes));
 }
 
 void TestRomWriter::refusesUnwritableFileForRealWhenNotRoot()
