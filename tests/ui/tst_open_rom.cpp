@@ -19,7 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QToolTip>
 
 using namespace VornicEditor;
@@ -37,6 +37,9 @@ using VornicTest::writeFile;
 
 namespace
 {
+
+// How long a dialog or a notice may take to come on a machine busy with other work.
+constexpr int kPatience = 60000;
 
 constexpr int kLives = 0x3882B8;
 
@@ -68,7 +71,7 @@ QString undoMessage(QWidget& window)
 void chooseInDialog(QWidget& window, const QString& path)
 {
     QFileDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = window.findChild<QFileDialog*>("openRomDialog")));
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = window.findChild<QFileDialog*>("openRomDialog")), kPatience);
     QCOMPARE(dialog->nameFilters().last(), QString("All files (*)"));
     dialog->selectFile(path);
     static_cast<QDialog*>(dialog)->accept(); // as its Open button does
@@ -131,6 +134,7 @@ private slots:
 private:
     void openOn(const Workspace& workspace);
 
+    QTemporaryDir settings_;
     std::unique_ptr<WorkingDirectory> dir_;
     std::unique_ptr<RecordingShell> shell_;
     std::unique_ptr<MyForm> window_;
@@ -138,8 +142,10 @@ private:
 
 void TestOpenRom::initTestCase()
 {
-    // The ROMs remembered go to a settings file of the tests', never the user's.
-    QStandardPaths::setTestModeEnabled(true);
+    // The ROMs remembered go to a settings file of this test's own, never the user's nor
+    // that of another test running beside it.
+    QVERIFY(settings_.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings_.path()));
 }
 
 void TestOpenRom::init()
@@ -324,7 +330,7 @@ void TestOpenRom::noticeOpensTheLastRom()
     QVERIFY(openLast);
     QCOMPARE(openLast->text(), QString("Open last.bin"));
     openLast->click();
-    QTRY_VERIFY(!romNotice(*window_));
+    QTRY_VERIFY_WITH_TIMEOUT(!romNotice(*window_), kPatience);
     clickRow(control<QListWidget>(*window_, "listBox1"), 0);
     QVERIFY2(applyTooltip(*window_).startsWith("Apply would write to " + fullPath("last.bin")),
              qPrintable(applyTooltip(*window_)));
@@ -335,7 +341,7 @@ void TestOpenRom::noticeOpensTheLastRom()
     window_->tellAboutRom();
     romNotice(*window_)->findChild<QPushButton*>("openRomImage")->click();
     chooseInDialog(*window_, fullPath("last.bin"));
-    QTRY_VERIFY(!romNotice(*window_));
+    QTRY_VERIFY_WITH_TIMEOUT(!romNotice(*window_), kPatience);
 }
 
 void TestOpenRom::contextMenuOffersOpeningAndUndo_data()
@@ -351,16 +357,17 @@ void TestOpenRom::contextMenuOffersOpeningAndUndo()
     writeFile("file.bin", QByteArray(kImageSize, kFill));
     openOn(Workspace::atStart());
     QCOMPARE(contextMenuEntries(*window_, byKey),
-             QStringList({"Open ROM image…\tCtrl+O", "Undo the last Apply\tCtrl+Z",
-                          "Redo the Apply\tCtrl+Y"}));
+             QStringList({"Open ROM image…\tCtrl+O", "Apply patch…", "Make a patch…",
+                          "Undo the last Apply\tCtrl+Z", "Redo the Apply\tCtrl+Y"}));
 
     writeFile("b.bin", QByteArray(kImageSize, kFill));
     window_->openRom("b.bin");
     window_->openRom("file.bin");
-    QCOMPARE(contextMenuEntries(*window_, byKey),
-             QStringList({"Open ROM image…\tCtrl+O", "Recent ROM images",
-                          "  " + fullPath("file.bin"), "  " + fullPath("b.bin"),
-                          "Undo the last Apply\tCtrl+Z", "Redo the Apply\tCtrl+Y"}));
+    QCOMPARE(
+        contextMenuEntries(*window_, byKey),
+        QStringList({"Open ROM image…\tCtrl+O", "Recent ROM images", "  " + fullPath("file.bin"),
+                     "  " + fullPath("b.bin"), "Apply patch…", "Make a patch…",
+                     "Undo the last Apply\tCtrl+Z", "Redo the Apply\tCtrl+Y"}));
 }
 
 // Each key's message, in the order a user meets them.
