@@ -3,6 +3,7 @@
 // the least an Apply could do: open, read the old bytes, write the new ones, close.
 #include "bench/apply_ips_bench.h"
 #include "bench/apply_patches_bench.h"
+#include "bench/journaled_floor.h"
 #include "bench/show_bench.h"
 #include "checksum/checksums.h"
 #include "patch/catalogue.h"
@@ -148,17 +149,10 @@ void checksummedChangeFloor(const std::string& path)
             break;
         crc = crc32Of(std::span(piece).first(std::size_t(n)), crc);
     }
-    unsigned char journal[64] = {};
-    std::memcpy(journal, &crc, sizeof crc);
-    std::memcpy(journal + 4, old, 2);
-    const int log = ::open("floor-journal", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (::write(log, journal, sizeof journal) != ssize_t(sizeof journal))
-        std::perror("floor journal");
-    ::fdatasync(log);
-    ::close(log);
-    const int folder = ::open(".", O_RDONLY | O_DIRECTORY);
-    ::fsync(folder);
-    ::close(folder);
+    std::vector<std::uint8_t> journal(64);
+    std::memcpy(journal.data(), &crc, sizeof crc);
+    std::memcpy(journal.data() + 4, old, 2);
+    VornicEditor::Bench::writeFloorJournal(journal);
     if (::pwrite(fd, bytes, 2, 0xA362) != 2)
         std::perror("floor");
     ::fdatasync(fd);

@@ -12,10 +12,7 @@
 namespace VornicEditor::Bench
 {
 
-namespace
-{
-
-void writeJournalOnce(const std::vector<std::uint8_t>& journal)
+void writeFloorJournal(const std::vector<std::uint8_t>& journal)
 {
     const int log = ::open("floor-journal", O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (::write(log, journal.data(), journal.size()) != ssize_t(journal.size()))
@@ -26,8 +23,6 @@ void writeJournalOnce(const std::vector<std::uint8_t>& journal)
     ::fsync(folder);
     ::close(folder);
 }
-
-} // namespace
 
 void journaledFloor(int rom, const std::vector<FloorRange>& ranges)
 {
@@ -40,7 +35,7 @@ void journaledFloor(int rom, const std::vector<FloorRange>& ranges)
         journal.insert(journal.end(), old.begin(), old.end());
         journal.insert(journal.end(), r.bytes.begin(), r.bytes.end());
     }
-    writeJournalOnce(journal);
+    writeFloorJournal(journal);
     for (const FloorRange& r : ranges) {
         if (::pwrite(rom, r.bytes.data(), r.bytes.size(), r.offset) != ssize_t(r.bytes.size()))
             std::perror("floor write");
@@ -89,7 +84,7 @@ void mergedJournaledFloor(int rom, const std::vector<FloorRange>& ranges,
         journal.insert(journal.end(), after.begin() + std::ptrdiff_t(start),
                        after.begin() + std::ptrdiff_t(end));
     }
-    writeJournalOnce(journal);
+    writeFloorJournal(journal);
     for (const auto& [start, end] : spans) {
         if (::pwrite(rom, after.data() + start, end - start, off_t(start)) != ssize_t(end - start))
             std::perror("floor write");

@@ -14,6 +14,9 @@ struct FloorRange {
     std::vector<std::uint8_t> bytes;
 };
 
+// A floor's journal: its bytes written once to a new file, synced, and its folder synced.
+void writeFloorJournal(const std::vector<std::uint8_t>& journal);
+
 // The change, on the ROM open as ROM, with its journal in the working directory.
 void journaledFloor(int rom, const std::vector<FloorRange>& ranges);
 

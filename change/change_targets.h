@@ -20,6 +20,9 @@ struct ChangeTargets {
     std::string copyPath;   // a patched copy, "-" for standard output; empty: in place
     std::optional<std::string> undoPath{}; // the undo patch, "-" for standard output
     bool dryRun = false;                   // check and read, write nothing
+    // A copy of a BPS patch's target is made though the ROM's or the target's CRC-32 is not the
+    // patch's, at the user's word; each check left out is told.
+    bool ignoreChecksum = false;
 
     bool toCopy() const { return !copyPath.empty(); }
 };

@@ -4,6 +4,8 @@
 #include "change/patch_messages.h"
 #include "change/standard_streams.h"
 #include "change/undo_patch.h"
+#include "checksum/checksums.h"
+#include "formats/copier_header.h"
 #include "rom/rom_journal.h"
 #include "rom/rom_reading.h"
 #include "text/display_text.h"
@@ -96,17 +98,55 @@ ChangeOutcome checkResize(const ChangeTargets& targets, const PatchChange& chang
     return {};
 }
 
+// What a check of a BPS patch left out at the user's word tells, for each that would have
+// refused.
+void tellChecksSkipped(const ReadPatch& patch, const RomSeen& rom, std::vector<std::string>& to)
+{
+    const BpsHeader& header = patch.built.header;
+    const std::string start = "--ignore-checksum: " + thePatch(patch.path);
+    if (patch.built.sourceCrc != header.sourceCrc)
+        to.push_back(start + " is for a ROM with the CRC32 " + crc32Text(header.sourceCrc) +
+                     ", but " + rom.name + " has the CRC32 " + crc32Text(patch.built.sourceCrc) +
+                     "; it was applied without that check.");
+    if (patch.built.targetCrc != header.targetCrc)
+        to.push_back(start + " makes a ROM image with the CRC32 " +
+                     crc32Text(patch.built.targetCrc) + " instead of the " +
+                     crc32Text(header.targetCrc) + " it declares; it was kept without that check.");
+    if (patch.built.sourceCrc == header.sourceCrc && patch.built.targetCrc == header.targetCrc)
+        to.push_back(start + " matched " + rom.name + " and its result: no check was left out.");
+}
+
 ChangeOutcome checkBps(const ChangeTargets& targets, PatchChange& change, ReadPatch& patch,
                        const RomSeen& rom)
 {
     // Unless it goes alone to a copy, the target keeps the ROM's size, which the header tells:
     // another is refused before a byte of it is built.
     const bool alone = targets.toCopy() && change.patches.size() == 1 && !targets.undoPath;
-    const std::optional<std::uint64_t> keepsSize =
-        alone ? std::nullopt : std::optional(std::uint64_t(change.romBytes.size()));
-    patch.built = decodeBps(patch.file.bytes, change.romBytes, keepsSize);
+    const auto decode = [&](std::span<const std::uint8_t> source) {
+        BpsDecodeOptions options;
+        if (!alone)
+            options.targetSize = source.size();
+        options.ignoreChecksums = targets.ignoreChecksum && targets.toCopy();
+        patch.built = decodeBps(patch.file.bytes, source, options);
+    };
+    decode(change.romBytes);
+    // A ROM the patch is not for may be that ROM beneath a copier header, by the one rule.
+    if (const BpsReadError first = patch.built.refusal.error;
+        first == BpsReadError::SourceSizeWrong || first == BpsReadError::SourceCrcWrong) {
+        const BpsHeader header = patch.built.header;
+        if (const auto beneath =
+                beneathCopierHeader(change.romBytes, header.sourceSize, header.sourceCrc)) {
+            decode(*beneath);
+            patch.headerSize = kCopierHeaderSize;
+            change.notices.push_back(
+                "The" + thePatch(patch.path).substr(3) + " is for " + rom.name + " without its " +
+                std::to_string(kCopierHeaderSize) + "-byte copier header: it was applied " +
+                "beneath the header, which is kept as it is.");
+        }
+    }
     if (patch.built.refusal.error == BpsReadError::TargetSizeWrong)
-        return checkResize(targets, change, patch, patch.built.header.targetSize, rom);
+        return checkResize(targets, change, patch, patch.headerSize + patch.built.header.targetSize,
+                           rom);
     if (!patch.built.ok()) {
         const BpsReadError error = patch.built.refusal.error;
         const bool wrongRom = error == BpsReadError::SourceSizeWrong ||
@@ -117,7 +157,9 @@ ChangeOutcome checkBps(const ChangeTargets& targets, PatchChange& change, ReadPa
                     bpsReadErrorText(patch.built.refusal, patch.built.header, rom.name) + "." +
                     kNothingWritten};
     }
-    return checkResize(targets, change, patch, patch.built.target.size(), rom);
+    if (targets.ignoreChecksum)
+        tellChecksSkipped(patch, rom, change.notices);
+    return checkResize(targets, change, patch, patch.headerSize + patch.built.target.size(), rom);
 }
 
 // Either way round: the ROM may be the file the patch was made from or the one it was made to.
@@ -208,10 +250,18 @@ ChangeOutcome mergeWrites(const ChangeTargets& targets, PatchChange& change, con
 {
     std::vector<PatchWrites> each;
     each.reserve(change.patches.size());
-    for (const ReadPatch& patch : change.patches)
-        each.push_back(patch.makesImage()
-                           ? writesOfBps(patchInputName(patch.path), change.romBytes, patch.image())
-                           : writesOfIps(patchInputName(patch.path), patch.ips, *patch.runs));
+    for (const ReadPatch& patch : change.patches) {
+        if (!patch.makesImage()) {
+            each.push_back(writesOfIps(patchInputName(patch.path), patch.ips, *patch.runs));
+            continue;
+        }
+        const std::span<const std::uint8_t> source =
+            std::span(change.romBytes).subspan(patch.headerSize);
+        each.push_back(writesOfBps(patchInputName(patch.path), source, patch.image()));
+        // Beneath a copier header, the writes land after it.
+        for (PatchWrite& write : each.back().writes)
+            write.offset += patch.headerSize;
+    }
     change.merged = mergePatchWrites(each);
     const MergedWrites& merged = change.merged;
     if (!merged.ok())
@@ -303,8 +353,9 @@ PatchChangePlan planPatchChange(const ChangeTargets& targets,
             return plan;
     }
     change.oneIps = change.patches.size() == 1 && !change.patches[0].makesImage();
-    change.resized = change.patches.size() == 1 && change.patches[0].makesImage() &&
-                     change.patches[0].image().size() != change.romBytes.size();
+    change.resized =
+        change.patches.size() == 1 && change.patches[0].makesImage() &&
+        change.patches[0].headerSize + change.patches[0].image().size() != change.romBytes.size();
     if (change.oneIps) {
         change.writes.reserve(change.patches[0].ips.records.size());
         const ReadPatch& patch = change.patches[0];
@@ -324,7 +375,12 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
         // The patched image is made in memory and written whole to the copy; the ROM is only
         // read.
         if (change.resized) {
-            landed.copy = std::move(change.patches[0].image());
+            // The copier header the patch went beneath, if any, then its image.
+            ReadPatch& patch = change.patches[0];
+            std::vector<std::uint8_t>& image = patch.image();
+            image.insert(image.begin(), change.romBytes.begin(),
+                         change.romBytes.begin() + std::ptrdiff_t(patch.headerSize));
+            landed.copy = std::move(image);
         } else {
             landed.copy = std::move(change.romBytes);
             const std::int64_t romSize = std::int64_t(landed.copy.size());
@@ -336,6 +392,7 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
             if (change.oneIps)
                 landed.copy.resize(std::size_t(change.ipsSize));
         }
+        landed.outcome.notices = change.notices;
         return landed;
     }
     RomWriteOptions options;
@@ -350,6 +407,8 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
     }
     RomReport report = writeRomBytes(change.writes, options);
     landed.outcome = outcomeOf(report, targets.dryRun);
+    landed.outcome.notices.insert(landed.outcome.notices.begin(), change.notices.begin(),
+                                  change.notices.end());
     landed.rangeChanges = std::move(report.rangeChanges);
     return landed;
 }

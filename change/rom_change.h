@@ -49,6 +49,9 @@ struct ReadPatch {
     std::optional<IpsRunBytes> runs; // the bytes of ips's runs, made once it is checked
     std::int64_t ipsSize = 0;        // the size of the ROM image ips makes
     BpsDecoding built{};
+    // A BPS patch for the ROM beneath its copier header (copier_header.h): the header's size,
+    // before the bytes the patch reads and writes.
+    std::size_t headerSize = 0;
     UpsDecoding xored{};
 
     // A BPS or UPS patch, which makes the whole image from the whole ROM.
@@ -72,6 +75,9 @@ struct PatchChange {
     std::int64_t ipsSize = 0;
     MergedWrites merged{};
     std::vector<RomBytes> writes;
+    // What the change is told with besides the writer's notices: a copier header kept, a check
+    // left out at the user's word.
+    std::vector<std::string> notices;
 
     PatchChange() = default;
     PatchChange(PatchChange&&) = default;

@@ -16,9 +16,11 @@ constexpr std::string_view kProgramHelp = R"help(Usage: vornic-patch list [--nam
                           [ENTRY VALUE ...]
        vornic-patch apply --output NEW [--rom PATH] ENTRY VALUE
                           [ENTRY VALUE ...]
-       vornic-patch apply-ips PATCH [PATCH ...] [--rom PATH] [--output NEW]
+       vornic-patch apply-ips PATCH [PATCH ...] [--rom PATH]
+                              [--output NEW [--ignore-checksum]]
                               [--dry-run | --undo-ips FILE]
-       vornic-patch apply-bps PATCH [PATCH ...] [--rom PATH] [--output NEW]
+       vornic-patch apply-bps PATCH [PATCH ...] [--rom PATH]
+                              [--output NEW [--ignore-checksum]]
                               [--dry-run | --undo-ips FILE]
        vornic-patch ips -o OUT.ips [--rom PATH] ENTRY VALUE [ENTRY VALUE ...]
        vornic-patch bps -o OUT.bps [--rom PATH] [--metadata TEXT|@FILE]
@@ -90,6 +92,9 @@ constexpr std::string_view kProgramOptions = R"help(Options:
   --dry-run           apply, apply-ips, apply-bps: check everything and print
                       the writes, but write nothing; the ROM is opened for
                       reading only.
+  --ignore-checksum   apply-ips, apply-bps, with --output only: apply a BPS
+                      patch whose source's or target's CRC32 does not match,
+                      telling each check left out.
   --undo-ips FILE     apply, apply-ips, apply-bps: once the change has landed,
                       write FILE, an IPS patch that puts back every byte the
                       change overwrote. A FILE of - is standard output.
@@ -163,10 +168,12 @@ size and CRC32 of the ROM it starts from (the source) and of the ROM it makes
 (the target), and its own CRC32, which is checked. Then whether it fits the ROM
 image: yes only where apply-ips takes it in place (an IPS patch whose records
 lie inside it, a BPS patch for the ROM image's size and CRC32 whose actions
-build the target it declares), "only to a new file with --output" where the
-patch makes the ROM image longer or shorter. A patch that does not fit is told,
-with status 0; one that is not an IPS or BPS patch, or is damaged or cut short,
-is refused. Both files are only read. A PATCH of - is read from standard input.
+build the target it declares, beneath a copier header too), "only to a new
+file with --output" where the patch makes the ROM image longer or shorter. A
+ROM image 512 bytes longer than a multiple of 32 KiB is said to look headered.
+A patch that does not fit is told, with status 0; one that is not an IPS or BPS
+patch, or is damaged or cut short, is refused. Both files are only read. A
+PATCH of - is read from standard input.
 
 Options:
   --rom PATH          The ROM image to fit the patch to (default: file.bin in
@@ -204,9 +211,11 @@ constexpr std::string_view kApplyOptions = R"help(Options:
 )help";
 
 constexpr std::string_view kApplyIpsHelp =
-    R"help(Usage: vornic-patch apply-ips PATCH [PATCH ...] [--rom PATH] [--output NEW]
+    R"help(Usage: vornic-patch apply-ips PATCH [PATCH ...] [--rom PATH]
+                              [--output NEW [--ignore-checksum]]
                               [--dry-run | --undo-ips FILE]
-       vornic-patch apply-bps PATCH [PATCH ...] [--rom PATH] [--output NEW]
+       vornic-patch apply-bps PATCH [PATCH ...] [--rom PATH]
+                              [--output NEW [--ignore-checksum]]
                               [--dry-run | --undo-ips FILE]
 
 Applies the patches PATCH to the ROM image as one change, with the checks of
@@ -225,7 +234,10 @@ them, and the result's CRC32 that of the other. A patch that makes the ROM
 image longer or shorter (an IPS record past its end or a size after "EOF", a
 BPS or UPS result of another size) is refused, before anything is built: a ROM
 image is never made longer or shorter in place; write the patched image to a
-new file with --output NEW instead, where such a patch goes alone.
+new file with --output NEW instead, where such a patch goes alone. A ROM image
+512 bytes longer than a multiple of 32 KiB whose bytes after the first 512 are
+a BPS patch's source is patched beneath that copier header, which is kept, and
+the report says so.
 
 Several patches are combined: where two write different bytes at one offset,
 the change is refused, naming both patches and the first offsets where they
@@ -242,6 +254,11 @@ constexpr std::string_view kApplyIpsOptions = R"help(Options:
                       patch may change the size here: IPS records past the end
                       grow it, the size after "EOF" cuts it. A NEW of - is
                       standard output.
+  --ignore-checksum   With --output only: apply a BPS patch to a ROM image whose
+                      CRC32 is not the patch's source's, and keep a result
+                      whose CRC32 is not its target's, telling each check left
+                      out. Its own CRC32, the sizes and the actions are still
+                      checked.
   --dry-run           Check everything and print the writes, but write
                       nothing.
   --undo-ips FILE     Once the change has landed, write FILE, an IPS patch that

@@ -12,7 +12,7 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments = VornicEditor::utf8Arguments(argc, argv);
-    const VornicEditor::WideConsole console;
+    [[maybe_unused]] const VornicEditor::WideConsole console;
     const int status =
         VornicEditor::Cli::runCommandLine(arguments, VORNIC_VERSION, std::cout, std::cerr);
     // A full disk or a closed pipe must not pass for success. A change that landed has said

@@ -161,6 +161,14 @@ constexpr std::array kOptions{
                      given.request.dryRun = true;
                      return {};
                  }},
+    OptionSyntax{"--ignore-checksum",
+                 {},
+                 OptionValue::None,
+                 CommandSet{Command::ApplyIps, Command::ApplyBps},
+                 [](OptionsGiven& given, std::string_view) -> std::string {
+                     given.request.ignoreChecksum = true;
+                     return {};
+                 }},
     OptionSyntax{"--undo-ips",
                  {},
                  OptionValue::Path,
@@ -424,6 +432,11 @@ ParsedRequest parseRequest(std::span<const std::string> arguments)
         return refuse(command + ": --undo-ips and --output cannot both be standard output (\"-\")");
     if (request.dryRun && request.undoIpsPath)
         return refuse(command + ": --undo-ips cannot go with --dry-run, which changes nothing");
+    // In place, a ROM image is changed only by a patch that is checked to be for it.
+    if (request.ignoreChecksum && !read.given.output)
+        return refuse(command +
+                      ": --ignore-checksum goes only with --output NEW, so that the ROM image "
+                      "itself is never patched unchecked");
     if (request.leaveHalfChanged && !request.discard)
         return refuse(command + ": --leave-half-changed goes with --discard, which deletes the "
                                 "journal without putting anything back");

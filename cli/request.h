@@ -50,6 +50,7 @@ struct Request {
     std::optional<std::string> romPath; // --rom; falls back to file.bin
     std::string outputPath;             // -o: ips, bps, diff; apply*: the patched copy, or empty
     bool dryRun = false;                // --dry-run, apply and apply-ips
+    bool ignoreChecksum = false;        // --ignore-checksum, apply-ips and apply-bps with -o
     bool namesOnly = false;             // --names, list only
     std::vector<EntryArgument> entries;
     bool json = false;                      // --json, show only

@@ -19,6 +19,7 @@ ChangeTargets changeTargetsOf(const Request& request)
     targets.copyPath = request.outputPath;
     targets.undoPath = request.undoIpsPath;
     targets.dryRun = request.dryRun;
+    targets.ignoreChecksum = request.ignoreChecksum;
     return targets;
 }
 

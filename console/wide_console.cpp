@@ -123,9 +123,6 @@ WideConsole::~WideConsole()
         std::cerr.rdbuf(previousErr_);
     }
 }
-#else
-WideConsole::WideConsole() = default;
-WideConsole::~WideConsole() = default;
 #endif
 
 } // namespace VornicEditor

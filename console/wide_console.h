@@ -16,16 +16,23 @@ namespace VornicEditor
 class WideConsole final
 {
 public:
+#ifdef _WIN32
     WideConsole();
     ~WideConsole(); // flushes both streams and gives them back their own buffers
+#else
+    WideConsole() = default;
+    ~WideConsole() = default;
+#endif
     WideConsole(const WideConsole&) = delete;
     WideConsole& operator=(const WideConsole&) = delete;
 
 private:
+#ifdef _WIN32
     std::unique_ptr<std::streambuf> out_;
     std::unique_ptr<std::streambuf> err_;
     std::streambuf* previousOut_ = nullptr;
     std::streambuf* previousErr_ = nullptr;
+#endif
 };
 
 } // namespace VornicEditor

@@ -207,7 +207,7 @@ namespace
 
 // The header, the source and every action checked; nothing built.
 BpsDecoding checked(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source,
-                    std::optional<std::uint64_t> requiredTargetSize)
+                    const BpsDecodeOptions& options)
 {
     BpsDecoding decoding;
     const BpsHeaderRead read = readBpsHeader(patch);
@@ -221,14 +221,15 @@ BpsDecoding checked(std::span<const std::uint8_t> patch, std::span<const std::ui
             refusal(BpsReadError::SourceSizeWrong, 0, header.sourceSize, source.size());
         return decoding;
     }
-    if (const std::uint32_t crc = crc32Of(source); crc != header.sourceCrc) {
-        decoding.refusal =
-            refusal(BpsReadError::SourceCrcWrong, header.actionsEnd, header.sourceCrc, crc);
+    decoding.sourceCrc = crc32Of(source);
+    if (decoding.sourceCrc != header.sourceCrc && !options.ignoreChecksums) {
+        decoding.refusal = refusal(BpsReadError::SourceCrcWrong, header.actionsEnd,
+                                   header.sourceCrc, decoding.sourceCrc);
         return decoding;
     }
-    if (requiredTargetSize && header.targetSize != *requiredTargetSize) {
+    if (options.targetSize && header.targetSize != *options.targetSize) {
         decoding.refusal =
-            refusal(BpsReadError::TargetSizeWrong, 0, *requiredTargetSize, header.targetSize);
+            refusal(BpsReadError::TargetSizeWrong, 0, *options.targetSize, header.targetSize);
         return decoding;
     }
     decoding.refusal = runActions(patch, header, source, nullptr);
@@ -240,13 +241,13 @@ BpsDecoding checked(std::span<const std::uint8_t> patch, std::span<const std::ui
 BpsRefusal checkBpsUnbuilt(std::span<const std::uint8_t> patch,
                            std::span<const std::uint8_t> source)
 {
-    return checked(patch, source, std::nullopt).refusal;
+    return checked(patch, source, {}).refusal;
 }
 
 BpsDecoding decodeBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source,
-                      std::optional<std::uint64_t> requiredTargetSize)
+                      const BpsDecodeOptions& options)
 {
-    BpsDecoding decoding = checked(patch, source, requiredTargetSize);
+    BpsDecoding decoding = checked(patch, source, options);
     if (!decoding.ok())
         return decoding;
     const BpsHeader& header = decoding.header;
@@ -257,9 +258,10 @@ BpsDecoding decodeBps(std::span<const std::uint8_t> patch, std::span<const std::
         return decoding;
     }
     runActions(patch, header, source, decoding.target.data());
-    if (const std::uint32_t crc = crc32Of(decoding.target); crc != header.targetCrc) {
-        decoding.refusal =
-            refusal(BpsReadError::TargetCrcWrong, header.actionsEnd + 4, header.targetCrc, crc);
+    decoding.targetCrc = crc32Of(decoding.target);
+    if (decoding.targetCrc != header.targetCrc && !options.ignoreChecksums) {
+        decoding.refusal = refusal(BpsReadError::TargetCrcWrong, header.actionsEnd + 4,
+                                   header.targetCrc, decoding.targetCrc);
         decoding.target = {};
     }
     return decoding;

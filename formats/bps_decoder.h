@@ -80,14 +80,25 @@ struct BpsDecoding {
     BpsRefusal refusal;
     BpsHeader header;
     std::vector<std::uint8_t> target; // empty when the patch was refused
+    // The CRC-32s the source and the target have, once worked out: what a check left out on
+    // request is told by.
+    std::uint32_t sourceCrc = 0;
+    std::uint32_t targetCrc = 0;
 
     bool ok() const { return refusal.error == BpsReadError::None; }
 };
 
-// requiredTargetSize: the only target size the caller can take, as an in-place change keeps
-// the ROM's size; another is refused once the source is checked, before anything is built.
+struct BpsDecodeOptions {
+    // The only target size the caller can take, as an in-place change keeps the ROM's size;
+    // another is refused once the source is checked, before anything is built.
+    std::optional<std::uint64_t> targetSize = std::nullopt;
+    // The source's and the target's CRC-32 are worked out but not held against the patch's, at
+    // the user's word; the patch's own CRC-32, the sizes and the actions still are.
+    bool ignoreChecksums = false;
+};
+
 BpsDecoding decodeBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source,
-                      std::optional<std::uint64_t> requiredTargetSize = std::nullopt);
+                      const BpsDecodeOptions& options = {});
 
 // Every check decodeBps makes but the last, the target's CRC-32, which needs the target built:
 // in no more memory than the patch and the source take.

@@ -49,6 +49,9 @@ public:
     void undo();
     void redo();
 
+    // Says message over the Apply button for a few seconds, as a step does.
+    void tell(const QString& message);
+
     // Another ROM: the steps of the one before are forgotten.
     void startAfresh(const RomWriteOptions& romOptions);
 
@@ -58,7 +61,6 @@ public:
 
 private:
     void showNoticesOfStep();
-    void tell(const QString& message);
 
     QWidget* window_;
     QWidget* messageAnchor_;

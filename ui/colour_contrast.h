@@ -25,5 +25,7 @@ inline double contrastRatio(const QColor& a, const QColor& b)
 }
 
 constexpr double kReadableContrast = 3.0;
+// What text of an ordinary size, such as a list's rows, needs.
+constexpr double kSmallTextContrast = 4.5;
 
 } // namespace VornicEditor

@@ -18,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include <cstdlib>
+#include <limits>
+
 namespace VornicEditor
 {
 namespace
@@ -71,6 +74,49 @@ QStyle* lightThemeStyle()
     return style;
 }
 
+// The frame the style draws around a focused button, from the palette's highlight: Fusion's
+// (also the light theme's stand-in for a dark style's faces) darkens it by a fifth, and brings
+// one brighter than 160 down to that lightness.
+QColor focusFrameOf(const QColor& highlight)
+{
+    QColor frame = highlight.darker(125);
+    if (frame.value() > 160)
+        frame.setHsl(frame.hslHue(), frame.hslSaturation(), 160);
+    return frame;
+}
+
+// The highlight for a button whose focus frame reads against both its face and the window
+// around it: the desktop's own when its frame does, else the shade of it nearest in brightness
+// and colourfulness whose frame does, or, where none does, whose frame reads best.
+QColor readableFocusHighlight(const QColor& highlight, const QColor& face, const QColor& behind)
+{
+    const auto worst = [&](const QColor& candidate) {
+        const QColor frame = focusFrameOf(candidate);
+        return std::min(contrastRatio(frame, face), contrastRatio(frame, behind));
+    };
+    if (worst(highlight) >= kReadableContrast)
+        return highlight;
+    const QColor hsv = highlight.toHsv();
+    QColor best = highlight;
+    double bestWorst = worst(highlight);
+    int bestDistance = std::numeric_limits<int>::max();
+    for (int saturation = hsv.hsvSaturation(); saturation >= 0; saturation -= 4)
+        for (int value = 0; value <= 255; value += 2) {
+            const QColor candidate = QColor::fromHsv(hsv.hsvHue(), saturation, value);
+            const double reading = worst(candidate);
+            const int distance = std::abs(value - hsv.value()) + (hsv.hsvSaturation() - saturation);
+            const bool reads = reading >= kReadableContrast;
+            const bool bestReads = bestWorst >= kReadableContrast;
+            if ((reads && (!bestReads || distance < bestDistance)) ||
+                (!reads && !bestReads && reading > bestWorst)) {
+                best = candidate;
+                bestWorst = reading;
+                bestDistance = distance;
+            }
+        }
+    return best;
+}
+
 // A control that sets one of its colours sets the colour it is read against too, so that no
 // desktop palette can make its text vanish.
 void setColour(QWidget* control, ControlColour colour)
@@ -91,6 +137,10 @@ void setColour(QWidget* control, ControlColour colour)
             palette.setColor(QPalette::Button, face);
             if (face != desktopFace)
                 control->setStyle(lightThemeStyle());
+            // Only the frame of the focus takes the highlight: the unfocused look stays.
+            palette.setColor(QPalette::Highlight,
+                             readableFocusHighlight(palette.color(QPalette::Highlight), face,
+                                                    palette.color(QPalette::Window)));
         }
     }
     control->setPalette(palette);
@@ -107,6 +157,16 @@ ListBox* makeList(QWidget& window, PatchList list, int width)
     for (const PatchEntry& entry : entriesOf(list)) {
         auto* item = new QListWidgetItem(QString::fromUtf8(entry.itemText), box);
         item->setSizeHint(QSize(width, 16));
+    }
+    // A dark style may draw the rows of a list that has not had the focus yet in its inactive
+    // text colour, too faint on its base to read well (Adwaita-Dark's grey): the active text
+    // colour stands in for it there. A palette whose inactive text reads is left as it is.
+    QPalette palette = box->palette();
+    if (contrastRatio(palette.color(QPalette::Inactive, QPalette::Text),
+                      palette.color(QPalette::Inactive, QPalette::Base)) < kSmallTextContrast) {
+        palette.setColor(QPalette::Inactive, QPalette::Text,
+                         palette.color(QPalette::Active, QPalette::Text));
+        box->setPalette(palette);
     }
     return box;
 }

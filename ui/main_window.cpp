@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "text/display_text.h"
 #include "ui/apply_undo.h"
 #include "ui/asset_path.h"
 #include "ui/confirmation_window.h"
@@ -8,6 +9,8 @@
 #include "ui/error_message.h"
 #include "ui/form_font.h"
 #include "ui/journal_notice.h"
+#include "ui/patch_check.h"
+#include "ui/patch_making.h"
 #include "ui/recent_roms.h"
 #include "ui/rom_notice.h"
 #include "ui/rom_tooltips.h"
@@ -19,11 +22,15 @@
 #include "ui/zoom_picture.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPointer>
@@ -141,6 +148,7 @@ void MyForm::InitializeComponent()
     // Also while a confirmation window, which opens active, is the active window.
     setAttribute(Qt::WA_AlwaysShowToolTips);
     applyHistory_ = new ApplyHistory(panel_.romOptions(), this, button13);
+    setAcceptDrops(true);
     auto* openKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
     connect(openKey, &QShortcut::activated, this, &MyForm::openRomDialog);
 
@@ -302,11 +310,199 @@ void MyForm::contextMenuEvent(QContextMenuEvent* event)
             last->addAction(rom, this, [this, rom] { openRom(rom); });
     }
     menu.addSeparator();
+    menu.addAction(tr("Apply patch…"), this, &MyForm::applyPatchDialog);
+    menu.addAction(tr("Make a patch…"), this, &MyForm::makePatchDialog);
+    menu.addSeparator();
     QAction* undo = menu.addAction(tr("Undo the last Apply"), applyHistory_, &ApplyHistory::undo);
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     QAction* redo = menu.addAction(tr("Redo the Apply"), applyHistory_, &ApplyHistory::redo);
     redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
     menu.exec(event->globalPos());
+}
+
+void MyForm::applyPatchDialog()
+{
+    if (findChild<QFileDialog*>(QStringLiteral("applyPatchDialog")))
+        return;
+    const QString folder =
+        QFileInfo(QString::fromStdString(panel_.romOptions().path)).absolutePath();
+    auto* dialog = new QFileDialog(this, tr("Apply patch"), folder);
+    dialog->setObjectName(QStringLiteral("applyPatchDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilters({tr("Patches (*.ips *.bps *.ups)"), tr("All files (*)")});
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& files) {
+        QStringList paths;
+        for (const QString& file : files)
+            paths << QDir::toNativeSeparators(file);
+        offerPatches(paths);
+    });
+    dialog->open();
+}
+
+void MyForm::makePatchDialog()
+{
+    if (findChild<QFileDialog*>(QStringLiteral("originalRomDialog")) ||
+        findChild<QFileDialog*>(QStringLiteral("patchFileDialog")))
+        return;
+    const QString rom = QString::fromStdString(panel_.romOptions().path);
+    const QString remembered = rememberedOriginalRom();
+    auto* original =
+        new QFileDialog(this, tr("Make a patch: the original ROM image"),
+                        QFileInfo(remembered.isEmpty() ? rom : remembered).absolutePath());
+    original->setObjectName(QStringLiteral("originalRomDialog"));
+    original->setAttribute(Qt::WA_DeleteOnClose);
+    original->setFileMode(QFileDialog::ExistingFile);
+    original->setNameFilters(
+        {tr("ROM images (*.bin *.rom *.sfc *.smc *.md *.gen *.smd *.gba *.nes)"),
+         tr("All files (*)")});
+    if (!remembered.isEmpty())
+        original->selectFile(remembered);
+    connect(original, &QFileDialog::fileSelected, this, [this, rom](const QString& chosen) {
+        const QString originalPath = QDir::toNativeSeparators(chosen);
+        rememberOriginalRom(originalPath);
+        const QFileInfo romFile(rom);
+        auto* save = new QFileDialog(this, tr("Make a patch: save it as"), romFile.absolutePath());
+        save->setObjectName(QStringLiteral("patchFileDialog"));
+        save->setAttribute(Qt::WA_DeleteOnClose);
+        save->setAcceptMode(QFileDialog::AcceptSave);
+        save->setNameFilters({tr("IPS patch (*.ips)"), tr("BPS patch (*.bps)")});
+        save->setDefaultSuffix(QStringLiteral("ips"));
+        save->selectFile(romFile.completeBaseName() + QStringLiteral(".ips"));
+        connect(save, &QFileDialog::filterSelected, save, [save](const QString& filter) {
+            save->setDefaultSuffix(filter.contains(QLatin1String("bps")) ? QStringLiteral("bps")
+                                                                         : QStringLiteral("ips"));
+        });
+        connect(save, &QFileDialog::fileSelected, this,
+                [this, originalPath, rom](const QString& name) {
+                    const PatchMade made = [&] {
+                        const WaitCursor waiting;
+                        return makePatch(originalPath.toStdString(), rom.toStdString(),
+                                         QDir::toNativeSeparators(name).toStdString());
+                    }();
+                    if (made.outcome.failed())
+                        showError(this, QString::fromStdString(made.outcome.error));
+                    else
+                        showNotice(this, QString::fromStdString(made.said));
+                });
+        save->open();
+    });
+    original->open();
+}
+
+void MyForm::offerPatches(const QStringList& paths)
+{
+    std::vector<std::string> patches;
+    for (const QString& path : paths)
+        patches.push_back(path.toStdString());
+    const PatchCheck check = [&] {
+        const WaitCursor waiting;
+        return checkPatches(panel_.romOptions().path, patches);
+    }();
+    auto* box = new QMessageBox(check.fits ? QMessageBox::Question : QMessageBox::Warning,
+                                tr("Vornic Editor"), check.text, QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("patchMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (check.fits) {
+        QPushButton* apply = box->addButton(tr("Apply"), QMessageBox::AcceptRole);
+        apply->setObjectName(QStringLiteral("applyPatch"));
+        QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+        cancel->setObjectName(QStringLiteral("cancelPatch"));
+        box->setDefaultButton(cancel);
+        connect(apply, &QPushButton::clicked, this, [this, paths] { applyPatches(paths); });
+    } else {
+        box->addButton(QMessageBox::Ok);
+    }
+    box->open();
+}
+
+void MyForm::applyPatches(const QStringList& paths)
+{
+    std::vector<std::string> patches;
+    QStringList names;
+    for (const QString& path : paths) {
+        patches.push_back(path.toStdString());
+        names << QFileInfo(path).fileName();
+    }
+    const PatchLanding landing = [&] {
+        const WaitCursor waiting;
+        return landPatches(panel_.romOptions().path, patches);
+    }();
+    QStringList notices;
+    for (const std::string& notice : landing.outcome.notices)
+        notices << QString::fromStdString(notice);
+    if (landing.outcome.failed()) {
+        notices.prepend(QString::fromStdString(landing.outcome.error));
+        showError(this, notices.join('\n'));
+        return;
+    }
+    const QString what = names.join(tr(" and "));
+    applyHistory_->recordApply(what, landing.changes);
+    std::size_t bytes = 0;
+    for (const RomChange& change : landing.changes)
+        bytes += std::size_t(change.byteCount);
+    applyHistory_->tell(tr("Applied %1: %2 written")
+                            .arg(what, QString::fromStdString(plural(bytes, "byte", "bytes"))));
+    if (!notices.isEmpty())
+        showNotice(this, notices.join('\n'));
+}
+
+namespace
+{
+// The local files a drag carries, or none when it carries anything else.
+QStringList droppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        files << QDir::toNativeSeparators(url.toLocalFile());
+    }
+    return files;
+}
+} // namespace
+
+void MyForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MyForm::dropEvent(QDropEvent* event)
+{
+    const QStringList files = droppedFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Once the drop is over: the source waits for it to end.
+    QTimer::singleShot(0, this, [this, files] { takeDroppedFiles(files); });
+}
+
+void MyForm::takeDroppedFiles(const QStringList& paths)
+{
+    QStringList notPatches;
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir()) {
+            showError(this,
+                      tr("Cannot open %1:\nIt is a folder, not a ROM image or a patch.").arg(path));
+            return;
+        }
+        if (!looksLikePatch(path.toStdString()))
+            notPatches << path;
+    }
+    if (notPatches.isEmpty()) {
+        offerPatches(paths);
+        return;
+    }
+    if (paths.size() == 1) {
+        openRom(paths.first());
+        return;
+    }
+    showError(this, tr("Drop one ROM image to open it, or patches to apply them; these are no "
+                       "patches:\n%1")
+                        .arg(notPatches.join('\n')));
 }
 
 void MyForm::startPanelAfresh()

@@ -49,9 +49,20 @@ public:
     void openRom(const QString& path);
     // "Open ROM image…": a file dialog, object name "openRomDialog", that does not block.
     void openRomDialog();
+    // "Apply patch…": a file dialog, "applyPatchDialog", for one patch or several.
+    void applyPatchDialog();
+    // "Make a patch…": asks for the original ROM image ("originalRomDialog", the last one
+    // chosen first) and the patch's name ("patchFileDialog"), then writes it and says what.
+    void makePatchDialog();
+    // The notice of patches checked against the ROM ("patchMessage"): what they write and
+    // whether they fit, with "Apply" ("applyPatch") and "Cancel" where nothing refused them.
+    void offerPatches(const QStringList& paths);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A ROM image dropped on the window opens; patches dropped on it are offered.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -83,6 +94,8 @@ private:
     void checkSizeSoon();
     // The list, the value box, the caption and the preview picture as the window starts.
     void startPanelAfresh();
+    void applyPatches(const QStringList& paths);
+    void takeDroppedFiles(const QStringList& paths);
 
     Shell& shell_;
     QDir assetFolder_;

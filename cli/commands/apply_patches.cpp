@@ -30,6 +30,13 @@ std::string patchList(std::span<const ReadPatch> patches)
 void printLanded(std::ostream& out, const ChangeTargets& targets, const PatchChange& change,
                  const LandedChange& landed)
 {
+    // A UPS patch turns either file into the other: one applied the other way is said so.
+    for (const ReadPatch& patch : change.patches) {
+        if (patch.ups && patch.xored.reversed)
+            out << patchInputName(patch.path)
+                << " is taken back: " << printableName(targets.romAsGiven)
+                << " has the file it was made to, and gets the one it was made from.\n";
+    }
     const RomRangeChanges& changes = landed.rangeChanges;
     std::size_t byteCount = 0;
     for (std::size_t i = 0; i < changes.size(); ++i) {

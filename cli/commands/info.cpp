@@ -7,6 +7,7 @@
 #include "cli/text_output.h"
 #include "files/read_whole_file.h"
 #include "formats/bps_decoder.h"
+#include "formats/copier_header.h"
 #include "formats/ips_decoder.h"
 #include "formats/ups_patch.h"
 #include "rom/rom_journal.h"
@@ -74,10 +75,34 @@ bool isUtf8(std::span<const std::uint8_t> bytes)
 }
 
 // "Fits file.bin: yes, ..." only where apply takes the patch in place; "only to a new file"
-// where it takes it with --output alone.
+// where it takes it with --output alone. A ROM that looks headered is said to.
 constexpr std::string_view kOnlyToACopy = "only to a new file with --output: ";
 // How much larger than the ROM a BPS patch's target may be for info to build it.
 constexpr std::uint64_t kLargestBuiltBeyondTheRom = std::uint64_t{32} * 1024 * 1024;
+
+std::string headeredNote(std::uint64_t size, const std::string& romName)
+{
+    return looksHeadered(size)
+               ? "; " + romName + " looks headered (" + std::to_string(kCopierHeaderSize) +
+                     " bytes more than a multiple of 32 KiB)"
+               : "";
+}
+
+std::string ipsFitOf(const IpsSummary& summary, std::int64_t romSize, const std::string& romName)
+{
+    const std::string size = romName + " has " + bytesText(std::uint64_t(romSize));
+    if (!journalFits(summary.records, summary.bytes, romSize))
+        return "no: " + size + ", and the patch declares more than any change to it can hold";
+    if (summary.end == 0 && !summary.truncatedSize)
+        return "yes, it writes nothing";
+    const std::string upTo =
+        summary.end > 0 ? ", and the patch writes up to " + hexOffset(summary.end - 1) : "";
+    const std::int64_t patchedSize = summary.patchedSize(romSize);
+    if (patchedSize != romSize || summary.end > romSize)
+        return std::string(kOnlyToACopy) + size + upTo + ", making " +
+               bytesText(std::uint64_t(patchedSize));
+    return "yes: " + size + upTo;
+}
 
 std::string ipsFit(const IpsSummary& summary, const std::string& romPath,
                    const std::string& romName)
@@ -85,37 +110,28 @@ std::string ipsFit(const IpsSummary& summary, const std::string& romPath,
     const RomRead rom = readRom({}, romPath);
     if (!rom.ok())
         return "cannot tell. " + oneLine(rom.message());
-    const std::string size = romName + " has " + bytesText(std::uint64_t(rom.fileSize));
-    if (!journalFits(summary.records, summary.bytes, rom.fileSize))
-        return "no: " + size + ", and the patch declares more than any change to it can hold";
-    if (summary.end == 0 && !summary.truncatedSize)
-        return "yes, it writes nothing";
-    const std::string upTo =
-        summary.end > 0 ? ", and the patch writes up to " + hexOffset(summary.end - 1) : "";
-    const std::int64_t patchedSize = summary.patchedSize(rom.fileSize);
-    if (patchedSize != rom.fileSize || summary.end > rom.fileSize)
-        return std::string(kOnlyToACopy) + size + upTo + ", making " +
-               bytesText(std::uint64_t(patchedSize));
-    return "yes: " + size + upTo;
+    return ipsFitOf(summary, rom.fileSize, romName) +
+           headeredNote(std::uint64_t(rom.fileSize), romName);
 }
 
-std::string bpsFit(std::span<const std::uint8_t> patch, const BpsHeader& header,
-                   const std::string& romPath, const std::string& romName)
+std::string bpsFitOf(std::span<const std::uint8_t> patch, const BpsHeader& header,
+                     std::span<const std::uint8_t> rom, const std::string& romName)
 {
-    const WholeFileRead rom = readWholeFile(romPath);
-    if (!rom.ok())
-        return "cannot tell. Cannot read " + printableName(romPath) + ": " + rom.error + ".";
-    const std::uint32_t crc = crc32Of(rom.bytes);
-    const auto is = [&](std::uint64_t size, std::uint32_t expected) {
-        return rom.bytes.size() == size && crc == expected;
-    };
-    if (is(header.sourceSize, header.sourceCrc)) {
-        const std::string source = romName + " has the source's size and CRC32";
+    const std::uint32_t crc = crc32Of(rom);
+    const bool isSource = rom.size() == header.sourceSize && crc == header.sourceCrc;
+    const std::optional<std::span<const std::uint8_t>> beneath =
+        isSource ? std::nullopt : beneathCopierHeader(rom, header.sourceSize, header.sourceCrc);
+    if (isSource || beneath) {
+        const std::span<const std::uint8_t> image = beneath.value_or(rom);
+        const std::string source =
+            beneath ? romName + " has a " + std::to_string(kCopierHeaderSize) +
+                          "-byte copier header, and beneath it the source's size and CRC32"
+                    : romName + " has the source's size and CRC32";
         // Built as apply builds it, so that a patch whose actions apply refuses is no fit;
         // a target much larger than the ROM is only checked, in the memory the ROM takes.
-        const bool build = header.targetSize <= rom.bytes.size() + kLargestBuiltBeyondTheRom;
+        const bool build = header.targetSize <= image.size() + kLargestBuiltBeyondTheRom;
         const BpsRefusal refusal =
-            build ? decodeBps(patch, rom.bytes).refusal : checkBpsUnbuilt(patch, rom.bytes);
+            build ? decodeBps(patch, image).refusal : checkBpsUnbuilt(patch, image);
         if (refusal.error != BpsReadError::None)
             return "no: " + source + ", but the patch " +
                    bpsReadErrorText(refusal, header, romName);
@@ -125,10 +141,19 @@ std::string bpsFit(std::span<const std::uint8_t> patch, const BpsHeader& header,
                    (build ? "" : ", whose CRC32 is checked when it is built");
         return "yes: " + source;
     }
-    if (is(header.targetSize, header.targetCrc))
+    if (rom.size() == header.targetSize && crc == header.targetCrc)
         return "no, it is patched already: " + romName + " has the target's size and CRC32";
-    return "no: " + romName + " has " + bytesText(rom.bytes.size()) + " and the CRC32 " +
-           crc32Text(crc);
+    return "no: " + romName + " has " + bytesText(rom.size()) + " and the CRC32 " + crc32Text(crc) +
+           headeredNote(rom.size(), romName);
+}
+
+std::string bpsFit(std::span<const std::uint8_t> patch, const BpsHeader& header,
+                   const std::string& romPath, const std::string& romName)
+{
+    const WholeFileRead rom = readWholeFile(romPath);
+    if (!rom.ok())
+        return "cannot tell. Cannot read " + printableName(romPath) + ": " + rom.error + ".";
+    return bpsFitOf(patch, header, rom.bytes, romName);
 }
 
 // name: how the patch is shown; subject: how a message names it ("the patch p.ips").

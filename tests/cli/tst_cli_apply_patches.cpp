@@ -106,6 +106,8 @@ private slots:
     void refusesBeforeAnyByteMoves();
     void writesAPatchedCopy_data();
     void writesAPatchedCopy();
+    void checksumsAndCopierHeaders_data();
+    void checksumsAndCopierHeaders();
     void staysWithinItsMemory_data();
     void staysWithinItsMemory();
     void noCopyOfAnInterruptedChange_data();
@@ -388,6 +390,111 @@ void TestCliApplyPatches::writesAPatchedCopy()
     QVERIFY2(outcome.out.contains("Wrote new.bin: file.bin with "), qPrintable(outcome.out));
     QVERIFY(*readFile("new.bin") == expected);
     QVERIFY(*readFile("file.bin") == originalRom());
+    QVERIFY(!QFile::exists("file.bin-journal"));
+}
+
+// A BPS patch that carries its whole target, so that what it makes does not hang on the ROM
+// it is applied to; sourceCrc and targetCrc as it declares them.
+QByteArray bpsCarrying(qsizetype sourceSize, const QByteArray& target, quint32 sourceCrc,
+                       quint32 targetCrc)
+{
+    const auto number = VornicTest::bpsNumber;
+    QByteArray patch = "BPS1" + number(quint64(sourceSize)) + number(quint64(target.size())) +
+                       number(0) + number(quint64(target.size() - 1) << 2 | 1) + target +
+                       VornicTest::littleEndian(sourceCrc) + VornicTest::littleEndian(targetCrc);
+    return patch + VornicTest::littleEndian(VornicTest::crc32(patch));
+}
+
+void TestCliApplyPatches::checksumsAndCopierHeaders_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("rom");
+    QTest::addColumn<QByteArray>("patch"); // a.bps
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("written"); // the file that holds the result
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<QString>("told"); // part of standard error
+
+    const QByteArray& rom = originalRom();
+    const QByteArray changed = changedAt(rom, 0x1234, "\x01\x02\x03");
+    const QByteArray header(512, '\x7E');
+    const QStringList toCopy{"apply-bps", "a.bps", "--output", "new.bin"};
+    const QStringList inPlace{"apply-bps", "a.bps"};
+    const QString beneath = "The patch a.bps is for file.bin without its 512-byte copier "
+                            "header: it was applied beneath the header, which is kept as it is.";
+
+    QTest::newRow("beneath a copier header, in place")
+        << inPlace << header + rom << bps(rom, changed) << 0 << "file.bin" << header + changed
+        << beneath;
+    QTest::newRow("beneath a copier header, to a copy that grows")
+        << toCopy << header + rom << bps(rom, changed + "more") << 0 << "new.bin"
+        << header + changed + "more" << beneath;
+    QTest::newRow("beneath a copier header, with another patch")
+        << QStringList{"apply-bps", "a.bps", "b.ips"} << header + rom << bps(rom, changed) << 0
+        << "file.bin" << changedAt(header + changed, 0x10, "\x55") << beneath;
+    // No guessing beyond the rule: 512 bytes more, but not the patch's source beneath them.
+    QTest::newRow("512 bytes more, over another ROM")
+        << inPlace << header + changed << bps(rom, changed) << 1 << "file.bin" << header + changed
+        << "is for a ROM of 4194304 bytes, but file.bin has 4194816";
+    QTest::newRow("a copier header's size over nothing the patch is for")
+        << inPlace << header.left(100) + rom << bps(rom, changed) << 1 << "file.bin"
+        << header.left(100) + rom << "is for a ROM of 4194304 bytes, but file.bin has 4194404";
+
+    const QByteArray other = changedAt(rom, 0x100, QByteArray(1, char(~rom[0x100])));
+    QTest::newRow("--ignore-checksum: another ROM of the size")
+        << toCopy + QStringList{"--ignore-checksum"} << other
+        << bpsCarrying(rom.size(), changed, VornicTest::crc32(rom), VornicTest::crc32(changed)) << 0
+        << "new.bin" << changed
+        << "--ignore-checksum: the patch a.bps is for a ROM with the CRC32 " + crcText(rom) +
+               ", but file.bin has the CRC32 " + crcText(other) +
+               "; it was applied without that check.";
+    QTest::newRow("--ignore-checksum: a result of another CRC32")
+        << toCopy + QStringList{"--ignore-checksum"} << rom
+        << bpsCarrying(rom.size(), changed, VornicTest::crc32(rom), VornicTest::crc32(rom)) << 0
+        << "new.bin" << changed
+        << "--ignore-checksum: the patch a.bps makes a ROM image with the CRC32 " +
+               crcText(changed) + " instead of the " + crcText(rom) +
+               " it declares; it was kept without that check.";
+    QTest::newRow("--ignore-checksum: nothing to leave out")
+        << toCopy + QStringList{"--ignore-checksum"} << rom << bps(rom, changed) << 0 << "new.bin"
+        << changed << "no check was left out";
+    QTest::newRow("--ignore-checksum in place")
+        << inPlace + QStringList{"--ignore-checksum"} << other << bps(rom, changed) << 2
+        << "file.bin" << other << "--ignore-checksum goes only with --output NEW";
+    QTest::newRow("without --ignore-checksum, another ROM")
+        << toCopy << other << bps(rom, changed) << 1 << "file.bin" << other
+        << "is for a ROM with the CRC32 " + crcText(rom);
+    // Still checked: a damaged patch is no patch to apply, at any word.
+    QByteArray damaged = bps(rom, changed);
+    damaged[damaged.size() - 20] = char(damaged[damaged.size() - 20] ^ 1);
+    QTest::newRow("--ignore-checksum, a damaged patch")
+        << toCopy + QStringList{"--ignore-checksum"} << rom << damaged << 2 << "file.bin" << rom
+        << "is damaged or cut short";
+}
+
+void TestCliApplyPatches::checksumsAndCopierHeaders()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, rom);
+    QFETCH(QByteArray, patch);
+    QFETCH(int, status);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, result);
+    QFETCH(QString, told);
+    WorkingDirectory dir;
+    writeFile("file.bin", rom);
+    writeFile("a.bps", patch);
+    writeFile("b.ips", ips(ipsRecord(0x10, "\x55")));
+
+    const ToolOutcome outcome = runTool(arguments);
+
+    QVERIFY2(outcome.status == status, qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains(told), qPrintable(outcome.err));
+    QVERIFY(*readFile(written) == result);
+    if (written != "file.bin")
+        QVERIFY(*readFile("file.bin") == rom);
+    else if (status != 0)
+        QVERIFY(!QFile::exists("new.bin"));
     QVERIFY(!QFile::exists("file.bin-journal"));
 }
 

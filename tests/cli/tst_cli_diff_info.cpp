@@ -134,6 +134,11 @@ void TestCliDiffInfo::diffGivesTheModifiedImage()
         const ToolOutcome again = runTool(QStringList{"apply-bps", output, "--rom", from} + back);
         QVERIFY2(again.status == 0, qPrintable(again.err));
         QCOMPARE(*readFile(inPlace ? "copy.bin" : "back.bin"), original);
+        QVERIFY2(!there.out.contains("taken back"), qPrintable(there.out));
+        QVERIFY2(again.out.startsWith(output + " is taken back: " + from +
+                                      " has the file it was made to, and gets the one it was "
+                                      "made from.\n"),
+                 qPrintable(again.out));
     } else if (patch.startsWith("PATCH")) {
         // Read by the tests' own reader, and applied by the program itself: in place, or to a
         // copy where the size changes.
@@ -428,6 +433,28 @@ void TestCliDiffInfo::infoTellsThePatch_data()
                        "  Writes:   13107000 bytes, from 0x10 to 0x1000E",
                        "  Fits file.bin: no: file.bin has 4096 bytes, and the patch declares more "
                        "than any change to it can hold"};
+    // A copier header: 512 bytes before a ROM of a multiple of 32 KiB.
+    const QByteArray banks = varied(32 * 1024);
+    const QByteArray headered = QByteArray(512, '\0') + banks;
+    QByteArray forBanks = "BPS1" + number(32 * 1024) + number(32 * 1024) + number(0) +
+                          number((32 * 1024 - 1) << 2) +
+                          VornicTest::littleEndian(VornicTest::crc32(banks)) +
+                          VornicTest::littleEndian(VornicTest::crc32(banks));
+    forBanks += VornicTest::littleEndian(VornicTest::crc32(forBanks));
+    QTest::newRow("a BPS patch for the ROM beneath a copier header")
+        << forBanks << headered << 0
+        << QStringList{"p: a BPS patch", "  Source:   32768 bytes, CRC32 " + crcText(banks),
+                       "  Target:   32768 bytes, CRC32 " + crcText(banks),
+                       "  Patch:    " + QString::number(forBanks.size()) + " bytes, CRC32 " +
+                           crcText(forBanks.left(forBanks.size() - 4)) + ", which its bytes have",
+                       "  Fits file.bin: yes: file.bin has a 512-byte copier header, and beneath "
+                       "it the source's size and CRC32"};
+    QTest::newRow("an IPS patch and a ROM that looks headered")
+        << ips << headered << 0
+        << QStringList{"p: an IPS patch", "  Records:  2 (1 is a run of one byte)",
+                       "  Writes:   34 bytes, from 0x100 to 0xFFF",
+                       "  Fits file.bin: yes: file.bin has 33280 bytes, and the patch writes up to "
+                       "0xFFF; file.bin looks headered (512 bytes more than a multiple of 32 KiB)"};
     QTest::newRow("a damaged BPS patch")
         << damaged << original << 2
         << QStringList{"vornic-patch: The patch p is damaged or cut short: it ends with the "

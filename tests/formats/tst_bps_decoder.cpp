@@ -96,6 +96,8 @@ private slots:
     void buildsTheTarget();
     void refuses_data();
     void refuses();
+    void checksumsLeftOutOnlyWhenAsked_data();
+    void checksumsLeftOutOnlyWhenAsked();
     void refusesATargetOfAnotherSize_data();
     void refusesATargetOfAnotherSize();
     void decodesWhatTheEncoderWrites_data();
@@ -269,6 +271,47 @@ void TestBpsDecoder::refuses()
     QCOMPARE(qulonglong(decoding.refusal.actual), actual);
 }
 
+void TestBpsDecoder::checksumsLeftOutOnlyWhenAsked_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<bool>("ignore");
+    QTest::addColumn<BpsReadError>("error");
+    QTest::addColumn<QByteArray>("target");
+
+    const QByteArray other = "abcdEFGH";
+    QTest::newRow("the source") << kSource << false << BpsReadError::None << QByteArray("ABCDxyGH");
+    QTest::newRow("the source, with the checks left out")
+        << kSource << true << BpsReadError::None << QByteArray("ABCDxyGH");
+    QTest::newRow("another source")
+        << other << false << BpsReadError::SourceCrcWrong << QByteArray();
+    // The target it builds from the other source has another CRC-32 too: both checks go.
+    QTest::newRow("another source, with the checks left out")
+        << other << true << BpsReadError::None << QByteArray("abcdxyGH");
+    QTest::newRow("another size, with the checks left out")
+        << kSource + "!" << true << BpsReadError::SourceSizeWrong << QByteArray();
+}
+
+void TestBpsDecoder::checksumsLeftOutOnlyWhenAsked()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(bool, ignore);
+    QFETCH(BpsReadError, error);
+    QFETCH(QByteArray, target);
+    const QByteArray patch =
+        patchOf(kSource, "ABCDxyGH",
+                action(SourceRead, 4) + action(TargetRead, 2) + "xy" + action(SourceRead, 2));
+
+    const BpsDecoding decoding =
+        decodeBps(toBytes(patch), toBytes(source), {.ignoreChecksums = ignore});
+
+    QCOMPARE(int(decoding.refusal.error), int(error));
+    QCOMPARE(toQt(decoding.target), target);
+    if (error == BpsReadError::None) {
+        QCOMPARE(decoding.sourceCrc, crc32(source));
+        QCOMPARE(decoding.targetCrc, crc32(target));
+    }
+}
+
 void TestBpsDecoder::refusesATargetOfAnotherSize_data()
 {
     QTest::addColumn<QByteArray>("source");
@@ -290,7 +333,7 @@ void TestBpsDecoder::refusesATargetOfAnotherSize()
         patchOf({8, large}, action(TargetRead, 1) + "z" + action(TargetCopy, large - 1) + move(0),
                 crc32(kSource), 0);
 
-    const BpsDecoding decoding = decodeBps(toBytes(patch), toBytes(source), 8);
+    const BpsDecoding decoding = decodeBps(toBytes(patch), toBytes(source), {.targetSize = 8});
 
     QCOMPARE(int(decoding.refusal.error), int(error));
     QVERIFY(decoding.target.empty());

@@ -738,6 +738,51 @@ void TestMainWindow::textsReadUnderAnyPalette()
                      kReadableContrast,
                  name);
     }
+    // The rows as painted before the list was ever clicked, the focus on "ASM": the text's
+    // strongest pixel against the row's background reads as ordinary text needs.
+    control(window, "button2")->setFocus();
+    auto* characters = control<QListWidget>(window, "listBox1");
+    const QImage rows = characters->viewport()->grab().toImage();
+    const QRect firstRow = characters->visualItemRect(characters->item(0));
+    const QColor rowBack = rows.pixelColor(rows.width() - 3, firstRow.center().y());
+    double strongest = 1;
+    for (int y = firstRow.top(); y <= firstRow.bottom(); ++y)
+        for (int x = firstRow.left(); x < firstRow.left() + 100; ++x)
+            strongest = std::max(strongest, contrastRatio(rows.pixelColor(x, y), rowBack));
+    QVERIFY2(strongest >= kSmallTextContrast,
+             qPrintable(QString("the rows read at %1:1").arg(strongest, 0, 'f', 2)));
+    // A button's frame once the keyboard brought the focus there: the pixels that change read
+    // against the face they frame, and, where they are the button's edge, against the window.
+    auto* asm_ = control<QPushButton>(window, "button2");
+    control(window, "button3")->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = asm_->grab().toImage();
+    window.setAttribute(Qt::WA_KeyboardFocusChange);
+    asm_->setFocus(Qt::TabFocusReason);
+    const QImage focused = asm_->grab().toImage();
+    const QColor behind = window.palette().color(QPalette::Window);
+    const QColor face = unfocused.pixelColor(focused.width() / 2, focused.height() / 2 - 14);
+    int framePixels = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x) {
+            const QColor pixel = focused.pixelColor(x, y);
+            // The corners are rounded off into the window: their pixels are of both.
+            const bool corner =
+                (x < 4 || x >= focused.width() - 4) && (y < 4 || y >= focused.height() - 4);
+            if (pixel == unfocused.pixelColor(x, y) || corner)
+                continue;
+            ++framePixels;
+            const bool edge =
+                x == 0 || y == 0 || x == focused.width() - 1 || y == focused.height() - 1;
+            for (const QColor& against : edge ? QList{face, behind} : QList{face})
+                QVERIFY2(contrastRatio(pixel, against) >= kReadableContrast,
+                         qPrintable(QString("the focus frame's %1 at %2,%3 on %4 reads at %5:1")
+                                        .arg(pixel.name())
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(against.name())
+                                        .arg(contrastRatio(pixel, against), 0, 'f', 2)));
+        }
+    QVERIFY(framePixels > 100);
     QCOMPARE(control<QPushButton>(window, "button1")->palette().color(QPalette::ButtonText),
              desktop.color(QPalette::Highlight));
     QCOMPARE(control<QPushButton>(window, "button13")->palette().color(QPalette::ButtonText),

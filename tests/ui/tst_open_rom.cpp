@@ -38,6 +38,9 @@ using VornicTest::writeFile;
 namespace
 {
 
+// How long a dialog or a notice may take to come on a machine busy with other work.
+constexpr int kPatience = 60000;
+
 constexpr int kLives = 0x3882B8;
 
 QString fullPath(const QString& name)
@@ -68,7 +71,7 @@ QString undoMessage(QWidget& window)
 void chooseInDialog(QWidget& window, const QString& path)
 {
     QFileDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = window.findChild<QFileDialog*>("openRomDialog")));
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = window.findChild<QFileDialog*>("openRomDialog")), kPatience);
     QCOMPARE(dialog->nameFilters().last(), QString("All files (*)"));
     dialog->selectFile(path);
     static_cast<QDialog*>(dialog)->accept(); // as its Open button does
@@ -324,7 +327,7 @@ void TestOpenRom::noticeOpensTheLastRom()
     QVERIFY(openLast);
     QCOMPARE(openLast->text(), QString("Open last.bin"));
     openLast->click();
-    QTRY_VERIFY(!romNotice(*window_));
+    QTRY_VERIFY_WITH_TIMEOUT(!romNotice(*window_), kPatience);
     clickRow(control<QListWidget>(*window_, "listBox1"), 0);
     QVERIFY2(applyTooltip(*window_).startsWith("Apply would write to " + fullPath("last.bin")),
              qPrintable(applyTooltip(*window_)));
@@ -335,7 +338,7 @@ void TestOpenRom::noticeOpensTheLastRom()
     window_->tellAboutRom();
     romNotice(*window_)->findChild<QPushButton*>("openRomImage")->click();
     chooseInDialog(*window_, fullPath("last.bin"));
-    QTRY_VERIFY(!romNotice(*window_));
+    QTRY_VERIFY_WITH_TIMEOUT(!romNotice(*window_), kPatience);
 }
 
 void TestOpenRom::contextMenuOffersOpeningAndUndo_data()
@@ -351,16 +354,17 @@ void TestOpenRom::contextMenuOffersOpeningAndUndo()
     writeFile("file.bin", QByteArray(kImageSize, kFill));
     openOn(Workspace::atStart());
     QCOMPARE(contextMenuEntries(*window_, byKey),
-             QStringList({"Open ROM image…\tCtrl+O", "Undo the last Apply\tCtrl+Z",
-                          "Redo the Apply\tCtrl+Y"}));
+             QStringList({"Open ROM image…\tCtrl+O", "Apply patch…", "Make a patch…",
+                          "Undo the last Apply\tCtrl+Z", "Redo the Apply\tCtrl+Y"}));
 
     writeFile("b.bin", QByteArray(kImageSize, kFill));
     window_->openRom("b.bin");
     window_->openRom("file.bin");
-    QCOMPARE(contextMenuEntries(*window_, byKey),
-             QStringList({"Open ROM image…\tCtrl+O", "Recent ROM images",
-                          "  " + fullPath("file.bin"), "  " + fullPath("b.bin"),
-                          "Undo the last Apply\tCtrl+Z", "Redo the Apply\tCtrl+Y"}));
+    QCOMPARE(
+        contextMenuEntries(*window_, byKey),
+        QStringList({"Open ROM image…\tCtrl+O", "Recent ROM images", "  " + fullPath("file.bin"),
+                     "  " + fullPath("b.bin"), "Apply patch…", "Make a patch…",
+                     "Undo the last Apply\tCtrl+Z", "Redo the Apply\tCtrl+Y"}));
 }
 
 // Each key's message, in the order a user meets them.

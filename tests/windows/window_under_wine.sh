@@ -14,6 +14,10 @@
 #               nothing
 #   rom-map     ROM MAP hands its document to the Windows shell (Wine's), which passes it on
 #               to the desktop's opener
+#   open-rom    Ctrl+O opens another ROM image, in a folder with a space, through the file
+#               dialog
+#   patch       "Apply patch…" of the context menu applies an IPS patch to that ROM through the
+#               file dialog and the notice's Apply
 set -eu
 
 zip=${1:?usage: window_under_wine.sh ZIP [SCREENSHOT-FOLDER]}
@@ -216,6 +220,53 @@ fi
 if ! has_no_more_than 1; then
     shot rom-map-message
     fail "rom-map: a message was shown"
+fi
+
+other_folder="$work/Other ROMs"
+other="$other_folder/other game.bin"
+mkdir -p "$other_folder"
+head -c 4194304 /dev/zero >"$other"
+printf 'PATCH\000\001\000\000\003ABCEOF' >"$other_folder/hack.ips"
+windows_path() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+dialog_named() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+# Types a file's Windows name into the dialog of that title, where the focus starts on the name.
+choose_in() {
+    if ! wait_for 30 dialog_named "$1"; then
+        return 1
+    fi
+    sleep 1
+    xdotool type --delay 20 "$(windows_path "$2")"
+    xdotool key Return
+    wait_for 20 sh -c "! xdotool search --onlyvisible --name '^$1\$' >/dev/null 2>&1"
+}
+
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+xdotool key ctrl+o
+if choose_in "Open ROM image" "$other"; then
+    pass "open-rom: Ctrl+O opened $other through the file dialog"
+else
+    shot open-rom-dialog
+    fail "open-rom: the file dialog did not open or take the ROM image"
+fi
+
+# The context menu's third entry, after "Open ROM image…" and the ROM images opened last.
+xdotool mousemove --window "$window" 500 60 click 3
+sleep 1
+xdotool key Down Down Down Return
+if choose_in "Apply patch" "$other_folder/hack.ips" && wait_for 20 has_windows 2; then
+    sleep 1
+    shot patch-notice
+    # The focus starts on Cancel; Apply stands before it.
+    xdotool key shift+Tab space
+    if wait_for 20 sh -c "[ \"\$(od -An -tx1 -j 256 -N3 '$other' | tr -d ' ')\" = 414243 ]"; then
+        pass "patch: hack.ips applied to $other through the context menu"
+    else
+        fail "patch: the bytes of hack.ips are not in the ROM image opened"
+    fi
+    [ "$(byte_at 256)" = 00 ] || fail "patch: file.bin was written"
+else
+    shot patch-dialog
+    fail "patch: no file dialog, or no notice of the patch"
 fi
 
 if ! kill -0 "$editor_pid" 2>/dev/null; then
