@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <iostream>
 
 #include <fcntl.h>
 #ifdef _WIN32
@@ -97,7 +98,9 @@ private:
 std::string writeStandardOutput(std::span<const std::uint8_t> bytes)
 {
 #ifdef _WIN32
-    // Text mode would turn every LF byte of the patch into CR LF.
+    // Text mode would turn every LF byte of the patch into CR LF. Whatever std::cout holds
+    // goes first, as it does not go through the C library's buffer (console/wide_console.h).
+    std::cout.flush();
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
 #else

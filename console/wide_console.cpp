@@ -34,21 +34,24 @@ std::size_t unfinishedTail(const std::string& text)
     return 0;
 }
 
-// Collects the stream's UTF-8 and writes it to the console as UTF-16 on every flush, and
-// whenever a line's worth has gathered.
-class ConsoleBuffer final : public std::streambuf
+// Collects the stream's UTF-8 and hands it on in large pieces on every flush, and whenever
+// enough has gathered: to a console as UTF-16 through WriteConsoleW; to a file or a pipe as
+// the C library's text mode would, each LF as CR LF. The C library of Windows (Wine's, at
+// least) writes text mode one line per system call, which made a million lines of a large
+// patch cost many times its work.
+class StandardBuffer final : public std::streambuf
 {
 public:
-    explicit ConsoleBuffer(HANDLE console) : console_(console) {}
-    ~ConsoleBuffer() override { sync(); }
+    StandardBuffer(HANDLE handle, bool console) : handle_(handle), console_(console) {}
+    ~StandardBuffer() override { sync(); }
 
 protected:
     int_type overflow(int_type c) override
     {
         if (!traits_type::eq_int_type(c, traits_type::eof())) {
             pending_.push_back(traits_type::to_char_type(c));
-            if (pending_.size() >= kFlushAt)
-                sync();
+            if (pending_.size() >= kFlushAt && sync() != 0)
+                return traits_type::eof();
         }
         return traits_type::not_eof(c);
     }
@@ -61,55 +64,72 @@ protected:
     }
     int sync() override
     {
-        const std::size_t ready = pending_.size() - unfinishedTail(pending_);
+        const std::size_t ready = pending_.size() - (console_ ? unfinishedTail(pending_) : 0);
         if (ready == 0)
             return 0;
+        const bool written = console_ ? toConsole(ready) : toFile(ready);
+        pending_.erase(0, ready);
+        return written ? 0 : -1;
+    }
+
+private:
+    bool toConsole(std::size_t ready) const
+    {
         const int bytes = static_cast<int>(ready);
         const int length = MultiByteToWideChar(CP_UTF8, 0, pending_.data(), bytes, nullptr, 0);
         std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
         MultiByteToWideChar(CP_UTF8, 0, pending_.data(), bytes, wide.data(), length);
-        pending_.erase(0, ready);
         for (std::size_t done = 0; done < wide.size();) {
             DWORD written = 0;
             const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
-            if (!WriteConsoleW(console_, wide.data() + done, chunk, &written, nullptr) ||
+            if (!WriteConsoleW(handle_, wide.data() + done, chunk, &written, nullptr) ||
                 written == 0)
-                return -1;
+                return false;
             done += written;
         }
-        return 0;
+        return true;
+    }
+    bool toFile(std::size_t ready) const
+    {
+        std::string text;
+        text.reserve(ready + ready / 16);
+        for (std::size_t i = 0; i < ready; ++i) {
+            if (pending_[i] == '\n')
+                text.push_back('\r');
+            text.push_back(pending_[i]);
+        }
+        for (std::size_t done = 0; done < text.size();) {
+            DWORD written = 0;
+            const DWORD chunk = static_cast<DWORD>(text.size() - done);
+            if (!WriteFile(handle_, text.data() + done, chunk, &written, nullptr) || written == 0)
+                return false;
+            done += written;
+        }
+        return true;
     }
 
-private:
-    static constexpr std::size_t kFlushAt = 4096;
-    HANDLE console_;
+    static constexpr std::size_t kFlushAt = 64 * 1024;
+    HANDLE handle_;
+    bool console_;
     std::string pending_;
 };
-
-// The console behind a standard handle, or nullptr when it goes to a file or a pipe.
-HANDLE consoleOf(DWORD which)
-{
-    const HANDLE handle = GetStdHandle(which);
-    DWORD mode = 0;
-    if (handle == INVALID_HANDLE_VALUE || handle == nullptr || !GetConsoleMode(handle, &mode))
-        return nullptr;
-    return handle;
-}
 
 } // namespace
 
 WideConsole::WideConsole()
 {
-    if (const HANDLE console = consoleOf(STD_OUTPUT_HANDLE)) {
-        std::cout.flush();
-        out_ = std::make_unique<ConsoleBuffer>(console);
-        previousOut_ = std::cout.rdbuf(out_.get());
-    }
-    if (const HANDLE console = consoleOf(STD_ERROR_HANDLE)) {
-        std::cerr.flush();
-        err_ = std::make_unique<ConsoleBuffer>(console);
-        previousErr_ = std::cerr.rdbuf(err_.get());
-    }
+    const auto take = [](std::ostream& stream, DWORD which, std::unique_ptr<std::streambuf>& own,
+                         std::streambuf*& previous) {
+        const HANDLE handle = GetStdHandle(which);
+        if (handle == INVALID_HANDLE_VALUE || handle == nullptr)
+            return; // no such stream: the C library's way of failing stays
+        DWORD mode = 0;
+        stream.flush();
+        own = std::make_unique<StandardBuffer>(handle, GetConsoleMode(handle, &mode) != 0);
+        previous = stream.rdbuf(own.get());
+    };
+    take(std::cout, STD_OUTPUT_HANDLE, out_, previousOut_);
+    take(std::cerr, STD_ERROR_HANDLE, err_, previousErr_);
 }
 
 WideConsole::~WideConsole()

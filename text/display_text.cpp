@@ -1,22 +1,30 @@
 #include "text/display_text.h"
 
-#include <cstdio>
-
 namespace VornicEditor
 {
 
+// By hand rather than through snprintf: a change of a million records prints a line each,
+// and the format string's parsing was most of their cost.
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 std::string hexOffset(std::int64_t offset)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(offset));
+    auto value = static_cast<std::uint64_t>(offset);
+    char digits[16];
+    char* const end = digits + sizeof digits;
+    char* at = end;
+    do {
+        *--at = kHexDigits[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    std::string text = "0x";
+    text.append(at, end);
     return text;
 }
 
 std::string hexByte(std::uint8_t byte)
 {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
+    return {kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
 }
 
 std::string hexBytes(std::span<const std::uint8_t> bytes)
@@ -26,7 +34,8 @@ std::string hexBytes(std::span<const std::uint8_t> bytes)
     for (const std::uint8_t byte : bytes) {
         if (!text.empty())
             text += ' ';
-        text += hexByte(byte);
+        text += kHexDigits[byte >> 4];
+        text += kHexDigits[byte & 0xF];
     }
     return text;
 }

@@ -3,6 +3,7 @@
 // with the ROM left as it was, a patched copy with --output, and patches read from standard
 // input and written to standard output.
 #include "formats/bps_encoder.h"
+#include "formats/ups_patch.h"
 #include "tests/support/bps_bytes.h"
 #include "tests/support/byte_vectors.h"
 #include "tests/support/cli_runner.h"
@@ -429,6 +430,12 @@ void TestCliApplyPatches::checksumsAndCopierHeaders_data()
     QTest::newRow("beneath a copier header, to a copy that grows")
         << toCopy << header + rom << bps(rom, changed + "more") << 0 << "new.bin"
         << header + changed + "more" << beneath;
+    const QByteArray ups = VornicTest::toQt(
+        VornicEditor::encodeUps(VornicTest::toBytes(rom), VornicTest::toBytes(changed)));
+    QTest::newRow("a UPS patch beneath a copier header")
+        << inPlace << header + rom << ups << 0 << "file.bin" << header + changed << beneath;
+    QTest::newRow("a UPS patch beneath a copier header, the other way round")
+        << inPlace << header + changed << ups << 0 << "file.bin" << header + rom << beneath;
     QTest::newRow("beneath a copier header, with another patch")
         << QStringList{"apply-bps", "a.bps", "b.ips"} << header + rom << bps(rom, changed) << 0
         << "file.bin" << changedAt(header + changed, 0x10, "\x55") << beneath;

@@ -449,6 +449,19 @@ void TestCliDiffInfo::infoTellsThePatch_data()
                            crcText(forBanks.left(forBanks.size() - 4)) + ", which its bytes have",
                        "  Fits file.bin: yes: file.bin has a 512-byte copier header, and beneath "
                        "it the source's size and CRC32"};
+    const QByteArray banksChanged = changedAt(banks, 0x100, "ab");
+    const QByteArray upsOfBanks = VornicTest::toQt(
+        VornicEditor::encodeUps(VornicTest::toBytes(banks), VornicTest::toBytes(banksChanged)));
+    QTest::newRow("a UPS patch for the second file beneath a copier header")
+        << upsOfBanks << QByteArray(512, '\0') + banksChanged << 0
+        << QStringList{"p: a UPS patch, which turns either file into the other",
+                       "  First:    32768 bytes, CRC32 " + crcText(banks),
+                       "  Second:   32768 bytes, CRC32 " + crcText(banksChanged),
+                       "  Patch:    " + QString::number(upsOfBanks.size()) + " bytes, CRC32 " +
+                           crcText(upsOfBanks.left(upsOfBanks.size() - 4)) +
+                           ", which its bytes have",
+                       "  Fits file.bin: yes: file.bin has a 512-byte copier header, and beneath "
+                       "it the second file's size and CRC32"};
     QTest::newRow("an IPS patch and a ROM that looks headered")
         << ips << headered << 0
         << QStringList{"p: an IPS patch", "  Records:  2 (1 is a run of one byte)",

@@ -19,7 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QToolTip>
 
 using namespace VornicEditor;
@@ -134,6 +134,7 @@ private slots:
 private:
     void openOn(const Workspace& workspace);
 
+    QTemporaryDir settings_;
     std::unique_ptr<WorkingDirectory> dir_;
     std::unique_ptr<RecordingShell> shell_;
     std::unique_ptr<MyForm> window_;
@@ -141,8 +142,10 @@ private:
 
 void TestOpenRom::initTestCase()
 {
-    // The ROMs remembered go to a settings file of the tests', never the user's.
-    QStandardPaths::setTestModeEnabled(true);
+    // The ROMs remembered go to a settings file of this test's own, never the user's nor
+    // that of another test running beside it.
+    QVERIFY(settings_.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings_.path()));
 }
 
 void TestOpenRom::init()

@@ -13,7 +13,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QToolTip>
 
 using namespace VornicEditor;
@@ -114,6 +114,7 @@ private slots:
     void patchMadeFromTheWindow();
 
 private:
+    QTemporaryDir settings_;
     std::unique_ptr<WorkingDirectory> dir_;
     std::unique_ptr<RecordingShell> shell_;
     std::unique_ptr<MyForm> window_;
@@ -121,7 +122,10 @@ private:
 
 void TestWindowPatches::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // The ROMs remembered go to a settings file of this test's own, never the user's nor
+    // that of another test running beside it.
+    QVERIFY(settings_.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings_.path()));
 }
 
 void TestWindowPatches::init()
