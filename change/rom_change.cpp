@@ -116,6 +116,14 @@ void tellChecksSkipped(const ReadPatch& patch, const RomSeen& rom, std::vector<s
         to.push_back(start + " matched " + rom.name + " and its result: no check was left out.");
 }
 
+// What the report says of a patch applied beneath the ROM's copier header.
+std::string beneathHeaderText(const ReadPatch& patch, const RomSeen& rom)
+{
+    return "The" + thePatch(patch.path).substr(3) + " is for " + rom.name + " without its " +
+           std::to_string(kCopierHeaderSize) +
+           "-byte copier header: it was applied beneath the header, which is kept as it is.";
+}
+
 ChangeOutcome checkBps(const ChangeTargets& targets, PatchChange& change, ReadPatch& patch,
                        const RomSeen& rom)
 {
@@ -138,10 +146,7 @@ ChangeOutcome checkBps(const ChangeTargets& targets, PatchChange& change, ReadPa
                 beneathCopierHeader(change.romBytes, header.sourceSize, header.sourceCrc)) {
             decode(*beneath);
             patch.headerSize = kCopierHeaderSize;
-            change.notices.push_back(
-                "The" + thePatch(patch.path).substr(3) + " is for " + rom.name + " without its " +
-                std::to_string(kCopierHeaderSize) + "-byte copier header: it was applied " +
-                "beneath the header, which is kept as it is.");
+            change.notices.push_back(beneathHeaderText(patch, rom));
         }
     }
     if (patch.built.refusal.error == BpsReadError::TargetSizeWrong)
@@ -179,6 +184,20 @@ ChangeOutcome checkUps(const ChangeTargets& targets, PatchChange& change, ReadPa
             return checkResize(targets, change, patch, makes, rom);
     }
     patch.xored = decodeUps(patch.file.bytes, change.romBytes);
+    // A ROM the patch is not for may be one of its two files beneath a copier header.
+    if (const UpsReadError first = patch.xored.refusal.error;
+        first == UpsReadError::InputSizeWrong || first == UpsReadError::InputCrcWrong) {
+        const UpsHeader header = patch.xored.header;
+        std::optional<std::span<const std::uint8_t>> beneath =
+            beneathCopierHeader(change.romBytes, header.sourceSize, header.sourceCrc);
+        if (!beneath)
+            beneath = beneathCopierHeader(change.romBytes, header.targetSize, header.targetCrc);
+        if (beneath) {
+            patch.xored = decodeUps(patch.file.bytes, *beneath);
+            patch.headerSize = kCopierHeaderSize;
+            change.notices.push_back(beneathHeaderText(patch, rom));
+        }
+    }
     if (!patch.xored.ok()) {
         const UpsReadError error = patch.xored.refusal.error;
         const bool wrongRom = error == UpsReadError::InputSizeWrong ||
@@ -189,7 +208,7 @@ ChangeOutcome checkUps(const ChangeTargets& targets, PatchChange& change, ReadPa
                     upsReadErrorText(patch.xored.refusal, patch.xored.header, rom.name) + "." +
                     kNothingWritten};
     }
-    return checkResize(targets, change, patch, patch.xored.result.size(), rom);
+    return checkResize(targets, change, patch, patch.headerSize + patch.xored.result.size(), rom);
 }
 
 // Checked record by record and refused from what the records declare, before one is kept or a

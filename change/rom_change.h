@@ -49,8 +49,8 @@ struct ReadPatch {
     std::optional<IpsRunBytes> runs; // the bytes of ips's runs, made once it is checked
     std::int64_t ipsSize = 0;        // the size of the ROM image ips makes
     BpsDecoding built{};
-    // A BPS patch for the ROM beneath its copier header (copier_header.h): the header's size,
-    // before the bytes the patch reads and writes.
+    // A BPS or UPS patch for the ROM beneath its copier header (copier_header.h): the header's
+    // size, before the bytes the patch reads and writes.
     std::size_t headerSize = 0;
     UpsDecoding xored{};
 

@@ -236,8 +236,8 @@ BPS or UPS result of another size) is refused, before anything is built: a ROM
 image is never made longer or shorter in place; write the patched image to a
 new file with --output NEW instead, where such a patch goes alone. A ROM image
 512 bytes longer than a multiple of 32 KiB whose bytes after the first 512 are
-a BPS patch's source is patched beneath that copier header, which is kept, and
-the report says so.
+a BPS patch's source (or either file of a UPS patch) is patched beneath that
+copier header, which is kept, and the report says so.
 
 Several patches are combined: where two write different bytes at one offset,
 the change is refused, naming both patches and the first offsets where they

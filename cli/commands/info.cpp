@@ -18,6 +18,7 @@
 #include <array>
 #include <optional>
 #include <ostream>
+#include <tuple>
 
 namespace VornicEditor::Cli
 {
@@ -230,8 +231,19 @@ std::string upsFit(const UpsHeader& header, const std::string& romPath, const st
         return *first;
     if (auto second = fits(header.targetSize, header.targetCrc, header.sourceSize, "second"))
         return *second + " (taken back to the first)";
+    // Either file beneath a copier header, which apply keeps.
+    for (const auto& [size, expected, which] :
+         {std::tuple{header.sourceSize, header.sourceCrc, "first"},
+          std::tuple{header.targetSize, header.targetCrc, "second"}}) {
+        if (!beneathCopierHeader(rom.bytes, size, expected))
+            continue;
+        const std::string has = romName + " has a " + std::to_string(kCopierHeaderSize) +
+                                "-byte copier header, and beneath it the " + which +
+                                " file's size and CRC32";
+        return (header.sourceSize == header.targetSize ? "yes: " : std::string(kOnlyToACopy)) + has;
+    }
     return "no: " + romName + " has " + bytesText(rom.bytes.size()) + " and the CRC32 " +
-           crc32Text(crc);
+           crc32Text(crc) + headeredNote(rom.bytes.size(), romName);
 }
 
 CommandOutcome showUps(std::span<const std::uint8_t> patch, const std::string& name,

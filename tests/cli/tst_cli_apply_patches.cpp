@@ -3,6 +3,7 @@
 // with the ROM left as it was, a patched copy with --output, and patches read from standard
 // input and written to standard output.
 #include "formats/bps_encoder.h"
+#include "formats/ups_patch.h"
 #include "tests/support/bps_bytes.h"
 #include "tests/support/byte_vectors.h"
 #include "tests/support/cli_runner.h"
@@ -429,6 +430,12 @@ void TestCliApplyPatches::checksumsAndCopierHeaders_data()
     QTest::newRow("beneath a copier header, to a copy that grows")
         << toCopy << header + rom << bps(rom, changed + "more") << 0 << "new.bin"
         << header + changed + "more" << beneath;
+    const QByteArray ups = VornicTest::toQt(
+        VornicEditor::encodeUps(VornicTest::toBytes(rom), VornicTest::toBytes(changed)));
+    QTest::newRow("a UPS patch beneath a copier header")
+        << inPlace << header + rom << ups << 0 << "file.bin" << header + changed << beneath;
+    QTest::newRow("a UPS patch beneath a copier header, the other way round")
+        << inPlace << header + changed << ups << 0 << "file.bin" << header + rom << beneath;
     QTest::newRow("beneath a copier header, with another patch")
         << QStringList{"apply-bps", "a.bps", "b.ips"} << header + rom << bps(rom, changed) << 0
         << "file.bin" << changedAt(header + changed, 0x10, "\x55") << beneath;
@@ -675,8 +682,8 @@ void TestCliApplyPatches::fullStandardOutputFailsTheCommand_data()
     QTest::newRow("ips -o -, a few bytes")
         << QStringList{"ips", "physics:2", "10", "-o", "-"} << QByteArray();
     // More than the stream's buffer holds: the write itself fails, not only the flush after.
-    QTest::newRow("diff -o -, a patch of every byte")
-        << QStringList{"diff", "file.bin", "changed.bin", "-o", "-", "--format", "bps"}
+    QTest::newRow("diff -o -, a patch of 64 KiB")
+        << QStringList{"diff", "file.bin", "changed.bin", "-o", "-", "--format", "ips"}
         << QByteArray();
     QTest::newRow("apply-ips --output -, the whole patched ROM")
         << QStringList{"apply-ips", "-", "--output", "-"}
@@ -692,10 +699,10 @@ void TestCliApplyPatches::fullStandardOutputFailsTheCommand()
         QSKIP("needs /dev/full, a Linux device that is always full");
     WorkingDirectory dir;
     writeFile("file.bin", originalRom());
-    QByteArray inverted = originalRom();
-    for (char& byte : inverted)
-        byte = char(~byte);
-    writeFile("changed.bin", inverted);
+    QByteArray changed = originalRom();
+    for (qsizetype at = 0x1000; at < 0x11000; ++at)
+        changed[at] = char(~changed[at]);
+    writeFile("changed.bin", changed);
 
     const ToolOutcome outcome = runTool(arguments, "/dev/full", input);
 

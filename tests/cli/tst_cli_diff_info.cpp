@@ -353,6 +353,14 @@ void TestCliDiffInfo::infoTellsThePatch_data()
                            ", which its bytes have",
                        "  Fits file.bin: no, it is patched already: file.bin has the target's "
                        "size and CRC32"};
+    QTest::newRow("an IPS patch of one byte at offset 0")
+        << QByteArray("PATCH\x00\x00\x00\x00\x01\x41"
+                      "EOF",
+                      14)
+        << original << 0
+        << QStringList{"p: an IPS patch", "  Records:  1", "  Writes:   1 byte, from 0x0 to 0x0",
+                       "  Fits file.bin: yes: file.bin has 4096 bytes, and the patch writes up to "
+                       "0x0"};
     QTest::newRow("an IPS patch of no records")
         << QByteArray("PATCHEOF") << original << 0
         << QStringList{"p: an IPS patch", "  Records:  0",
@@ -449,6 +457,19 @@ void TestCliDiffInfo::infoTellsThePatch_data()
                            crcText(forBanks.left(forBanks.size() - 4)) + ", which its bytes have",
                        "  Fits file.bin: yes: file.bin has a 512-byte copier header, and beneath "
                        "it the source's size and CRC32"};
+    const QByteArray banksChanged = changedAt(banks, 0x100, "ab");
+    const QByteArray upsOfBanks = VornicTest::toQt(
+        VornicEditor::encodeUps(VornicTest::toBytes(banks), VornicTest::toBytes(banksChanged)));
+    QTest::newRow("a UPS patch for the second file beneath a copier header")
+        << upsOfBanks << QByteArray(512, '\0') + banksChanged << 0
+        << QStringList{"p: a UPS patch, which turns either file into the other",
+                       "  First:    32768 bytes, CRC32 " + crcText(banks),
+                       "  Second:   32768 bytes, CRC32 " + crcText(banksChanged),
+                       "  Patch:    " + QString::number(upsOfBanks.size()) + " bytes, CRC32 " +
+                           crcText(upsOfBanks.left(upsOfBanks.size() - 4)) +
+                           ", which its bytes have",
+                       "  Fits file.bin: yes: file.bin has a 512-byte copier header, and beneath "
+                       "it the second file's size and CRC32"};
     QTest::newRow("an IPS patch and a ROM that looks headered")
         << ips << headered << 0
         << QStringList{"p: an IPS patch", "  Records:  2 (1 is a run of one byte)",
