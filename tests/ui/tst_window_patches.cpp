@@ -76,13 +76,24 @@ QByteArray patched(QByteArray image, int offset, const QByteArray& bytes)
     return image;
 }
 
+// vornic-patch, by the path the build gave it. A Windows build made on Linux names it by the
+// build machine's path, which Wine shows on drive Z:.
+QString patcherPath()
+{
+    QString path = QStringLiteral(VORNIC_PATCH_PATH);
+#ifdef Q_OS_WIN
+    if (path.startsWith('/'))
+        return QStringLiteral("Z:") + path;
+#endif
+    return path;
+}
+
 // The patch from game.bin to target that `vornic-patch diff -o name` writes, name ending in .ups.
 bool diffedAsUps(const QString& name, const QByteArray& target)
 {
     writeFile("target.bin", target);
     QProcess patcher;
-    patcher.start(QStringLiteral(VORNIC_PATCH_PATH),
-                  {"diff", "game.bin", "target.bin", "-o", name});
+    patcher.start(patcherPath(), {"diff", "game.bin", "target.bin", "-o", name});
     if (!patcher.waitForFinished(kPatience) || patcher.exitCode() != 0) {
         qWarning("%s", patcher.readAllStandardError().constData());
         return false;
@@ -210,7 +221,8 @@ void TestWindowPatches::droppedFileIsCheckedAndOffered()
     QFETCH(QString, told);
     QFETCH(bool, offersApply);
     QFETCH(QByteArray, afterApply);
-    told.replace("ROMPATH", fullPath("game.bin")).replace("PATH", QDir::currentPath());
+    told.replace("ROMPATH", fullPath("game.bin"))
+        .replace("PATH/", QDir::toNativeSeparators(QDir::currentPath() + '/'));
     QStringList names;
     for (const QString& file : files) {
         const QString name = file.section('=', 0, 0);
@@ -340,7 +352,7 @@ void TestWindowPatches::patchMadeFromTheWindow()
     QFETCH(QString, original);
     QFETCH(QString, name);
     QFETCH(QString, told);
-    told.replace("PATH", QDir::currentPath());
+    told.replace("PATH/", QDir::toNativeSeparators(QDir::currentPath() + '/'));
     writeFile("original.bin", rom());
     writeFile("short.bin", rom().left(1024));
     const QByteArray mine = patched(patched(rom(), 0x100, "AB"), 0x3FBA14, "\x07");
@@ -371,7 +383,7 @@ void TestWindowPatches::patchMadeFromTheWindow()
     if (original != "original.bin")
         return;
     QProcess patcher;
-    patcher.start(QStringLiteral(VORNIC_PATCH_PATH), {"apply-ips", name, "--rom", original});
+    patcher.start(patcherPath(), {"apply-ips", name, "--rom", original});
     QVERIFY(patcher.waitForFinished(60000));
     QVERIFY2(patcher.exitCode() == 0, patcher.readAllStandardError().constData());
     QCOMPARE(*readFile(original), mine);
