@@ -171,6 +171,28 @@ ChangeOutcome checkBps(const ChangeTargets& targets, PatchChange& change, ReadPa
     return checkResize(targets, change, patch, patch.headerSize + patch.built.target.size(), rom);
 }
 
+// The UPS patch decoded against the ROM, or against one of its two files beneath the ROM's
+// copier header.
+void decodeUpsPatch(const ChangeTargets& targets, PatchChange& change, ReadPatch& patch,
+                    const RomSeen& rom)
+{
+    const bool ignoreChecksums = targets.ignoreChecksum && targets.toCopy();
+    patch.xored = decodeUps(patch.file.bytes, change.romBytes, ignoreChecksums);
+    if (const UpsReadError first = patch.xored.refusal.error;
+        first != UpsReadError::InputSizeWrong && first != UpsReadError::InputCrcWrong)
+        return;
+    const UpsHeader header = patch.xored.header;
+    std::optional<std::span<const std::uint8_t>> beneath =
+        beneathCopierHeader(change.romBytes, header.sourceSize, header.sourceCrc);
+    if (!beneath)
+        beneath = beneathCopierHeader(change.romBytes, header.targetSize, header.targetCrc);
+    if (!beneath)
+        return;
+    patch.xored = decodeUps(patch.file.bytes, *beneath, ignoreChecksums);
+    patch.headerSize = kCopierHeaderSize;
+    change.notices.push_back(beneathHeaderText(patch, rom));
+}
+
 // Either way round: the ROM may be the file the patch was made from or the one it was made to.
 ChangeOutcome checkUps(const ChangeTargets& targets, PatchChange& change, ReadPatch& patch,
                        const RomSeen& rom)
@@ -187,22 +209,7 @@ ChangeOutcome checkUps(const ChangeTargets& targets, PatchChange& change, ReadPa
         if (makes != size && !alone)
             return checkResize(targets, change, patch, makes, rom);
     }
-    const bool ignoreChecksums = targets.ignoreChecksum && targets.toCopy();
-    patch.xored = decodeUps(patch.file.bytes, change.romBytes, ignoreChecksums);
-    // A ROM the patch is not for may be one of its two files beneath a copier header.
-    if (const UpsReadError first = patch.xored.refusal.error;
-        first == UpsReadError::InputSizeWrong || first == UpsReadError::InputCrcWrong) {
-        const UpsHeader header = patch.xored.header;
-        std::optional<std::span<const std::uint8_t>> beneath =
-            beneathCopierHeader(change.romBytes, header.sourceSize, header.sourceCrc);
-        if (!beneath)
-            beneath = beneathCopierHeader(change.romBytes, header.targetSize, header.targetCrc);
-        if (beneath) {
-            patch.xored = decodeUps(patch.file.bytes, *beneath, ignoreChecksums);
-            patch.headerSize = kCopierHeaderSize;
-            change.notices.push_back(beneathHeaderText(patch, rom));
-        }
-    }
+    decodeUpsPatch(targets, change, patch, rom);
     if (!patch.xored.ok()) {
         const UpsReadError error = patch.xored.refusal.error;
         const bool wrongRom = error == UpsReadError::InputSizeWrong ||
