@@ -116,6 +116,12 @@ std::string userName(std::uint32_t user);
 // The system's text for an errno value, such as "No such file or directory".
 std::string systemErrorText(int errorNumber);
 
+// What the user can do about a file at path that could not be opened for errorNumber, to
+// follow the system's words: on Windows, whose words say only "Sharing violation" or "Access
+// denied", that another program holds it, that it is read-only and how to clear that, or
+// which folder is missing. Empty where there is nothing to add, and on other systems.
+std::string openFailureAdvice(int errorNumber, const std::string& path);
+
 // The errno of syncDirectoryOf on a file system that cannot flush a directory at all: a name
 // made there then lasts as long as the file system keeps any name, which is no failure.
 inline bool cannotSyncFolders(int error)

@@ -482,6 +482,33 @@ std::string userName(std::uint32_t user)
     return std::to_string(user);
 }
 
+std::string openFailureAdvice([[maybe_unused]] int errorNumber,
+                              [[maybe_unused]] const std::string& path)
+{
+#ifdef _WIN32
+    if (errorNumber == EBUSY)
+        return "another program has the file open and lets no one else write it, as an "
+               "emulator may; close it there, then try again";
+    if (errorNumber == EACCES) {
+        const DWORD attributes = GetFileAttributesW(windowsPath(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            return "the file is read-only; clear Read-only in its Properties (or run attrib -r \"" +
+                   fullPath(path) + "\"), then try again";
+    }
+    if (errorNumber == ENOENT) {
+        const std::string full = fullPath(path);
+        const std::size_t slash = full.find_last_of("\\/");
+        if (slash != std::string::npos && slash > 0) {
+            const std::string folder = full.substr(0, slash);
+            const DWORD attributes = GetFileAttributesW(windowsPath(folder).c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES)
+                return "the folder " + folder + " does not exist";
+        }
+    }
+#endif
+    return {};
+}
+
 std::string systemErrorText(int errorNumber)
 {
 #ifdef _WIN32

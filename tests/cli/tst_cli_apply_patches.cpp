@@ -682,8 +682,8 @@ void TestCliApplyPatches::fullStandardOutputFailsTheCommand_data()
     QTest::newRow("ips -o -, a few bytes")
         << QStringList{"ips", "physics:2", "10", "-o", "-"} << QByteArray();
     // More than the stream's buffer holds: the write itself fails, not only the flush after.
-    QTest::newRow("diff -o -, a patch of every byte")
-        << QStringList{"diff", "file.bin", "changed.bin", "-o", "-", "--format", "bps"}
+    QTest::newRow("diff -o -, a patch of 64 KiB")
+        << QStringList{"diff", "file.bin", "changed.bin", "-o", "-", "--format", "ips"}
         << QByteArray();
     QTest::newRow("apply-ips --output -, the whole patched ROM")
         << QStringList{"apply-ips", "-", "--output", "-"}
@@ -699,10 +699,10 @@ void TestCliApplyPatches::fullStandardOutputFailsTheCommand()
         QSKIP("needs /dev/full, a Linux device that is always full");
     WorkingDirectory dir;
     writeFile("file.bin", originalRom());
-    QByteArray inverted = originalRom();
-    for (char& byte : inverted)
-        byte = char(~byte);
-    writeFile("changed.bin", inverted);
+    QByteArray changed = originalRom();
+    for (qsizetype at = 0x1000; at < 0x11000; ++at)
+        changed[at] = char(~changed[at]);
+    writeFile("changed.bin", changed);
 
     const ToolOutcome outcome = runTool(arguments, "/dev/full", input);
 

@@ -353,6 +353,14 @@ void TestCliDiffInfo::infoTellsThePatch_data()
                            ", which its bytes have",
                        "  Fits file.bin: no, it is patched already: file.bin has the target's "
                        "size and CRC32"};
+    QTest::newRow("an IPS patch of one byte at offset 0")
+        << QByteArray("PATCH\x00\x00\x00\x00\x01\x41"
+                      "EOF",
+                      14)
+        << original << 0
+        << QStringList{"p: an IPS patch", "  Records:  1", "  Writes:   1 byte, from 0x0 to 0x0",
+                       "  Fits file.bin: yes: file.bin has 4096 bytes, and the patch writes up to "
+                       "0x0"};
     QTest::newRow("an IPS patch of no records")
         << QByteArray("PATCHEOF") << original << 0
         << QStringList{"p: an IPS patch", "  Records:  0",

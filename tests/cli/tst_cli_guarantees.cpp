@@ -104,6 +104,12 @@ void TestCliGuarantees::landedChangeWithLostReportHasItsOwnStatus_data()
                              << "vornic-patch: The change landed in file.bin, but its report "
                                 "could not be written: No space left on device\n"
                              << false;
+    // A change found whole is kept: it landed in the ROM all the same.
+    QTest::newRow("recover of a change that landed whole")
+        << QStringList{"recover"} << 3
+        << "vornic-patch: The change landed in file.bin, but its report could not be written: No "
+           "space left on device\n"
+        << true;
     // Nothing landed: a plain failure to write the output.
     QTest::newRow("dry run") << QStringList{"apply", "--dry-run", "physics:2", "7"} << 1
                              << "vornic-patch: Cannot write to standard output\n"
@@ -125,7 +131,10 @@ void TestCliGuarantees::landedChangeWithLostReportHasItsOwnStatus()
                                   14));
     if (arguments.first() == "recover") {
         // As a crash left "Brom (Jump Height)" = 300: its first byte written, its journal beside.
-        writeFile("file.bin", QByteArray(blankRom()).replace(0xA362, 1, "\x2C"));
+        const bool whole = QString(QTest::currentDataTag()).contains("landed whole");
+        const int landed = whole ? 2 : 1;
+        writeFile("file.bin",
+                  QByteArray(blankRom()).replace(0xA362, landed, QByteArray("\x2C\x01", landed)));
         writeFile("file.bin-journal",
                   QByteArray::fromStdString(VornicTest::journalFileBytes(
                       VornicTest::journalOf(VornicTest::identityAsTheToolSeesIt("file.bin"),

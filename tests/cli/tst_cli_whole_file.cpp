@@ -500,6 +500,13 @@ void TestWholeFile::linksOnTheWayAreFollowedOnlyWhereTheSystemWould_data()
         << QStringList{"me: mkdir -p sub/inner inner && ln -s inner sub/way"} << "sub/way/out.ips"
         << ""
         << "sub/inner/out.ips";
+    // The rule is the system's for folders that are sticky and that anyone may write.
+    QTest::newRow("another user's link in a sticky folder that not everyone may write")
+        << QStringList{"me: mkdir -m 1775 shared/group && chgrp 1001 shared/group",
+                       "other: ln -s ../../private shared/group/sub"}
+        << "shared/group/sub/notes.txt"
+        << ""
+        << "private/notes.txt";
     QTest::newRow("the user's own link in another user's shared folder")
         << QStringList{"other: mkdir -m 1777 shared/theirs",
                        "me: ln -s ../../private shared/theirs/sub"}
@@ -691,6 +698,9 @@ void TestWholeFile::temporaryFilesOfACrashGoWithTheNextWrite_data()
     QTest::newRow("the user's file under our prefix, not hex digits after it")
         << "shared/out.ips"
         << "me: mv %1 %2" << false;
+    QTest::newRow("the user's file under our prefix and digits, with more after them")
+        << "shared/out.ips"
+        << "me: mv %1 %3" << false;
 }
 
 void TestWholeFile::temporaryFilesOfACrashGoWithTheNextWrite()
@@ -711,13 +721,19 @@ void TestWholeFile::temporaryFilesOfACrashGoWithTheNextWrite()
     QVERIFY(leftover.startsWith("shared/.vp"));
     // The same length, the random part "my-own".
     const QString notOurs = leftover.left(leftover.size() - 10) + "my-own.tmp";
-    const QString watched = then.contains("%2") ? notOurs : leftover;
+    // Ours, with more before ".tmp".
+    const QString longer = leftover.left(leftover.size() - 4) + "-mine.tmp";
+    const QString watched = then.contains("%2") ? notOurs : then.contains("%3") ? longer : leftover;
     QFile held(leftover);
     if (then == "held") {
         QVERIFY(held.open(QIODevice::ReadOnly));
         QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
     } else if (!then.isEmpty()) {
-        const QStringList steps = then.arg(leftover, notOurs).split(" && ");
+        const QStringList steps = QString(then)
+                                      .replace("%1", leftover)
+                                      .replace("%2", notOurs)
+                                      .replace("%3", longer)
+                                      .split(" && ");
         QString failure;
         QString who = "me: ";
         for (QString step : steps) {

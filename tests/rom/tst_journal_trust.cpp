@@ -161,6 +161,8 @@ QByteArray leave(const QString& kind)
         const QByteArray old = romBefore();
         journal = VornicTest::earlierFormatJournal(
             rom, {{8, {at(old, 8), at(old, 9), at(old, 10), at(old, 11)}, {}}});
+    } else if (kind == "earlier format, an entry of no bytes") {
+        journal = VornicTest::earlierFormatJournal(rom, {{8, {}, {}}});
     } else if (kind == "earlier format, a negative offset") {
         journal = VornicTest::earlierFormatJournal(rom, {{-1, {1}, {}}});
     } else if (kind == "earlier format") {
@@ -292,6 +294,9 @@ void TestJournalTrust::journalFound_data()
     QTest::newRow("the earlier format with an entry of 4 bytes, its longest: left for recover")
         << "earlier format, an entry of 4 bytes" << e(RomError::EarlierJournal) << "half done"
         << true << "vornic-patch recover puts its old bytes back";
+    QTest::newRow("the earlier format with an entry of no bytes: foreign")
+        << "earlier format, an entry of no bytes" << foreign << "half done" << true
+        << "is no journal of this program";
     QTest::newRow("the earlier format with a negative offset: foreign")
         << "earlier format, a negative offset" << foreign << "half done" << true
         << "is no journal of this program";

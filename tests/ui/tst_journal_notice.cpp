@@ -90,6 +90,7 @@ private slots:
     void cleanup();
     void eachJournalIsToldWithWhatItOffers_data();
     void eachJournalIsToldWithWhatItOffers();
+    void interruptedChangeIsListedWriteByWrite_data();
     void interruptedChangeIsListedWriteByWrite();
     void putBackNowTellsTheOutcomeOnce_data();
     void putBackNowTellsTheOutcomeOnce();
@@ -182,35 +183,48 @@ void TestJournalNotice::eachJournalIsToldWithWhatItOffers()
     QCOMPARE(readFile("file.bin-journal"), journalBytes);
 }
 
+void TestJournalNotice::interruptedChangeIsListedWriteByWrite_data()
+{
+    QTest::addColumn<int>("writes");
+    QTest::addColumn<QString>("more"); // the line after the last write shown, if any
+
+    QTest::newRow("12, all shown") << 12 << "";
+    QTest::newRow("13, the last counted") << 13 << "    and 1 more";
+}
+
 // Each write as recover --discard lists it, the bytes of one of up to 8 and the length of a
 // longer one, up to 12 writes and the rest counted.
 void TestJournalNotice::interruptedChangeIsListedWriteByWrite()
 {
+    QFETCH(int, writes);
+    QFETCH(QString, more);
     writeFile("file.bin", romBefore());
     std::vector<VornicTest::RangeBytes> ranges;
     ranges.push_back(
         {0x20, std::vector<std::uint8_t>(8, kOld), std::vector<std::uint8_t>(8, 0x08)});
     ranges.push_back(
         {0x40, std::vector<std::uint8_t>(9, kOld), std::vector<std::uint8_t>(9, 0x09)});
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < writes - 2; ++i)
         ranges.push_back({0x1000 + i, {kOld}, {std::uint8_t(i)}});
     writeJournalOf(ranges);
 
     const JournalNotice notice = lookAtWaitingJournal("file.bin");
 
     QCOMPARE(notice.kind, WaitingJournal::PutBack);
-    const QStringList lines = notice.text.split('\n');
-    QVERIFY2(lines.size() == 15, qPrintable(notice.text));
+    QStringList lines = notice.text.split('\n');
+    QVERIFY2(lines.size() == 14 + !more.isEmpty(), qPrintable(notice.text));
     QCOMPARE(lines[0], "An earlier change to file.bin was interrupted and did not land: file.bin "
                        "may hold part of it. file.bin-journal, beside it, holds the old bytes of "
-                       "its 13 writes:");
+                       "its " +
+                           QString::number(writes) + " writes:");
     QCOMPARE(lines[1], "    0x20  old EE EE EE EE EE EE EE EE  new 08 08 08 08 08 08 08 08");
     QCOMPARE(lines[2], "    0x40  9 bytes");
     QCOMPARE(lines[3], "    0x1000  old EE  new 00");
     QCOMPARE(lines[12], "    0x1009  old EE  new 09");
-    QCOMPARE(lines[13], "    and 1 more");
-    QVERIFY2(lines[14].startsWith("Put them back now, as vornic-patch recover does"),
-             qPrintable(lines[14]));
+    if (!more.isEmpty())
+        QCOMPARE(lines.takeAt(13), more);
+    QVERIFY2(lines[13].startsWith("Put them back now, as vornic-patch recover does"),
+             qPrintable(lines[13]));
 }
 
 void TestJournalNotice::putBackNowTellsTheOutcomeOnce_data()

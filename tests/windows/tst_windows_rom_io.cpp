@@ -3,6 +3,7 @@
 // cannot reach. Runs on Windows, or under Wine in CI.
 //
 // More cases of the Windows code go into kCases at the bottom: one function each.
+#include "files/utf8_path.h"
 #include "rom/rom_writer.h"
 #include "tests/windows/windows_check.h"
 #include "tests/windows/windows_files.h"
@@ -108,7 +109,10 @@ void refusesAFileAnotherProgramHolds()
     CHECK(report.systemError == EBUSY);
     const std::string text = windowsText(ERROR_SHARING_VIOLATION);
     CHECK2(!text.empty() &&
-               report.message() == "Cannot write file.bin:\n" + text + ".\nNothing was written.",
+               report.message() == "Cannot write file.bin:\n" + text +
+                                       ": another program has the file open and lets no one else "
+                                       "write it, as an emulator may; close it there, then try "
+                                       "again.\nNothing was written.",
            report.message());
     CHECK(readFile("file.bin") == fill);
 }
@@ -122,6 +126,13 @@ void tellsFailuresInTheSystemsWords()
                                     ".\nNothing was written.",
            missing.message());
     CHECK(!fs::exists("file.bin"));
+    // A folder that is not there is named, by its full path.
+    const RomReport noFolder = writeOne("roms\\file.bin", {1, 1, 0});
+    const std::string missingFolder = VornicEditor::utf8FromPath(fs::current_path() / "roms");
+    CHECK2(noFolder.message() == "Cannot write roms\\file.bin:\n" +
+                                     windowsText(ERROR_FILE_NOT_FOUND) + ": the folder " +
+                                     missingFolder + " does not exist.\nNothing was written.",
+           noFolder.message());
 
     const std::string fill(16, kFill);
     REQUIRE(writeFile("read-only.bin", fill));
@@ -137,7 +148,9 @@ void tellsFailuresInTheSystemsWords()
     } else {
         const RomReport readOnly = writeOne("read-only.bin", {1, 1, 0});
         CHECK(readOnly.error == RomError::CannotOpen && readOnly.systemError == EACCES);
-        CHECK2(readOnly.message().find(windowsText(ERROR_ACCESS_DENIED)) != std::string::npos,
+        CHECK2(readOnly.message().find(windowsText(ERROR_ACCESS_DENIED) +
+                                       ": the file is read-only; clear Read-only in its "
+                                       "Properties (or run attrib -r") != std::string::npos,
                readOnly.message());
         CHECK(readFile("read-only.bin") == fill);
     }
