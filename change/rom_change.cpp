@@ -100,19 +100,22 @@ ChangeOutcome checkResize(const ChangeTargets& targets, const PatchChange& chang
 
 // What a check of a BPS patch left out at the user's word tells, for each that would have
 // refused.
-void tellChecksSkipped(const ReadPatch& patch, const RomSeen& rom, std::vector<std::string>& to)
+// sourceCrc and targetCrc: what the patch declares for the file it reads and the one it
+// makes; romCrc and madeCrc: what they have.
+void tellChecksSkipped(const ReadPatch& patch, const RomSeen& rom, std::uint32_t sourceCrc,
+                       std::uint32_t romCrc, std::uint32_t targetCrc, std::uint32_t madeCrc,
+                       std::vector<std::string>& to)
 {
-    const BpsHeader& header = patch.built.header;
     const std::string start = "--ignore-checksum: " + thePatch(patch.path);
-    if (patch.built.sourceCrc != header.sourceCrc)
-        to.push_back(start + " is for a ROM with the CRC32 " + crc32Text(header.sourceCrc) +
-                     ", but " + rom.name + " has the CRC32 " + crc32Text(patch.built.sourceCrc) +
+    if (romCrc != sourceCrc)
+        to.push_back(start + " is for a ROM with the CRC32 " + crc32Text(sourceCrc) + ", but " +
+                     rom.name + " has the CRC32 " + crc32Text(romCrc) +
                      "; it was applied without that check.");
-    if (patch.built.targetCrc != header.targetCrc)
-        to.push_back(start + " makes a ROM image with the CRC32 " +
-                     crc32Text(patch.built.targetCrc) + " instead of the " +
-                     crc32Text(header.targetCrc) + " it declares; it was kept without that check.");
-    if (patch.built.sourceCrc == header.sourceCrc && patch.built.targetCrc == header.targetCrc)
+    if (madeCrc != targetCrc)
+        to.push_back(start + " makes a ROM image with the CRC32 " + crc32Text(madeCrc) +
+                     " instead of the " + crc32Text(targetCrc) +
+                     " it declares; it was kept without that check.");
+    if (romCrc == sourceCrc && madeCrc == targetCrc)
         to.push_back(start + " matched " + rom.name + " and its result: no check was left out.");
 }
 
@@ -163,8 +166,31 @@ ChangeOutcome checkBps(const ChangeTargets& targets, PatchChange& change, ReadPa
                     kNothingWritten};
     }
     if (targets.ignoreChecksum)
-        tellChecksSkipped(patch, rom, change.notices);
+        tellChecksSkipped(patch, rom, patch.built.header.sourceCrc, patch.built.sourceCrc,
+                          patch.built.header.targetCrc, patch.built.targetCrc, change.notices);
     return checkResize(targets, change, patch, patch.headerSize + patch.built.target.size(), rom);
+}
+
+// The UPS patch decoded against the ROM, or against one of its two files beneath the ROM's
+// copier header.
+void decodeUpsPatch(const ChangeTargets& targets, PatchChange& change, ReadPatch& patch,
+                    const RomSeen& rom)
+{
+    const bool ignoreChecksums = targets.ignoreChecksum && targets.toCopy();
+    patch.xored = decodeUps(patch.file.bytes, change.romBytes, ignoreChecksums);
+    if (const UpsReadError first = patch.xored.refusal.error;
+        first != UpsReadError::InputSizeWrong && first != UpsReadError::InputCrcWrong)
+        return;
+    const UpsHeader header = patch.xored.header;
+    std::optional<std::span<const std::uint8_t>> beneath =
+        beneathCopierHeader(change.romBytes, header.sourceSize, header.sourceCrc);
+    if (!beneath)
+        beneath = beneathCopierHeader(change.romBytes, header.targetSize, header.targetCrc);
+    if (!beneath)
+        return;
+    patch.xored = decodeUps(patch.file.bytes, *beneath, ignoreChecksums);
+    patch.headerSize = kCopierHeaderSize;
+    change.notices.push_back(beneathHeaderText(patch, rom));
 }
 
 // Either way round: the ROM may be the file the patch was made from or the one it was made to.
@@ -183,21 +209,7 @@ ChangeOutcome checkUps(const ChangeTargets& targets, PatchChange& change, ReadPa
         if (makes != size && !alone)
             return checkResize(targets, change, patch, makes, rom);
     }
-    patch.xored = decodeUps(patch.file.bytes, change.romBytes);
-    // A ROM the patch is not for may be one of its two files beneath a copier header.
-    if (const UpsReadError first = patch.xored.refusal.error;
-        first == UpsReadError::InputSizeWrong || first == UpsReadError::InputCrcWrong) {
-        const UpsHeader header = patch.xored.header;
-        std::optional<std::span<const std::uint8_t>> beneath =
-            beneathCopierHeader(change.romBytes, header.sourceSize, header.sourceCrc);
-        if (!beneath)
-            beneath = beneathCopierHeader(change.romBytes, header.targetSize, header.targetCrc);
-        if (beneath) {
-            patch.xored = decodeUps(patch.file.bytes, *beneath);
-            patch.headerSize = kCopierHeaderSize;
-            change.notices.push_back(beneathHeaderText(patch, rom));
-        }
-    }
+    decodeUpsPatch(targets, change, patch, rom);
     if (!patch.xored.ok()) {
         const UpsReadError error = patch.xored.refusal.error;
         const bool wrongRom = error == UpsReadError::InputSizeWrong ||
@@ -207,6 +219,13 @@ ChangeOutcome checkUps(const ChangeTargets& targets, PatchChange& change, ReadPa
                 thePatch(patch.path) + " " +
                     upsReadErrorText(patch.xored.refusal, patch.xored.header, rom.name) + "." +
                     kNothingWritten};
+    }
+    if (targets.ignoreChecksum) {
+        const UpsHeader& header = patch.xored.header;
+        const bool back = patch.xored.reversed;
+        tellChecksSkipped(patch, rom, back ? header.targetCrc : header.sourceCrc,
+                          patch.xored.inputCrc, back ? header.sourceCrc : header.targetCrc,
+                          patch.xored.resultCrc, change.notices);
     }
     return checkResize(targets, change, patch, patch.headerSize + patch.xored.result.size(), rom);
 }

@@ -396,8 +396,6 @@ ParsedRequest withOperands(const CommandSyntax& syntax, WordsRead read)
 
 } // namespace
 
-// Too long: it goes once the request is read from a table of options.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 ParsedRequest parseRequest(std::span<const std::string> arguments)
 {
     // Help and version win over everything else, as users expect of any program.

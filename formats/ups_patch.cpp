@@ -116,7 +116,8 @@ UpsHeaderRead readUpsHeader(std::span<const std::uint8_t> patch)
     return read;
 }
 
-UpsDecoding decodeUps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> input)
+UpsDecoding decodeUps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> input,
+                      bool ignoreChecksums)
 {
     UpsDecoding decoding;
     const UpsHeaderRead read = readUpsHeader(patch);
@@ -136,10 +137,13 @@ UpsDecoding decodeUps(std::span<const std::uint8_t> patch, std::span<const std::
         return decoding;
     }
     const std::uint32_t crc = crc32Of(input);
+    decoding.inputCrc = crc;
     if (sourceSized && crc == header.sourceCrc) {
         decoding.reversed = false;
     } else if (targetSized && crc == header.targetCrc) {
         decoding.reversed = true;
+    } else if (ignoreChecksums) {
+        decoding.reversed = !sourceSized;
     } else {
         decoding.refusal = refusal(UpsReadError::InputCrcWrong, header.recordsEnd,
                                    sourceSized ? header.sourceCrc : header.targetCrc, crc);
@@ -160,10 +164,11 @@ UpsDecoding decodeUps(std::span<const std::uint8_t> patch, std::span<const std::
     std::copy_n(input.begin(), std::min<std::size_t>(input.size(), decoding.result.size()),
                 decoding.result.begin());
     runRecords(patch, header, input, decoding.result);
-    if (const std::uint32_t built = crc32Of(decoding.result); built != resultCrc) {
+    decoding.resultCrc = crc32Of(decoding.result);
+    if (decoding.resultCrc != resultCrc && !ignoreChecksums) {
         decoding.refusal =
             refusal(UpsReadError::ResultCrcWrong, header.recordsEnd + (decoding.reversed ? 0 : 4),
-                    resultCrc, built);
+                    resultCrc, decoding.resultCrc);
         decoding.result = {};
     }
     return decoding;

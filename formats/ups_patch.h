@@ -73,11 +73,19 @@ struct UpsDecoding {
     UpsHeader header;
     bool reversed = false;            // the file given was the second, and the result the first
     std::vector<std::uint8_t> result; // empty when the patch was refused
+    // The CRC-32s the input and the result have, once worked out: what a check left out on
+    // request is told by.
+    std::uint32_t inputCrc = 0;
+    std::uint32_t resultCrc = 0;
 
     bool ok() const { return refusal.error == UpsReadError::None; }
 };
 
-UpsDecoding decodeUps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> input);
+// ignoreChecksums: the input's and the result's CRC-32 are worked out but not held against the
+// patch's, at the user's word; which file the input is then goes by its size, the first where
+// both sizes are the same. The patch's own CRC-32, the sizes and the records are still checked.
+UpsDecoding decodeUps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> input,
+                      bool ignoreChecksums = false);
 
 // The patch that turns source into target, and target into source.
 std::vector<std::uint8_t> encodeUps(std::span<const std::uint8_t> source,

@@ -4,8 +4,10 @@
 #include "rom/range_overlaps.h"
 #include "rom/rom_lock.h"
 #include "rom/rom_transfer.h"
+#include "rom/system_path.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <string_view>
 #include <utility>
@@ -653,11 +655,38 @@ RomReport lookAtJournal(const std::string& path, FileIo* io)
     return report;
 }
 
+namespace
+{
+
+// A name as one word of a command line typed at the system's prompt: quoted where it holds
+// a space or a character the prompt would read as its own. Windows names hold no quote.
+std::string asOneWord(const std::string& name)
+{
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x80 || std::isalnum(byte) ||
+               std::string_view("._-+/\\:,=@~").find(c) != std::string_view::npos;
+    });
+    if (plain)
+        return name;
+#ifdef _WIN32
+    return "\"" + name + "\"";
+#else
+    std::string quoted = "'";
+    for (const char c : name)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
+
+} // namespace
+
 std::string recoverCommand(const std::string& path, bool discard)
 {
     std::string command = "vornic-patch recover";
+    // The command may be run from another folder than the one the path is relative to.
     if (path != kRomFileName)
-        command += " --rom " + printableName(path);
+        command += " --rom " + asOneWord(printableName(fullPath(path)));
     return discard ? command + " --discard" : command;
 }
 

@@ -12,8 +12,6 @@
 namespace VornicEditor::Cli
 {
 
-// Too long: it goes once every apply command takes one change path.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 CommandOutcome runApply(const Request& request, std::ostream& out)
 {
     const EntryChoices chosen = chooseEntries(request.entries);

@@ -65,8 +65,6 @@ void printLanded(std::ostream& out, const ChangeTargets& targets, const PatchCha
 
 } // namespace
 
-// Too long: it goes once every apply command takes one change path.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
 {
     const ChangeTargets targets = changeTargetsOf(request);

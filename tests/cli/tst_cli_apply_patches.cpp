@@ -465,6 +465,13 @@ void TestCliApplyPatches::checksumsAndCopierHeaders_data()
     QTest::newRow("--ignore-checksum: nothing to leave out")
         << toCopy + QStringList{"--ignore-checksum"} << rom << bps(rom, changed) << 0 << "new.bin"
         << changed << "no check was left out";
+    // A UPS patch is told which file it reads by its size: the first, where both have one.
+    QTest::newRow("--ignore-checksum: a UPS patch on another ROM of the size")
+        << toCopy + QStringList{"--ignore-checksum"} << other << ups << 0 << "new.bin"
+        << changedAt(other, 0x1234, "\x01\x02\x03")
+        << "--ignore-checksum: the patch a.bps is for a ROM with the CRC32 " + crcText(rom) +
+               ", but file.bin has the CRC32 " + crcText(other) +
+               "; it was applied without that check.";
     QTest::newRow("--ignore-checksum in place")
         << inPlace + QStringList{"--ignore-checksum"} << other << bps(rom, changed) << 2
         << "file.bin" << other << "--ignore-checksum goes only with --output NEW";

@@ -40,6 +40,8 @@ class TestRomWriter final : public QObject
     Q_OBJECT
 
 private slots:
+    void recoverCommandNamesTheRomWhole_data();
+    void recoverCommandNamesTheRomWhole();
     void writesLowOrderBytesInPlace_data();
     void writesLowOrderBytesInPlace();
     void refusesAndLeavesFileAsItWas_data();
@@ -518,6 +520,32 @@ void TestRomWriter::flushesTheFolderOfTheRomNotTheWorkingOne()
     QCOMPARE(*readFile(dir.filePath("roms/file.bin")), withBytes(filled(16, '\x11'), 3, "\x22"));
     QVERIFY(!QFileInfo::exists(dir.filePath("roms/file.bin-journal")));
 #endif
+}
+
+void TestRomWriter::recoverCommandNamesTheRomWhole_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("command"); // "@" stands for the working directory
+    QTest::newRow("file.bin of the working directory") << "file.bin"
+                                                       << "vornic-patch recover --discard";
+    QTest::newRow("a relative path, made full")
+        << "roms/file.bin"
+        << "vornic-patch recover --rom @/roms/file.bin --discard";
+    QTest::newRow("a space, quoted") << "My ROMs/x.bin"
+                                     << "vornic-patch recover --rom '@/My ROMs/x.bin' --discard";
+    QTest::newRow("a quote, kept in one word")
+        << "it's.bin"
+        << "vornic-patch recover --rom '@/it'\\''s.bin' --discard";
+}
+
+// The recovery advice is a command to copy into any terminal: whichever folder it then runs
+// in, it names the ROM meant, as one word.
+void TestRomWriter::recoverCommandNamesTheRomWhole()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, command);
+    command.replace("@", QDir::currentPath());
+    QCOMPARE(QString::fromStdString(recoverCommand(path.toStdString(), true)), command);
 }
 
 QTEST_GUILESS_MAIN(TestRomWriter)

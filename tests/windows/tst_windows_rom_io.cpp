@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -136,9 +137,14 @@ void tellsFailuresInTheSystemsWords()
     const std::string fill(16, kFill);
     REQUIRE(writeFile("read-only.bin", fill));
     REQUIRE(SetFileAttributesW(L"read-only.bin", FILE_ATTRIBUTE_READONLY));
-    // Wine lets root write a read-only file, as Linux does; Windows never does.
+    // Wine lets root write a read-only file, as Linux does; Windows never does. The run as an
+    // unprivileged user (as_unprivileged_wine_user.sh, which sets VORNIC_UNPRIVILEGED) must
+    // meet the refusal; only root's may pass by.
     if (OtherHandle(L"read-only.bin", FILE_SHARE_READ | FILE_SHARE_WRITE).ok()) {
-        std::printf("  skipped the read-only file: this system lets the process write it\n");
+        CHECK2(std::getenv("VORNIC_UNPRIVILEGED") == nullptr,
+               "an unprivileged user could open the read-only file for writing");
+        std::printf("  passed the read-only file by: root may write it; the run as an "
+                    "unprivileged user checks it\n");
     } else {
         const RomReport readOnly = writeOne("read-only.bin", {1, 1, 0});
         CHECK(readOnly.error == RomError::CannotOpen && readOnly.systemError == EACCES);
