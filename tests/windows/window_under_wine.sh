@@ -249,11 +249,26 @@ else
     fail "open-rom: the file dialog did not open or take the ROM image"
 fi
 
-# The context menu's third entry, after "Open ROM image…" and the ROM images opened last.
-xdotool mousemove --window "$window" 500 60 click 3
-sleep 1
-xdotool key Down Down Down Return
-if choose_in "Apply patch" "$other_folder/hack.ips" && wait_for 20 has_windows 2; then
+# The context menu's third entry, after "Open ROM image…" and the ROM images opened last. On a
+# busy machine the menu can come up after the keys meant for it: whatever they reached instead is
+# closed, and the menu asked for again.
+open_patch_dialog() {
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$window" 500 60 click 3
+        sleep 2
+        xdotool key Down Down Down Return
+        if wait_for 20 dialog_named "Apply patch"; then
+            return 0
+        fi
+        xdotool key Escape
+        sleep 1
+        xdotool key Escape
+        sleep 1
+    done
+    return 1
+}
+if open_patch_dialog && choose_in "Apply patch" "$other_folder/hack.ips" &&
+    wait_for 20 has_windows 2; then
     sleep 1
     shot patch-notice
     # The focus starts on Cancel; Apply stands before it.
