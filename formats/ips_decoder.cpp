@@ -26,6 +26,24 @@ std::uint32_t bigEndian(std::span<const std::uint8_t> bytes, std::size_t at, int
     return value;
 }
 
+// The record that starts at at, in a patch already checked that far.
+IpsPatchRecord recordAt(std::span<const std::uint8_t> patch, std::size_t at)
+{
+    IpsPatchRecord record;
+    record.patchOffset = at;
+    record.offset = static_cast<std::int32_t>(bigEndian(patch, at, 3));
+    const std::size_t size = bigEndian(patch, at + 3, 2);
+    if (size == 0) {
+        record.length = bigEndian(patch, at + 5, 2);
+        record.run = true;
+        record.runByte = patch[at + 7];
+    } else {
+        record.length = size;
+        record.bytes = patch.subspan(at + 5, size);
+    }
+    return record;
+}
+
 } // namespace
 
 bool isIpsPatch(std::span<const std::uint8_t> bytes)
@@ -74,26 +92,19 @@ bool IpsRecordReader::next(IpsPatchRecord& record)
     if (left < 5)
         return refuse(IpsReadError::TruncatedRecord, at);
 
-    record = {};
-    record.patchOffset = at;
-    record.offset = static_cast<std::int32_t>(bigEndian(m_patch, at, 3));
     const std::size_t size = bigEndian(m_patch, at + 3, 2);
     if (size == 0) {
         if (left < 8)
             return refuse(IpsReadError::TruncatedRecord, at);
-        record.length = bigEndian(m_patch, at + 5, 2);
-        if (record.length == 0)
+        if (bigEndian(m_patch, at + 5, 2) == 0)
             return refuse(IpsReadError::EmptyRun, at);
-        record.run = true;
-        record.runByte = m_patch[at + 7];
         m_at = at + 8;
     } else {
         if (left < 5 + size)
             return refuse(IpsReadError::TruncatedRecord, at);
-        record.length = size;
-        record.bytes = m_patch.subspan(at + 5, size);
         m_at = at + 5 + size;
     }
+    record = recordAt(m_patch, at);
     return true;
 }
 
@@ -102,15 +113,19 @@ IpsDecoding decodeIps(std::span<const std::uint8_t> patch)
     IpsDecoding decoding;
     IpsRecordReader reader(patch);
     IpsPatchRecord record;
+    std::vector<std::size_t> starts;
     while (reader.next(record))
-        decoding.records.push_back(record);
+        starts.push_back(record.patchOffset);
     decoding.error = reader.error();
     decoding.errorAt = reader.errorAt();
     decoding.truncatedSize = reader.truncatedSize();
     if (!decoding.ok()) {
-        decoding.records = {};
         decoding.truncatedSize.reset();
+        return decoding;
     }
+    // Grown by doubling, the list may have room for a third as many records again.
+    starts.shrink_to_fit();
+    decoding.records = IpsRecords(patch, std::move(starts));
     return decoding;
 }
 
@@ -133,7 +148,12 @@ IpsSummary summarizeIps(std::span<const std::uint8_t> patch)
     return summary;
 }
 
-IpsRunBytes::IpsRunBytes(std::span<const IpsPatchRecord> records)
+IpsPatchRecord IpsRecords::operator[](std::size_t index) const
+{
+    return recordAt(patch_, starts_[index]);
+}
+
+IpsRunBytes::IpsRunBytes(const IpsRecords& records)
 {
     std::array<std::size_t, 256> longest{};
     for (const IpsPatchRecord& record : records) {

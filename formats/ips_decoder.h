@@ -7,7 +7,10 @@
 //
 // A run is never expanded while the patch is read: an 8-byte record can declare 65,535 bytes,
 // so that a patch of a megabyte could otherwise ask for gigabytes. The records point into the
-// patch, which must outlive them; IpsRunBytes gives a run's bytes when they are needed.
+// patch, which must outlive them; IpsRunBytes gives a run's bytes when they are needed. A
+// decoding keeps no more of a record than where it starts in the patch, and reads the rest
+// from there when the record is asked for: a patch of a million records is held in eight
+// megabytes beside its own bytes, not in a block per record.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace VornicEditor
@@ -73,10 +77,59 @@ private:
     std::optional<std::uint32_t> m_truncatedSize;
 };
 
+// The records of a patch that was read and checked, each kept as where it starts in the patch
+// and handed out as an IpsPatchRecord read from there. A view of the patch, which must
+// outlive it.
+class IpsRecords final
+{
+public:
+    IpsRecords() = default;
+    IpsRecords(std::span<const std::uint8_t> patch, std::vector<std::size_t> starts)
+        : patch_(patch), starts_(std::move(starts))
+    {
+    }
+
+    std::size_t size() const { return starts_.size(); }
+    bool empty() const { return starts_.empty(); }
+    IpsPatchRecord operator[](std::size_t index) const;
+
+    class Iterator final
+    {
+    public:
+        using difference_type = std::ptrdiff_t;
+        using value_type = IpsPatchRecord;
+        Iterator() = default;
+        Iterator(const IpsRecords* records, std::size_t index) : records_(records), index_(index) {}
+        IpsPatchRecord operator*() const { return (*records_)[index_]; }
+        Iterator& operator++()
+        {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++index_;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const IpsRecords* records_ = nullptr;
+        std::size_t index_ = 0;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, starts_.size()}; }
+
+private:
+    std::span<const std::uint8_t> patch_;
+    std::vector<std::size_t> starts_; // where each record starts in patch_
+};
+
 struct IpsDecoding {
     IpsReadError error = IpsReadError::None;
     std::size_t errorAt = 0;                    // offset in the patch file the error belongs to
-    std::vector<IpsPatchRecord> records;        // empty when the patch was refused
+    IpsRecords records;                         // empty when the patch was refused
     std::optional<std::uint32_t> truncatedSize; // the size the patched ROM is cut to, if given
 
     bool ok() const { return error == IpsReadError::None; }
@@ -112,7 +165,7 @@ IpsSummary summarizeIps(std::span<const std::uint8_t> patch);
 class IpsRunBytes
 {
 public:
-    explicit IpsRunBytes(std::span<const IpsPatchRecord> records);
+    explicit IpsRunBytes(const IpsRecords& records);
 
     std::span<const std::uint8_t> of(const IpsPatchRecord& record) const;
 
