@@ -304,9 +304,10 @@ ChangeOutcome mergeWrites(const ChangeTargets& targets, PatchChange& change, con
     const MergedWrites& merged = change.merged;
     if (!merged.ok())
         return {kExitUsageError, collisionText(merged, each) + kNothingWritten};
-    change.writes.reserve(merged.ranges.size());
+    change.mergedWrites.reserve(merged.ranges.size());
     for (const MergedRange& range : merged.ranges)
-        change.writes.push_back({static_cast<std::int32_t>(range.offset), merged.bytesOf(range)});
+        change.mergedWrites.push_back(
+            {static_cast<std::int32_t>(range.offset), merged.bytesOf(range)});
     if (!journalFits(merged.ranges.size(), merged.bytes.size(), rom.size))
         return {kExitFileError,
                 "the patches write " + plural(merged.bytes.size(), "byte", "bytes") + " in " +
@@ -319,7 +320,7 @@ ChangeOutcome mergeWrites(const ChangeTargets& targets, PatchChange& change, con
 
 // The writes applied to a copy of the ROM in memory, in order, with what each overwrote, as
 // the writer reports a change in place.
-RomRangeChanges applyToCopy(std::vector<std::uint8_t>& copy, std::span<const RomBytes> writes)
+RomRangeChanges applyToCopy(std::vector<std::uint8_t>& copy, RomBytesList writes)
 {
     RomRangeChanges changes;
     for (const RomBytes& write : writes) {
@@ -350,6 +351,18 @@ void appendNotices(std::vector<std::string>& to, const std::vector<std::string>&
 }
 
 } // namespace
+
+RomBytesList PatchChange::writes() const
+{
+    if (!oneIps)
+        return mergedWrites;
+    const ReadPatch& patch = patches[0];
+    return {&patch, patch.ips.records.size(), [](const void* list, std::size_t index) {
+                const auto& ips = *static_cast<const ReadPatch*>(list);
+                const IpsPatchRecord record = ips.ips.records[index];
+                return RomBytes{record.offset, ips.runs->of(record)};
+            }};
+}
 
 std::vector<RomChange> LandedChange::undoPieces() const
 {
@@ -394,13 +407,9 @@ PatchChangePlan planPatchChange(const ChangeTargets& targets,
     change.resized =
         change.patches.size() == 1 && change.patches[0].makesImage() &&
         change.patches[0].headerSize + change.patches[0].image().size() != change.romBytes.size();
-    if (change.oneIps) {
-        change.writes.reserve(change.patches[0].ips.records.size());
-        const ReadPatch& patch = change.patches[0];
-        change.ipsSize = patch.ipsSize;
-        for (const IpsPatchRecord& record : patch.ips.records)
-            change.writes.push_back({record.offset, patch.runs->of(record)});
-    } else if (!change.resized) {
+    if (change.oneIps)
+        change.ipsSize = change.patches[0].ipsSize;
+    else if (!change.resized) {
         plan.refusal = mergeWrites(targets, change, rom);
     }
     return plan;
@@ -423,10 +432,10 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
             landed.copy = std::move(change.romBytes);
             const std::int64_t romSize = std::int64_t(landed.copy.size());
             std::int64_t grown = romSize;
-            for (const RomBytes& write : change.writes)
+            for (const RomBytes& write : change.writes())
                 grown = std::max(grown, write.offset + std::int64_t(write.bytes.size()));
             landed.copy.resize(std::size_t(grown));
-            landed.rangeChanges = applyToCopy(landed.copy, change.writes);
+            landed.rangeChanges = applyToCopy(landed.copy, change.writes());
             if (change.oneIps)
                 landed.copy.resize(std::size_t(change.ipsSize));
         }
@@ -443,7 +452,7 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
         options.romAsRead = change.romBytes;
         options.romAsReadChecksum = bps->built.header.sourceCrc;
     }
-    RomReport report = writeRomBytes(change.writes, options);
+    RomReport report = writeRomBytes(change.writes(), options);
     landed.outcome = outcomeOf(report, targets.dryRun);
     landed.outcome.notices.insert(landed.outcome.notices.begin(), change.notices.begin(),
                                   change.notices.end());

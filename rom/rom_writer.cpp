@@ -17,8 +17,8 @@ namespace VornicEditor
 namespace
 {
 
-RomReport failed(RomReport report, RomError error, std::span<const RomBytes> writes,
-                 std::size_t index, int systemError)
+RomReport failed(RomReport report, RomError error, RomBytesList writes, std::size_t index,
+                 int systemError)
 {
     report.error = error;
     report.failedWrite = index;
@@ -34,7 +34,7 @@ std::int64_t endOf(const RomBytes& write)
 
 // The first write that would reach past the end of a file of size bytes; writes.size() when
 // every one fits.
-std::size_t firstWritePast(std::span<const RomBytes> writes, std::int64_t size)
+std::size_t firstWritePast(RomBytesList writes, std::int64_t size)
 {
     for (std::size_t i = 0; i < writes.size(); ++i) {
         if (endOf(writes[i]) > size)
@@ -167,15 +167,19 @@ struct ChangePlan {
     Journal journal;
 };
 
-bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePlan& plan,
-                  RomReport& report)
+// Where each write lies, for as long as its spans are worked out.
+std::vector<RangeExtent> extentsOf(RomBytesList writes)
 {
     std::vector<RangeExtent> extents;
     extents.reserve(writes.size());
     for (const RomBytes& w : writes)
         extents.push_back({w.offset, std::int64_t(w.bytes.size())});
-    plan.spans = spansOf(extents, kBridgedGap);
-    extents = {};
+    return extents;
+}
+
+bool readOldBytes(FileIo& io, int fd, RomBytesList writes, ChangePlan& plan, RomReport& report)
+{
+    plan.spans = spansOf(extentsOf(writes), kBridgedGap);
     Journal& journal = plan.journal;
     journal.oldBytes.resize(plan.spans.bufferSize);
     journal.ranges.reserve(plan.spans.clusters.size());
@@ -191,19 +195,27 @@ bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePl
     }
 
     // The writes land in order, so that a later one finds the bytes an earlier one put there.
+    // Writes that came in file order lie span after span; the others have their spans listed.
     journal.newBytes = journal.oldBytes;
-    std::vector<std::size_t> spanOf(writes.size());
-    std::size_t written = 0;
-    for (std::size_t s = 0; s < plan.spans.clusters.size(); ++s) {
-        for (const std::size_t index : plan.spans.membersOf(plan.spans.clusters[s])) {
-            spanOf[index] = s;
-            written += writes[index].bytes.size();
+    const std::vector<RangeCluster>& spans = plan.spans.clusters;
+    std::vector<std::size_t> spanOf;
+    if (!plan.spans.inOrder()) {
+        spanOf.resize(writes.size());
+        for (std::size_t s = 0; s < spans.size(); ++s) {
+            for (const std::size_t index : plan.spans.membersOf(spans[s]))
+                spanOf[index] = s;
         }
     }
+    std::size_t written = 0;
+    for (const RomBytes& w : writes)
+        written += w.bytes.size();
     report.rangeChanges.reserve(writes.size(), written);
+    std::size_t inOrder = 0; // the span of the write at hand, for writes in file order
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        const RomBytes& w = writes[i];
-        const RangeCluster& span = plan.spans.clusters[spanOf[i]];
+        const RomBytes w = writes[i];
+        if (spanOf.empty() && i == spans[inOrder].first + spans[inOrder].count)
+            ++inOrder;
+        const RangeCluster& span = spans[spanOf.empty() ? inOrder : spanOf[i]];
         const auto at =
             std::span(journal.newBytes)
                 .subspan(span.bufferAt + static_cast<std::size_t>(w.offset - span.start),
@@ -233,8 +245,8 @@ bool checksumKnown(const RomWriteOptions& options, const RomFileStatus& status, 
 
 // The catalogue's check that the file still holds what an undo or a redo expects, against
 // the bytes from before the change.
-bool holdsExpectedBytes(std::span<const RomBytes> writes, const Journal& journal,
-                        const RomWriteOptions& options, RomReport& report)
+bool holdsExpectedBytes(RomBytesList writes, const Journal& journal, const RomWriteOptions& options,
+                        RomReport& report)
 {
     if (options.expectedBefore.empty())
         return true;
@@ -282,8 +294,8 @@ void reportWaitingJournal(FileIo& io, int fd, const RomFileStatus& status, RomRe
 
 // A dry run opens the file for reading only and never takes the lock or touches a journal;
 // it says instead what a real change would meet.
-RomReport lookWithoutWriting(FileIo& io, std::span<const RomBytes> writes,
-                             const RomWriteOptions& options, RomReport report)
+RomReport lookWithoutWriting(FileIo& io, RomBytesList writes, const RomWriteOptions& options,
+                             RomReport report)
 {
     const int fd = io.openForReading(options.path);
     if (fd < 0)
@@ -323,7 +335,7 @@ RomReport lookWithoutWriting(FileIo& io, std::span<const RomBytes> writes,
 struct ChangeUnderWay {
     FileIo& io;
     int fd;
-    std::span<const RomBytes> writes;
+    RomBytesList writes;
     const Journal& journal;
     OpenJournal& journalFile; // fd -1 once retired, or when there is none
     bool journaled;
@@ -428,17 +440,18 @@ std::array<std::uint8_t, 4> bytesOf(const RomWrite& write)
 
 // Too long: to be split as a change comes to cost only what it touches.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
-RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions& options)
+RomReport writeRomBytes(RomBytesList writes, const RomWriteOptions& options)
 {
     FileIo& io = options.io ? *options.io : systemFileIo();
     RomReport report = freshReport(options.path, writes.size());
 
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (writes[i].bytes.empty())
+        const RomBytes write = writes[i];
+        if (write.bytes.empty())
             return failed(report, RomError::BadByteCount, writes, i, 0);
-        if (writes[i].offset < 0)
+        if (write.offset < 0)
             return failed(report, RomError::NegativeOffset, writes, i, 0);
-        report.neededSize = std::max(report.neededSize, endOf(writes[i]));
+        report.neededSize = std::max(report.neededSize, endOf(write));
     }
     if (writes.empty())
         return report;

@@ -7,18 +7,34 @@ namespace VornicEditor
 // and the format string's parsing was most of their cost.
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-std::string hexOffset(std::int64_t offset)
+void appendHexOffset(std::string& text, std::int64_t offset)
 {
     auto value = static_cast<std::uint64_t>(offset);
-    char digits[16];
+    char digits[18];
     char* const end = digits + sizeof digits;
     char* at = end;
     do {
         *--at = kHexDigits[value & 0xF];
         value >>= 4;
     } while (value != 0);
-    std::string text = "0x";
+    *--at = 'x';
+    *--at = '0';
     text.append(at, end);
+}
+
+void appendHexBytes(std::string& text, std::span<const std::uint8_t> bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char digits[3] = {' ', kHexDigits[bytes[i] >> 4], kHexDigits[bytes[i] & 0xF]};
+        // A space between bytes, none before the first.
+        text.append(i == 0 ? digits + 1 : digits, i == 0 ? 2 : 3);
+    }
+}
+
+std::string hexOffset(std::int64_t offset)
+{
+    std::string text;
+    appendHexOffset(text, offset);
     return text;
 }
 
@@ -31,12 +47,7 @@ std::string hexBytes(std::span<const std::uint8_t> bytes)
 {
     std::string text;
     text.reserve(bytes.size() * 3);
-    for (const std::uint8_t byte : bytes) {
-        if (!text.empty())
-            text += ' ';
-        text += kHexDigits[byte >> 4];
-        text += kHexDigits[byte & 0xF];
-    }
+    appendHexBytes(text, bytes);
     return text;
 }
 
