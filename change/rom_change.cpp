@@ -255,7 +255,8 @@ ChangeOutcome checkIps(const ChangeTargets& targets, const PatchChange& change, 
                     kNothingWritten};
     patch.ips = decodeIps(patch.file.bytes);
     patch.ipsSize = summary.patchedSize(rom.size);
-    if (!targets.toCopy()) {
+    // In place, every record must end within the ROM; the summary tells whether one does not.
+    if (!targets.toCopy() && summary.end > rom.size) {
         for (const IpsPatchRecord& record : patch.ips.records) {
             const std::int64_t end = record.end();
             if (end <= rom.size)

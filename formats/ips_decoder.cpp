@@ -26,24 +26,6 @@ std::uint32_t bigEndian(std::span<const std::uint8_t> bytes, std::size_t at, int
     return value;
 }
 
-// The record that starts at at, in a patch already checked that far.
-IpsPatchRecord recordAt(std::span<const std::uint8_t> patch, std::size_t at)
-{
-    IpsPatchRecord record;
-    record.patchOffset = at;
-    record.offset = static_cast<std::int32_t>(bigEndian(patch, at, 3));
-    const std::size_t size = bigEndian(patch, at + 3, 2);
-    if (size == 0) {
-        record.length = bigEndian(patch, at + 5, 2);
-        record.run = true;
-        record.runByte = patch[at + 7];
-    } else {
-        record.length = size;
-        record.bytes = patch.subspan(at + 5, size);
-    }
-    return record;
-}
-
 } // namespace
 
 bool isIpsPatch(std::span<const std::uint8_t> bytes)
@@ -104,7 +86,7 @@ bool IpsRecordReader::next(IpsPatchRecord& record)
             return refuse(IpsReadError::TruncatedRecord, at);
         m_at = at + 5 + size;
     }
-    record = recordAt(m_patch, at);
+    readIpsRecordAt(m_patch, at, record);
     return true;
 }
 
@@ -113,7 +95,10 @@ IpsDecoding decodeIps(std::span<const std::uint8_t> patch)
     IpsDecoding decoding;
     IpsRecordReader reader(patch);
     IpsPatchRecord record;
+    // Room for as many records as the patch could hold, each at least 6 bytes: pages of it
+    // that no record reaches are never touched, and so take no memory.
     std::vector<std::size_t> starts;
+    starts.reserve(patch.size() / 6);
     while (reader.next(record))
         starts.push_back(record.patchOffset);
     decoding.error = reader.error();
@@ -123,8 +108,6 @@ IpsDecoding decodeIps(std::span<const std::uint8_t> patch)
         decoding.truncatedSize.reset();
         return decoding;
     }
-    // Grown by doubling, the list may have room for a third as many records again.
-    starts.shrink_to_fit();
     decoding.records = IpsRecords(patch, std::move(starts));
     return decoding;
 }
@@ -148,11 +131,6 @@ IpsSummary summarizeIps(std::span<const std::uint8_t> patch)
     return summary;
 }
 
-IpsPatchRecord IpsRecords::operator[](std::size_t index) const
-{
-    return recordAt(patch_, starts_[index]);
-}
-
 IpsRunBytes::IpsRunBytes(const IpsRecords& records)
 {
     std::array<std::size_t, 256> longest{};
@@ -162,13 +140,6 @@ IpsRunBytes::IpsRunBytes(const IpsRecords& records)
     }
     for (std::size_t value = 0; value < m_runs.size(); ++value)
         m_runs[value].assign(longest[value], static_cast<std::uint8_t>(value));
-}
-
-std::span<const std::uint8_t> IpsRunBytes::of(const IpsPatchRecord& record) const
-{
-    if (!record.run)
-        return record.bytes;
-    return std::span(m_runs[record.runByte]).first(record.length);
 }
 
 } // namespace VornicEditor

@@ -47,6 +47,28 @@ struct IpsPatchRecord {
     std::int64_t end() const { return std::int64_t{offset} + std::int64_t(length); }
 };
 
+// The record that starts at at in patch, which was checked that far: a 3-byte offset, a 2-byte
+// size, and that many bytes or, for a size of 0, a 2-byte run length and the byte. Made in
+// place, field by field: a record built apart and copied in costs more than its reading.
+inline void readIpsRecordAt(std::span<const std::uint8_t> patch, std::size_t at,
+                            IpsPatchRecord& record)
+{
+    const std::uint8_t* const header = patch.data() + at;
+    record.patchOffset = at;
+    record.offset = static_cast<std::int32_t>(header[0] << 16 | header[1] << 8 | header[2]);
+    const std::size_t size = std::size_t(header[3]) << 8 | header[4];
+    record.run = size == 0;
+    if (record.run) {
+        record.length = std::size_t(header[5]) << 8 | header[6];
+        record.runByte = header[7];
+        record.bytes = {};
+    } else {
+        record.length = size;
+        record.runByte = 0;
+        record.bytes = patch.subspan(at + 5, size);
+    }
+}
+
 // Whether bytes begin with "PATCH", as every IPS patch does.
 bool isIpsPatch(std::span<const std::uint8_t> bytes);
 
@@ -91,7 +113,12 @@ public:
 
     std::size_t size() const { return starts_.size(); }
     bool empty() const { return starts_.empty(); }
-    IpsPatchRecord operator[](std::size_t index) const;
+    IpsPatchRecord operator[](std::size_t index) const
+    {
+        IpsPatchRecord record;
+        readIpsRecordAt(patch_, starts_[index], record);
+        return record;
+    }
 
     class Iterator final
     {
@@ -167,7 +194,10 @@ class IpsRunBytes
 public:
     explicit IpsRunBytes(const IpsRecords& records);
 
-    std::span<const std::uint8_t> of(const IpsPatchRecord& record) const;
+    std::span<const std::uint8_t> of(const IpsPatchRecord& record) const
+    {
+        return record.run ? std::span(m_runs[record.runByte]).first(record.length) : record.bytes;
+    }
 
 private:
     std::array<std::vector<std::uint8_t>, 256> m_runs;

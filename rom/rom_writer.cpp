@@ -167,19 +167,24 @@ struct ChangePlan {
     Journal journal;
 };
 
-// Where each write lies, for as long as its spans are worked out.
-std::vector<RangeExtent> extentsOf(RomBytesList writes)
+// Where each write lies, for as long as its spans are worked out, and how many bytes they
+// write together (written).
+std::vector<RangeExtent> extentsOf(RomBytesList writes, std::size_t& written)
 {
     std::vector<RangeExtent> extents;
     extents.reserve(writes.size());
-    for (const RomBytes& w : writes)
+    written = 0;
+    for (const RomBytes& w : writes) {
         extents.push_back({w.offset, std::int64_t(w.bytes.size())});
+        written += w.bytes.size();
+    }
     return extents;
 }
 
 bool readOldBytes(FileIo& io, int fd, RomBytesList writes, ChangePlan& plan, RomReport& report)
 {
-    plan.spans = spansOf(extentsOf(writes), kBridgedGap);
+    std::size_t written = 0;
+    plan.spans = spansOf(extentsOf(writes, written), kBridgedGap);
     Journal& journal = plan.journal;
     journal.oldBytes.resize(plan.spans.bufferSize);
     journal.ranges.reserve(plan.spans.clusters.size());
@@ -206,9 +211,6 @@ bool readOldBytes(FileIo& io, int fd, RomBytesList writes, ChangePlan& plan, Rom
                 spanOf[index] = s;
         }
     }
-    std::size_t written = 0;
-    for (const RomBytes& w : writes)
-        written += w.bytes.size();
     report.rangeChanges.reserve(writes.size(), written);
     std::size_t inOrder = 0; // the span of the write at hand, for writes in file order
     for (std::size_t i = 0; i < writes.size(); ++i) {
