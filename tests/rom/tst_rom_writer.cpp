@@ -77,6 +77,7 @@ constexpr int kSpreadGap = 100;
 std::vector<RomBytes> spreadWrites(const std::vector<std::uint8_t>& bytes)
 {
     std::vector<RomBytes> writes;
+    writes.reserve(kSpreadWrites);
     for (int i = 0; i < kSpreadWrites; ++i)
         writes.push_back({i * kSpreadGap, std::span(bytes).subspan(std::size_t(i), 1)});
     return writes;
@@ -488,7 +489,8 @@ void TestRomWriter::progressIsToldInBatchesAndEndsOnEveryWayOut_data()
     // bytes go back, and what was shown goes all the same.
     QTest::newRow("a write that fails part-way")
         << false << size << 5000 << kSpreadWrites << 4096 << false;
-    QTest::newRow("refused before anything is read") << false << size / 2 << -1 << -1 << -1 << false;
+    QTest::newRow("refused before anything is read")
+        << false << size / 2 << -1 << -1 << -1 << false;
 }
 
 void TestRomWriter::progressIsToldInBatchesAndEndsOnEveryWayOut()
@@ -506,8 +508,8 @@ void TestRomWriter::progressIsToldInBatchesAndEndsOnEveryWayOut()
 
     FaultyFileIo io(failingWrite < 0 ? Call::None : Call::Write, std::max(failingWrite, 0), EIO);
     RecordedProgress progress;
-    const RomReport report = writeRomBytes(spreadWrites(bytes),
-                                           {.dryRun = dryRun, .io = &io, .progress = &progress});
+    const RomReport report =
+        writeRomBytes(spreadWrites(bytes), {.dryRun = dryRun, .io = &io, .progress = &progress});
 
     QCOMPARE(report.ok(), lands);
     QCOMPARE(progress.finishedCount, 1);
@@ -547,7 +549,8 @@ void TestRomWriter::putBackTellsItsProgress()
     QCOMPARE(*readFile("file.bin"), before);
     QList<QPair<int, std::size_t>> reached;
     QVERIFY(progress.stages(reached));
-    QCOMPARE(reached, (QList<QPair<int, std::size_t>>{{int(RomStage::PuttingBack), std::size_t(kSpreadWrites)}}));
+    QCOMPARE(reached, (QList<QPair<int, std::size_t>>{
+                          {int(RomStage::PuttingBack), std::size_t(kSpreadWrites)}}));
     QCOMPARE(progress.finishedCount, 1);
     QVERIFY(!progress.toldAfterFinished);
 }
