@@ -3,6 +3,7 @@
 // the reads and writes of the change, never in the middle of one.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 namespace VornicEditor
@@ -29,6 +30,10 @@ public:
     // The writer is done with the file, whichever way it went: what showed the work goes.
     virtual void finished() noexcept = 0;
 };
+
+// How long work runs before its progress is shown, so that quick work shows none: about a
+// second, or the milliseconds in VORNIC_PROGRESS_AFTER_MS, which tests set low.
+std::chrono::milliseconds progressDelay();
 
 // The writer's side: tells progress every batch of items and at the last, and that the work
 // is finished when the last of these goes. Cheap when there is no one to tell.
