@@ -42,6 +42,7 @@ inline TerminalOutcome runOnTerminal(const QStringList& arguments,
     for (const QString& word : toolCommand() + arguments)
         words.push_back(word.toStdString());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
