@@ -6,6 +6,7 @@
 #pragma once
 
 #include "change/change_outcome.h"
+#include "rom/rom_progress.h"
 
 #include <optional>
 #include <span>
@@ -23,14 +24,11 @@ struct ChangeTargets {
     // A copy of a BPS patch's target is made though the ROM's or the target's CRC-32 is not the
     // patch's, at the user's word; each check left out is told.
     bool ignoreChecksum = false;
+    // Told how far the writer's reads and writes have come; nullptr: no one asks.
+    RomProgress* progress = nullptr;
 
     bool toCopy() const { return !copyPath.empty(); }
 };
-
-// Whether two paths lead to one file, by what they lead to and not by their spelling
-// ("./x" and "x", a symbolic link and its target, two hard links); for names of no file yet,
-// whether writing them would make one file. "-" is standard output and names no file here.
-bool namesSameFile(const std::string& first, const std::string& second);
 
 // Refused before the first byte, each with what to do: an output naming the ROM, a patch of
 // patchPaths or the other output, status 2; a copy of a ROM whose interrupted change waits in

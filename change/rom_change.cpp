@@ -485,6 +485,7 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
     RomWriteOptions options;
     options.path = targets.romPath;
     options.dryRun = targets.dryRun;
+    options.progress = targets.progress;
     handOverRomAsRead(change, options);
     RomReport report = writeRomBytes(change.writes, options);
     landed.outcome = outcomeOf(report, targets.dryRun);
@@ -498,6 +499,7 @@ LandedChange landEntryChange(std::span<const RomWrite> writes, const ChangeTarge
 {
     RomWriteOptions options;
     options.path = targets.romPath;
+    options.progress = targets.progress;
     // A copy: the writes are checked and their old bytes read as for a dry run, and the ROM,
     // read whole, is changed in memory; it stays as it is.
     options.dryRun = targets.dryRun || targets.toCopy();

@@ -141,7 +141,7 @@ bool recoverJournal(FileIo& io, int fd, const RomFileStatus& status, const RomWr
     const Journal& journal = *judgement.journal;
     report.journalWrites = journal.ranges.size();
     report.journalEarlier = journal.version == 1;
-    if (!putBack(io, fd, journal, journal.ranges.size(), options.sync) ||
+    if (!putBack(io, fd, journal, journal.ranges.size(), options.sync, options.progress) ||
         !stillTheSameFile(io, fd, report.path, identityOf(status))) {
         report.error = RomError::RecoveryFailed;
         report.systemError = errno;
@@ -167,18 +167,23 @@ struct ChangePlan {
     Journal journal;
 };
 
-bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePlan& plan,
-                  RomReport& report)
+RangeClusters spansOfWrites(std::span<const RomBytes> writes)
 {
     std::vector<RangeExtent> extents;
     extents.reserve(writes.size());
     for (const RomBytes& w : writes)
         extents.push_back({w.offset, std::int64_t(w.bytes.size())});
-    plan.spans = spansOf(extents, kBridgedGap);
-    extents = {};
+    return spansOf(extents, kBridgedGap);
+}
+
+bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePlan& plan,
+                  RomReport& report, RomProgress* progress)
+{
+    plan.spans = spansOfWrites(writes);
     Journal& journal = plan.journal;
     journal.oldBytes.resize(plan.spans.bufferSize);
     journal.ranges.reserve(plan.spans.clusters.size());
+    ProgressSteps steps(progress, RomStage::Reading, writes.size());
     for (const RangeCluster& span : plan.spans.clusters) {
         const std::int64_t length = span.end - span.start;
         if (!readFully(io, fd, journal.oldBytes.data() + span.bufferAt,
@@ -188,6 +193,7 @@ bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePl
             return false;
         }
         journal.ranges.push_back({span.start, length, span.bufferAt});
+        steps.advance(span.count);
     }
 
     // The writes land in order, so that a later one finds the bytes an earlier one put there.
@@ -262,7 +268,8 @@ bool carriesGapsUnchanged(std::span<const RomBytes> writes, const RangeClusters&
 // holds what the caller read there. Spans that fit one piece together are read with one call,
 // the bytes between them too, and a longer span a piece at a time: a change of thousands of
 // scattered spans costs a few dozen reads, and no copy of its bytes is kept.
-bool fileHolds(FileIo& io, int fd, const RangeClusters& spans, std::span<const std::uint8_t> asRead)
+bool fileHolds(FileIo& io, int fd, const RangeClusters& spans, std::span<const std::uint8_t> asRead,
+               ProgressSteps& steps)
 {
     constexpr std::int64_t kPiece = 256 << 10;
     std::vector<std::uint8_t> piece;
@@ -285,6 +292,7 @@ bool fileHolds(FileIo& io, int fd, const RangeClusters& spans, std::span<const s
                 if (!readPiece(at, to) || !sameAt(at, at, to))
                     return false;
             }
+            steps.advance(all[s].count);
             ++s;
             continue;
         }
@@ -296,6 +304,7 @@ bool fileHolds(FileIo& io, int fd, const RangeClusters& spans, std::span<const s
         for (; s <= last; ++s) {
             if (!sameAt(from, all[s].start, all[s].end))
                 return false;
+            steps.advance(all[s].count);
         }
     }
     return true;
@@ -312,14 +321,10 @@ bool borrowOldAndNewBytes(FileIo& io, int fd, std::span<const RomBytes> writes,
 {
     if (!writesLieInImage(writes, options, size))
         return false;
-    std::vector<RangeExtent> extents;
-    extents.reserve(writes.size());
-    for (const RomBytes& w : writes)
-        extents.push_back({w.offset, std::int64_t(w.bytes.size())});
-    RangeClusters spans = spansOf(extents, kBridgedGap);
-    extents = {};
+    RangeClusters spans = spansOfWrites(writes);
+    ProgressSteps steps(options.progress, RomStage::Reading, writes.size());
     if (!carriesGapsUnchanged(writes, spans, options) ||
-        !fileHolds(io, fd, spans, options.romAsRead))
+        !fileHolds(io, fd, spans, options.romAsRead, steps))
         return false;
 
     plan.spans = std::move(spans);
@@ -344,7 +349,7 @@ bool planChange(FileIo& io, int fd, std::span<const RomBytes> writes,
                 RomReport& report)
 {
     return borrowOldAndNewBytes(io, fd, writes, options, size, plan, report) ||
-           readOldBytes(io, fd, writes, plan, report);
+           readOldBytes(io, fd, writes, plan, report, options.progress);
 }
 
 // Takes the caller's CRC-32 of the file as it read it into the journal, when the file is
@@ -585,6 +590,7 @@ std::array<std::uint8_t, 4> bytesOf(const RomWrite& write)
 RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions& options)
 {
     FileIo& io = options.io ? *options.io : systemFileIo();
+    const ProgressEnds progressEnds(options.progress);
     RomReport report = freshReport(options.path, writes.size());
 
     for (std::size_t i = 0; i < writes.size(); ++i) {
@@ -643,6 +649,7 @@ RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions&
 
     ChangeUnderWay change{io, fd, writes, plan.journal, journalFile, journaled, options.sync};
     const std::size_t last = writes.size() - 1;
+    ProgressSteps steps(options.progress, RomStage::Writing, writes.size());
     for (std::size_t s = 0; s < plan.spans.clusters.size(); ++s) {
         const JournalRange& span = plan.journal.ranges[s];
         const std::size_t first = plan.spans.membersOf(plan.spans.clusters[s])[0];
@@ -656,6 +663,7 @@ RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions&
         const auto bytes = plan.journal.newOf(span);
         if (!writeFully(io, fd, bytes.data(), bytes.size(), span.offset))
             return failChange(change, std::move(report), RomError::WriteFailed, first, errno);
+        steps.advance(plan.spans.clusters[s].count);
     }
     report.touchedFile = true;
 
@@ -710,6 +718,7 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
 RomReport recoverRom(const RomWriteOptions& options)
 {
     FileIo& io = options.io ? *options.io : systemFileIo();
+    const ProgressEnds progressEnds(options.progress);
     RomReport report = freshReport(options.path, 0);
     int fd = -1;
     RomFileStatus status;
