@@ -15,11 +15,9 @@
 #include <QStyleFactory>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
-
-#include <cstdlib>
-#include <limits>
 
 namespace VornicEditor
 {
@@ -88,7 +86,14 @@ QColor focusFrameOf(const QColor& highlight)
 // The highlight for a button whose focus frame reads against both its face and the window
 // around it: the desktop's own when its frame does, else the shade of it nearest in brightness
 // and colourfulness whose frame does, or, where none does, whose frame reads best.
-QColor readableFocusHighlight(const QColor& highlight, const QColor& face, const QColor& behind)
+//
+// The shades lie on a grid of saturations (the highlight's, then 4 less each step) and values
+// (0, 2, ... 254); the distance of one is how far its value lies from the highlight's plus how
+// much saturation it gave up. They are tried nearest first, and at one distance in the grid's
+// own order (more saturated first, then darker first), so the first that reads is the one a
+// search of the whole grid would pick: a few shades instead of eight thousand, each costing
+// colour conversions and powers, as every coloured button is made.
+QColor searchFocusHighlight(const QColor& highlight, const QColor& face, const QColor& behind)
 {
     const auto worst = [&](const QColor& candidate) {
         const QColor frame = focusFrameOf(candidate);
@@ -97,24 +102,48 @@ QColor readableFocusHighlight(const QColor& highlight, const QColor& face, const
     if (worst(highlight) >= kReadableContrast)
         return highlight;
     const QColor hsv = highlight.toHsv();
+    const int hue = hsv.hsvHue(), saturation = hsv.hsvSaturation(), value = hsv.value();
+    const auto onGrid = [](int shade) { return shade >= 0 && shade <= 254 && shade % 2 == 0; };
+    for (int distance = 0; distance <= 255 + saturation; ++distance)
+        for (int lessSaturation = 0; lessSaturation <= std::min(distance, saturation);
+             lessSaturation += 4) {
+            const int away = distance - lessSaturation;
+            const std::array<int, 2> shades{value - away, value + away};
+            for (std::size_t i = 0; i < (away == 0 ? 1U : 2U); ++i) {
+                const int shade = shades[i];
+                if (!onGrid(shade))
+                    continue;
+                const QColor candidate = QColor::fromHsv(hue, saturation - lessSaturation, shade);
+                if (worst(candidate) >= kReadableContrast)
+                    return candidate;
+            }
+        }
+    // No shade reads: the one that reads best, the first of the grid among equals.
     QColor best = highlight;
     double bestWorst = worst(highlight);
-    int bestDistance = std::numeric_limits<int>::max();
-    for (int saturation = hsv.hsvSaturation(); saturation >= 0; saturation -= 4)
-        for (int value = 0; value <= 255; value += 2) {
-            const QColor candidate = QColor::fromHsv(hsv.hsvHue(), saturation, value);
-            const double reading = worst(candidate);
-            const int distance = std::abs(value - hsv.value()) + (hsv.hsvSaturation() - saturation);
-            const bool reads = reading >= kReadableContrast;
-            const bool bestReads = bestWorst >= kReadableContrast;
-            if ((reads && (!bestReads || distance < bestDistance)) ||
-                (!reads && !bestReads && reading > bestWorst)) {
+    for (int less = 0; less <= saturation; less += 4)
+        for (int shade = 0; shade <= 254; shade += 2) {
+            const QColor candidate = QColor::fromHsv(hue, saturation - less, shade);
+            if (const double reading = worst(candidate); reading > bestWorst) {
                 best = candidate;
                 bestWorst = reading;
-                bestDistance = distance;
             }
         }
     return best;
+}
+
+// The buttons of one colour all ask the same: the answer is worked out once.
+QColor readableFocusHighlight(const QColor& highlight, const QColor& face, const QColor& behind)
+{
+    struct Asked {
+        QColor highlight, face, behind, answer;
+    };
+    static std::vector<Asked> answers;
+    for (const Asked& asked : answers)
+        if (asked.highlight == highlight && asked.face == face && asked.behind == behind)
+            return asked.answer;
+    answers.push_back({highlight, face, behind, searchFocusHighlight(highlight, face, behind)});
+    return answers.back().answer;
 }
 
 // A control that sets one of its colours sets the colour it is read against too, so that no
