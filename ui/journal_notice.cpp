@@ -4,8 +4,8 @@
 #include "rom/rom_writer.h"
 #include "text/display_text.h"
 #include "ui/error_message.h"
+#include "ui/journal_step.h"
 #include "ui/journal_way_out.h"
-#include "ui/wait_cursor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -197,17 +198,10 @@ QString wayOut(FileIo& io, const RomReport& report, JournalWayOut& action)
 
 void putBackNow(QWidget* window, const std::string& romPath)
 {
-    RomWriteOptions options;
-    options.path = romPath;
-    RomReport report;
-    {
-        const WaitCursor waiting;
-        report = recoverRom(options);
-    }
-    if (!report.ok()) {
-        showError(window, QString::fromStdString(report.message()));
+    std::optional<RomReport> done = runJournalStep(window, romPath, JournalStep::PutBack);
+    if (!done)
         return;
-    }
+    RomReport& report = *done;
     const QString file = shown(romPath);
     const QString journal = shown(journalPathFor(romPath));
     QString text;
