@@ -436,6 +436,7 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
     RomWriteOptions options;
     options.path = targets.romPath;
     options.dryRun = targets.dryRun;
+    options.progress = targets.progress;
     // A BPS patch checked the ROM as read by its CRC-32: the journal takes it from there.
     const auto bps = std::find_if(change.patches.begin(), change.patches.end(),
                                   [](const ReadPatch& patch) { return patch.bps; });
@@ -455,6 +456,7 @@ LandedChange landEntryChange(std::span<const RomWrite> writes, const ChangeTarge
 {
     RomWriteOptions options;
     options.path = targets.romPath;
+    options.progress = targets.progress;
     // A copy: the writes are checked and their old bytes read as for a dry run, and the ROM,
     // read whole, is changed in memory; it stays as it is.
     options.dryRun = targets.dryRun || targets.toCopy();

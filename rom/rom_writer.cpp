@@ -141,7 +141,7 @@ bool recoverJournal(FileIo& io, int fd, const RomFileStatus& status, const RomWr
     const Journal& journal = *judgement.journal;
     report.journalWrites = journal.ranges.size();
     report.journalEarlier = journal.version == 1;
-    if (!putBack(io, fd, journal, journal.ranges.size(), options.sync) ||
+    if (!putBack(io, fd, journal, journal.ranges.size(), options.sync, options.progress) ||
         !stillTheSameFile(io, fd, report.path, identityOf(status))) {
         report.error = RomError::RecoveryFailed;
         report.systemError = errno;
@@ -168,7 +168,7 @@ struct ChangePlan {
 };
 
 bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePlan& plan,
-                  RomReport& report)
+                  RomReport& report, RomProgress* progress)
 {
     std::vector<RangeExtent> extents;
     extents.reserve(writes.size());
@@ -179,6 +179,7 @@ bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePl
     Journal& journal = plan.journal;
     journal.oldBytes.resize(plan.spans.bufferSize);
     journal.ranges.reserve(plan.spans.clusters.size());
+    ProgressSteps steps(progress, RomStage::Reading, writes.size());
     for (const RangeCluster& span : plan.spans.clusters) {
         const std::int64_t length = span.end - span.start;
         if (!readFully(io, fd, journal.oldBytes.data() + span.bufferAt,
@@ -188,6 +189,7 @@ bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePl
             return false;
         }
         journal.ranges.push_back({span.start, length, span.bufferAt});
+        steps.advance(span.count);
     }
 
     // The writes land in order, so that a later one finds the bytes an earlier one put there.
@@ -309,7 +311,7 @@ RomReport lookWithoutWriting(FileIo& io, std::span<const RomBytes> writes,
     }
 
     ChangePlan plan;
-    if (!readOldBytes(io, fd, writes, plan, report) ||
+    if (!readOldBytes(io, fd, writes, plan, report, options.progress) ||
         !holdsExpectedBytes(writes, plan.journal, options, report))
         return report;
     // Every check of a real change, this one too.
@@ -431,6 +433,7 @@ std::array<std::uint8_t, 4> bytesOf(const RomWrite& write)
 RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions& options)
 {
     FileIo& io = options.io ? *options.io : systemFileIo();
+    const ProgressEnds progressEnds(options.progress);
     RomReport report = freshReport(options.path, writes.size());
 
     for (std::size_t i = 0; i < writes.size(); ++i) {
@@ -459,7 +462,7 @@ RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions&
     // After the recovery: the bytes a change overwrites are those the file holds once any
     // interrupted change is undone.
     ChangePlan plan;
-    if (!readOldBytes(io, fd, writes, plan, report) ||
+    if (!readOldBytes(io, fd, writes, plan, report, options.progress) ||
         !holdsExpectedBytes(writes, plan.journal, options, report))
         return report;
     plan.journal.rom = identityOf(status);
@@ -489,6 +492,7 @@ RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions&
 
     ChangeUnderWay change{io, fd, writes, plan.journal, journalFile, journaled, options.sync};
     const std::size_t last = writes.size() - 1;
+    ProgressSteps steps(options.progress, RomStage::Writing, writes.size());
     for (std::size_t s = 0; s < plan.spans.clusters.size(); ++s) {
         const JournalRange& span = plan.journal.ranges[s];
         const std::size_t first = plan.spans.membersOf(plan.spans.clusters[s])[0];
@@ -502,6 +506,7 @@ RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions&
         const auto bytes = plan.journal.newOf(span);
         if (!writeFully(io, fd, bytes.data(), bytes.size(), span.offset))
             return failChange(change, std::move(report), RomError::WriteFailed, first, errno);
+        steps.advance(plan.spans.clusters[s].count);
     }
     report.touchedFile = true;
 
@@ -556,6 +561,7 @@ RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& opti
 RomReport recoverRom(const RomWriteOptions& options)
 {
     FileIo& io = options.io ? *options.io : systemFileIo();
+    const ProgressEnds progressEnds(options.progress);
     RomReport report = freshReport(options.path, 0);
     int fd = -1;
     RomFileStatus status;

@@ -26,6 +26,7 @@
 
 #include "rom/file_io.h"
 #include "rom/rom_journal.h"
+#include "rom/rom_progress.h"
 #include "text/printable_name.h"
 
 #include <array>
@@ -265,6 +266,9 @@ struct RomWriteOptions {
     // change (the first byteCount of each are compared). Any mismatch refuses the whole change
     // before a byte moves, with RomError::Unexpected and failedWrite/failedOffset set.
     std::vector<std::array<std::uint8_t, 4>> expectedBefore{};
+    // Told how far the reads, the writes and a put-back have come, and finished() before the
+    // writer hands back its report; nullptr: no one asks.
+    RomProgress* progress = nullptr;
 };
 
 // Why a change or a read of the file was refused before its first byte: a bad range, a file
