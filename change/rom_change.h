@@ -74,13 +74,14 @@ struct PatchChange {
     // to a copy: its records land in the copy grown to take them, which is cut last.
     std::int64_t ipsSize = 0;
     MergedWrites merged{};
-    std::vector<RomBytes> mergedWrites; // the writes of merged, when it was merged
+    // The writes of any change but one IPS patch's: merged, or one image's differences.
+    std::vector<RomBytes> listedWrites;
     // What the change is told with besides the writer's notices: a copier header kept, a check
     // left out at the user's word.
     std::vector<std::string> notices;
 
     // Every write of the change, in order: one IPS patch's records as they stand, read from
-    // the patch and none copied, or the merged writes. Valid while the change is not moved.
+    // the patch and none copied, or listedWrites. Valid while the change is not moved.
     RomBytesList writes() const;
 
     PatchChange() = default;

@@ -104,9 +104,13 @@ void appendChangeLine(std::string& text, std::int32_t offset, std::span<const st
                       std::span<const std::uint8_t> after, bool run)
 {
     constexpr std::size_t kShownBytes = 8;
-    appendHexOffset(text, offset);
-    text += "  ";
+    // The offset and the bytes before and after, each of up to 8 bytes, made in one piece.
+    char line[18 + 2 + (3 * kShownBytes) + 4 + (3 * kShownBytes)];
+    char* at = writeHexOffset(line, offset);
+    *at++ = ' ';
+    *at++ = ' ';
     if (after.size() > kShownBytes) {
+        text.append(line, at);
         text += std::to_string(after.size());
         text += " bytes";
         if (run) {
@@ -115,9 +119,10 @@ void appendChangeLine(std::string& text, std::int32_t offset, std::span<const st
         }
         return;
     }
-    appendHexBytes(text, before);
-    text += " -> ";
-    appendHexBytes(text, after);
+    at = writeHexBytes(at, before);
+    at = std::copy_n(" -> ", 4, at);
+    at = writeHexBytes(at, after);
+    text.append(line, at);
 }
 
 std::string changeLineOf(std::int32_t offset, std::span<const std::uint8_t> before,

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -105,5 +106,9 @@ RangeClusters clustersOf(std::span<const RangeExtent> ranges);
 
 // Like clustersOf, but ranges that touch, or that at most maxGap bytes lie between, join too.
 RangeClusters spansOf(std::span<const RangeExtent> ranges, std::int64_t maxGap);
+// The same for count ranges handed out one at a time by extentOf: ranges in file order are
+// asked for once each and none is kept; others are listed once, and go as above.
+RangeClusters spansOf(std::size_t count, const std::function<RangeExtent(std::size_t)>& extentOf,
+                      std::int64_t maxGap);
 
 } // namespace VornicEditor

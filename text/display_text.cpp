@@ -1,5 +1,7 @@
 #include "text/display_text.h"
 
+#include <algorithm>
+
 namespace VornicEditor
 {
 
@@ -7,35 +9,37 @@ namespace VornicEditor
 // and the format string's parsing was most of their cost.
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void appendHexOffset(std::string& text, std::int64_t offset)
+char* writeHexOffset(char* to, std::int64_t offset)
 {
     auto value = static_cast<std::uint64_t>(offset);
-    char digits[18];
+    char digits[16];
     char* const end = digits + sizeof digits;
     char* at = end;
     do {
         *--at = kHexDigits[value & 0xF];
         value >>= 4;
     } while (value != 0);
-    *--at = 'x';
-    *--at = '0';
-    text.append(at, end);
+    *to++ = '0';
+    *to++ = 'x';
+    return std::copy(at, end, to);
 }
 
-void appendHexBytes(std::string& text, std::span<const std::uint8_t> bytes)
+char* writeHexBytes(char* to, std::span<const std::uint8_t> bytes)
 {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char digits[3] = {' ', kHexDigits[bytes[i] >> 4], kHexDigits[bytes[i] & 0xF]};
         // A space between bytes, none before the first.
-        text.append(i == 0 ? digits + 1 : digits, i == 0 ? 2 : 3);
+        if (i > 0)
+            *to++ = ' ';
+        *to++ = kHexDigits[bytes[i] >> 4];
+        *to++ = kHexDigits[bytes[i] & 0xF];
     }
+    return to;
 }
 
 std::string hexOffset(std::int64_t offset)
 {
-    std::string text;
-    appendHexOffset(text, offset);
-    return text;
+    char text[18];
+    return {text, writeHexOffset(text, offset)};
 }
 
 std::string hexByte(std::uint8_t byte)
@@ -45,9 +49,8 @@ std::string hexByte(std::uint8_t byte)
 
 std::string hexBytes(std::span<const std::uint8_t> bytes)
 {
-    std::string text;
-    text.reserve(bytes.size() * 3);
-    appendHexBytes(text, bytes);
+    std::string text(bytes.size() * 3, ' ');
+    text.resize(std::size_t(writeHexBytes(text.data(), bytes) - text.data()));
     return text;
 }
 
