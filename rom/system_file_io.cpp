@@ -1,6 +1,7 @@
 #include "rom/file_io.h"
 #include "rom/shared_folder_links.h"
 #include "rom/system_path.h"
+#include "text/printable_name.h"
 
 #include <cerrno>
 #include <cstring>
@@ -505,8 +506,26 @@ std::string openFailureAdvice([[maybe_unused]] int errorNumber,
                 return "the folder " + folder + " does not exist";
         }
     }
+#else
+    // Words such as "Permission denied" do not say whether the file is the user's own.
+    struct stat st {
+    };
+    if (errorNumber == EACCES && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (st.st_uid != ::geteuid())
+            return "the file belongs to " + userName(st.st_uid) +
+                   ", who has not let you write it; ask them to, or work on a copy of your own";
+        if (!(st.st_mode & S_IWUSR))
+            return "the file is read-only; make it writable (chmod u+w " +
+                   asOneWord(printableName(fullPath(path))) + "), then try again";
+    }
 #endif
     return {};
+}
+
+std::string fileErrorText(int errorNumber, const std::string& path)
+{
+    const std::string advice = openFailureAdvice(errorNumber, path);
+    return systemErrorText(errorNumber) + (advice.empty() ? "" : ": " + advice);
 }
 
 std::string systemErrorText(int errorNumber)

@@ -20,6 +20,11 @@ namespace VornicEditor
 // path, and nothing is dropped: "dir/.." could name another file where dir is a link.
 std::string fullPath(const std::string& path);
 
+// A name as one word of a command line typed at the system's prompt: quoted where it holds
+// a space or a character the prompt would read as its own ("..." on Windows, whose names hold
+// no quote; '...' elsewhere, a ' in it as '\'').
+std::string asOneWord(const std::string& name);
+
 #ifdef _WIN32
 // The UTF-16 name for Windows' file calls. Past the classic limit of 260 characters a call
 // finds the file only by the \\?\ form of its full path (\\?\UNC\server\share\... for a
