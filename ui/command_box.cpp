@@ -162,8 +162,10 @@ void showCommandsOf(QMessageBox& box)
         line->setFont(fixed);
         line->setCursorPosition(0);
         line->setToolTip(QObject::tr("The command whole: select it and copy it (Ctrl+C)"));
-        line->setMinimumWidth(
-            qMin(QFontMetrics(fixed).horizontalAdvance(command) + 16, kWidestLine));
+        // The size hint is 17 characters' room plus the style's frame and margins.
+        const QFontMetrics metrics(fixed);
+        const int frame = line->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+        line->setMinimumWidth(qMin(metrics.horizontalAdvance(command) + frame + 2, kWidestLine));
         layout->addWidget(line);
     }
     // The lines go between the text and the buttons, in the text's column.
