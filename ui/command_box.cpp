@@ -35,10 +35,10 @@ constexpr std::array kPrograms{
 // What may follow "vornic-patch" in a command, so that a sentence about the program is no
 // command.
 constexpr std::array kSubcommands{
-    QLatin1StringView("list"),      QLatin1StringView("show"),      QLatin1StringView("info"),
-    QLatin1StringView("apply"),     QLatin1StringView("apply-ips"), QLatin1StringView("apply-bps"),
-    QLatin1StringView("ips"),       QLatin1StringView("bps"),       QLatin1StringView("diff"),
-    QLatin1StringView("recover"),   QLatin1StringView("help")};
+    QLatin1StringView("list"),    QLatin1StringView("show"),      QLatin1StringView("info"),
+    QLatin1StringView("apply"),   QLatin1StringView("apply-ips"), QLatin1StringView("apply-bps"),
+    QLatin1StringView("ips"),     QLatin1StringView("bps"),       QLatin1StringView("diff"),
+    QLatin1StringView("recover"), QLatin1StringView("help")};
 
 // The options of vornic-patch that the messages give with a file's name after them.
 constexpr std::array kOptionsWithFile{QLatin1StringView("--rom"), QLatin1StringView("--output"),
@@ -164,7 +164,8 @@ void showCommandsOf(QMessageBox& box)
         line->setToolTip(QObject::tr("The command whole: select it and copy it (Ctrl+C)"));
         // The size hint is 17 characters' room plus the style's frame and margins.
         const QFontMetrics metrics(fixed);
-        const int frame = line->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+        const int frame =
+            line->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
         line->setMinimumWidth(qMin(metrics.horizontalAdvance(command) + frame + 2, kWidestLine));
         layout->addWidget(line);
     }

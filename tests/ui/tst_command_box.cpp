@@ -54,8 +54,7 @@ void TestCommandBox::commandsAreFoundWhole_data()
            "'/home/ann/a b/file.bin'), then try again."
         << QStringList{"chmod u+w '/home/ann/a b/file.bin'"};
     QTest::newRow("the program named in a sentence, no command")
-        << "vornic-patch makes the same changes; vornic-patch: cannot read x.ips."
-        << QStringList{};
+        << "vornic-patch makes the same changes; vornic-patch: cannot read x.ips." << QStringList{};
     QTest::newRow("a quote left open is no command")
         << "vornic-patch recover --rom '/home/ann/half" << QStringList{};
 }
@@ -90,7 +89,8 @@ void TestCommandBox::eachCommandHasACopyableLineOfItsOwn()
     // Between the text and the buttons.
     const auto* label = box.findChild<QLabel*>("qt_msgbox_label");
     const QAbstractButton* ok = box.buttons().first();
-    QVERIFY(line->mapTo(&box, QPoint(0, 0)).y() >= label->mapTo(&box, QPoint(0, label->height())).y());
+    QVERIFY(line->mapTo(&box, QPoint(0, 0)).y() >=
+            label->mapTo(&box, QPoint(0, label->height())).y());
     QVERIFY(line->mapTo(&box, QPoint(0, line->height())).y() <= ok->mapTo(&box, QPoint(0, 0)).y());
     QVERIFY(label->wordWrap());
 

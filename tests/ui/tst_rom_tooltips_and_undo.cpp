@@ -634,11 +634,11 @@ void TestRomTooltipsAndUndo::applyTooltipSaysWhatApplyWouldWrite_data()
     QTest::newRow("Lives 5 writes one byte of the two")
         << "c 0; v 5"
         << "start" << QStringList{"Apply would write to file.bin:", "0x3882B8: 44 → 5", kKeys};
-    QTest::newRow("Lives 256 writes two") << "c 0; v 256"
-                                          << "start"
-                                          << QStringList{"Apply would write to file.bin:",
-                                                         "0x3882B8: 44 → 0", "0x3882B9: 1 → 1",
-                                                         kKeys};
+    QTest::newRow("Lives 256 writes two")
+        << "c 0; v 256"
+        << "start"
+        << QStringList{"Apply would write to file.bin:", "0x3882B8: 44 → 0", "0x3882B9: 1 → 1",
+                       kKeys};
     // As the user who owns it, without the right to write it: no write is promised, and the
     // reason is the one Apply then gives (ROM stands for its full path).
     QTest::newRow("read-only: Apply would be refused")
@@ -647,8 +647,10 @@ void TestRomTooltipsAndUndo::applyTooltipSaysWhatApplyWouldWrite_data()
         << QStringList{"Apply would be refused, as file.bin cannot be written:",
                        "Permission denied: the file is read-only; make it writable (chmod u+w "
                        "ROM), then try again.",
-                       "Once it can be written, Apply would write:", "0x3882B8: 44 → 0",
-                       "0x3882B9: 1 → 1", kKeys};
+                       "Once it can be written, Apply would write:",
+                       "0x3882B8: 44 → 0",
+                       "0x3882B9: 1 → 1",
+                       kKeys};
     QTest::newRow("Animal Jump Height lowers 300 to its maximum")
         << "c 0; v 300; p 2"
         << "start" << QStringList{"Apply would write to file.bin:", "0x3FBA14: 200 → 255", kKeys};
