@@ -291,7 +291,7 @@ void lookAtTarget(FileIo& io, const std::string& path, const std::string& romPat
         return;
     }
     if (walk.error != 0) {
-        target.refusal = systemErrorText(walk.error);
+        target.refusal = fileErrorText(walk.error, path);
         return;
     }
     // Before the working directory moves: a relative path to the ROM names it from here.
@@ -356,7 +356,8 @@ FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t>
     if (io.replace(temporaryName, targetName) != 0) {
         const int reason = errno;
         io.remove(temporaryName);
-        return {systemErrorText(reason)};
+        // Said of the file replaced: another program holds it, or it is read-only.
+        return {fileErrorText(reason, targetName)};
     }
     // So that the new name outlives a power loss. The file is whole under its name either way;
     // when the flush fails, the caller says that it may not last.

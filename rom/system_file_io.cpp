@@ -484,13 +484,16 @@ std::string userName(std::uint32_t user)
 }
 
 std::string openFailureAdvice([[maybe_unused]] int errorNumber,
-                              [[maybe_unused]] const std::string& path)
+                              [[maybe_unused]] const std::string& path, FileAccess access)
 {
+    const bool writing = access == FileAccess::Write;
 #ifdef _WIN32
     if (errorNumber == EBUSY)
-        return "another program has the file open and lets no one else write it, as an "
-               "emulator may; close it there, then try again";
-    if (errorNumber == EACCES) {
+        return writing ? "another program has the file open and lets no one else write it, as "
+                         "an emulator may; close it there, then try again"
+                       : "another program has the file open and lets no one else read it; "
+                         "close it there, then try again";
+    if (errorNumber == EACCES && writing) {
         const DWORD attributes = GetFileAttributesW(windowsPath(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
             return "the file is read-only; clear Read-only in its Properties (or run attrib -r \"" +
@@ -510,7 +513,7 @@ std::string openFailureAdvice([[maybe_unused]] int errorNumber,
     // Words such as "Permission denied" do not say whether the file is the user's own.
     struct stat st {
     };
-    if (errorNumber == EACCES && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (writing && errorNumber == EACCES && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         if (st.st_uid != ::geteuid())
             return "the file belongs to " + userName(st.st_uid) +
                    ", who has not let you write it; ask them to, or work on a copy of your own";
@@ -522,9 +525,9 @@ std::string openFailureAdvice([[maybe_unused]] int errorNumber,
     return {};
 }
 
-std::string fileErrorText(int errorNumber, const std::string& path)
+std::string fileErrorText(int errorNumber, const std::string& path, FileAccess access)
 {
-    const std::string advice = openFailureAdvice(errorNumber, path);
+    const std::string advice = openFailureAdvice(errorNumber, path, access);
     return systemErrorText(errorNumber) + (advice.empty() ? "" : ": " + advice);
 }
 
