@@ -1,14 +1,12 @@
 #include "change/change_targets.h"
 
+#include "change/same_file.h"
 #include "change/standard_streams.h"
-#include "files/utf8_path.h"
 #include "files/whole_file.h"
 #include "rom/rom_writer.h"
 #include "text/display_text.h"
 
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace VornicEditor
@@ -16,28 +14,7 @@ namespace VornicEditor
 namespace
 {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kNothingWritten = " Nothing was written.";
-
-// Where writing path would put a file: its folder as the system finds it, and a link at its
-// name followed as a write follows it, to a file that need not exist yet.
-fs::path placeWritten(const std::string& path)
-{
-    std::error_code ignored;
-    fs::path at = fs::absolute(diskPath(path), ignored);
-    constexpr int kLinkLimit = 40; // as the system follows links, no further
-    for (int hops = 0; hops < kLinkLimit; ++hops) {
-        at = fs::weakly_canonical(at.parent_path(), ignored) / at.filename();
-        if (!fs::is_symlink(fs::symlink_status(at, ignored)))
-            break;
-        const fs::path target = fs::read_symlink(at, ignored);
-        if (target.empty())
-            break;
-        at = target.is_absolute() ? target : at.parent_path() / target;
-    }
-    return at.lexically_normal();
-}
 
 // "--output x.bin is the ROM image itself; name another file"
 std::string romItself(std::string_view option, const std::string& path)
@@ -77,15 +54,6 @@ ChangeOutcome clashWithPatches(std::span<const NamedOutput> outputs,
 }
 
 } // namespace
-
-bool namesSameFile(const std::string& first, const std::string& second)
-{
-    if (first == kStandardInputName || second == kStandardInputName)
-        return false;
-    std::error_code ignored;
-    return fs::equivalent(diskPath(first), diskPath(second), ignored) ||
-           placeWritten(first) == placeWritten(second);
-}
 
 ChangeOutcome checkChangeTargets(const ChangeTargets& targets,
                                  std::span<const std::string> patchPaths)

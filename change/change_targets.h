@@ -27,11 +27,6 @@ struct ChangeTargets {
     bool toCopy() const { return !copyPath.empty(); }
 };
 
-// Whether two paths lead to one file, by what they lead to and not by their spelling
-// ("./x" and "x", a symbolic link and its target, two hard links); for names of no file yet,
-// whether writing them would make one file. "-" is standard output and names no file here.
-bool namesSameFile(const std::string& first, const std::string& second);
-
 // Refused before the first byte, each with what to do: an output naming the ROM, a patch of
 // patchPaths or the other output, status 2; a copy of a ROM whose interrupted change waits in
 // its journal, an output that cannot be written (a missing folder, a folder or a FIFO at its

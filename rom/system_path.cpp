@@ -85,6 +85,17 @@ std::string fullPath(const std::string& path)
     return full.empty() ? path : utf8FromWide(full);
 }
 
+bool sameName(const std::string& first, const std::string& second)
+{
+    if (first == second)
+        return true;
+    const std::wstring a = wideFromUtf8(first);
+    const std::wstring b = wideFromUtf8(second);
+    return !a.empty() && !b.empty() &&
+           CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::wstring windowsPath(const std::string& path)
 {
     std::wstring wide = wideFromUtf8(path);
@@ -105,6 +116,11 @@ std::string fullPath(const std::string& path)
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.string();
+}
+
+bool sameName(const std::string& first, const std::string& second)
+{
+    return first == second;
 }
 #endif
 

@@ -25,6 +25,11 @@ std::string fullPath(const std::string& path);
 // no quote; '...' elsewhere, a ' in it as '\'').
 std::string asOneWord(const std::string& name);
 
+// Whether two names, or two whole paths, are one name to the file system: on Windows whatever
+// their case, as its file systems compare names (ordinal, each letter upper-cased), elsewhere
+// byte for byte.
+bool sameName(const std::string& first, const std::string& second);
+
 #ifdef _WIN32
 // The UTF-16 name for Windows' file calls. Past the classic limit of 260 characters a call
 // finds the file only by the \\?\ form of its full path (\\?\UNC\server\share\... for a

@@ -5,8 +5,8 @@
 #include "text/display_text.h"
 #include "ui/command_box.h"
 #include "ui/error_message.h"
+#include "ui/journal_step.h"
 #include "ui/journal_way_out.h"
-#include "ui/wait_cursor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -198,17 +199,10 @@ QString wayOut(FileIo& io, const RomReport& report, JournalWayOut& action)
 
 void putBackNow(QWidget* window, const std::string& romPath)
 {
-    RomWriteOptions options;
-    options.path = romPath;
-    RomReport report;
-    {
-        const WaitCursor waiting;
-        report = recoverRom(options);
-    }
-    if (!report.ok()) {
-        showError(window, QString::fromStdString(report.message()));
+    std::optional<RomReport> done = runJournalStep(window, romPath, JournalStep::PutBack);
+    if (!done)
         return;
-    }
+    RomReport& report = *done;
     const QString file = shown(romPath);
     const QString journal = shown(journalPathFor(romPath));
     QString text;

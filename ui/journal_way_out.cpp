@@ -3,7 +3,7 @@
 #include "files/utf8_path.h"
 #include "rom/rom_writer.h"
 #include "ui/error_message.h"
-#include "ui/wait_cursor.h"
+#include "ui/journal_step.h"
 
 #include <QMessageBox>
 #include <QObject>
@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace VornicEditor
@@ -25,19 +26,11 @@ QString shown(const std::string& name)
 
 void deleteJournal(QWidget* window, const std::string& romPath)
 {
-    RomWriteOptions options;
-    options.path = romPath;
-    RomReport report;
-    {
-        const WaitCursor waiting;
-        report = discardJournal(options);
-    }
-    if (!report.ok()) {
-        showError(window, QString::fromStdString(report.message()));
+    const std::optional<RomReport> report = runJournalStep(window, romPath, JournalStep::Delete);
+    if (!report)
         return;
-    }
     const QString journal = shown(journalPathFor(romPath));
-    showNotice(window, report.journal == JournalFound::Discarded
+    showNotice(window, report->journal == JournalFound::Discarded
                            ? QObject::tr("%1 is deleted: nothing was put back into %2, and "
                                          "changes to it can be made again.")
                                  .arg(journal, shown(romPath))

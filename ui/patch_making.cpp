@@ -1,7 +1,7 @@
 #include "ui/patch_making.h"
 
-#include "change/change_targets.h"
 #include "change/patch_making.h"
+#include "change/same_file.h"
 #include "text/printable_name.h"
 
 #include <cctype>

@@ -1,29 +1,16 @@
 #include "cli/commands/commands.h"
 
 #include "change/patch_making.h"
+#include "change/same_file.h"
 #include "change/standard_streams.h"
 #include "cli/patch_metadata.h"
 #include "cli/rom_path.h"
-#include "files/utf8_path.h"
 #include "text/printable_name.h"
 
-#include <filesystem>
 #include <ostream>
 
 namespace VornicEditor::Cli
 {
-namespace
-{
-
-// Whether two names lead to the same file; false when either cannot be looked at.
-bool sameFile(const std::string& a, const std::string& b)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(diskPath(a), diskPath(b), error) && !error;
-}
-
-} // namespace
-
 CommandOutcome runDiff(const Request& request, std::ostream& out)
 {
     const std::string output = outputName(request.outputPath);
@@ -43,7 +30,7 @@ CommandOutcome runDiff(const Request& request, std::ostream& out)
     // The patch takes the place of neither image, nor of file.bin; the original is guarded
     // as the ROM is, by the output file itself.
     for (const std::string& image : {request.modifiedPath, romPathToOpen(std::nullopt)}) {
-        if (sameFile(request.outputPath, image))
+        if (namesSameFile(request.outputPath, image))
             return {kExitUsageError, "-o " + output + " names the ROM image " +
                                          printableName(image) + ", which a patch never replaces." +
                                          nothing};

@@ -2,7 +2,8 @@
 // vornic-patch and every file it touches: the ROM and the journal beside it, patches read,
 // outputs and undo patches written. A network path (\\server\share\...), the \\?\ forms, a
 // drive-relative path and one past 260 characters each name one folder, and each command's
-// files are then looked for in that folder by its plain name. Runs on Windows, or under Wine
+// files are then looked for in that folder by its plain name; an output in one form that names
+// the ROM, a patch or the other output in another is refused. Runs on Windows, or under Wine
 // in CI, where a network share is a folder of the prefix (dosdevices\unc\SERVER\SHARE).
 #include "cli/command_line.h"
 #include "files/utf8_path.h"
@@ -10,6 +11,7 @@
 #include "tests/windows/windows_check.h"
 #include "tests/windows/windows_files.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -114,7 +116,27 @@ std::vector<PathForm> pathForms()
     forms.push_back({"drive-relative path", utf8(here).substr(0, 2), here});
     const fs::path deep = longFolder();
     forms.push_back({"long path", utf8(deep), deep});
+    std::string shouted = utf8(here);
+    for (char& c : shouted)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    forms.push_back({"path in another case", shouted, here});
     return forms;
+}
+
+// Where a command runs for the form: for a drive-relative path the working directory moves to
+// another drive, and the folder's drive keeps its own current folder, as a console does for
+// every drive it has been on.
+bool enterForm(const PathForm& form)
+{
+    if (std::string(form.name) != "drive-relative path")
+        return true;
+    if (!SetEnvironmentVariableW((L"=" + form.plain.native().substr(0, 2)).c_str(),
+                                 form.plain.c_str()))
+        return false;
+    const wchar_t* other = !underWine()                     ? L"\\\\localhost\\C$\\"
+                           : form.plain.native()[0] == L'Z' ? L"C:\\"
+                                                            : L"Z:\\";
+    return SetCurrentDirectoryW(other) != 0;
 }
 
 // One command on files in the folder, as given; check looks at the plain folder afterwards.
@@ -131,12 +153,19 @@ std::string fileIn(const std::string& folder, const std::string& name)
     return bareDrive ? folder + name : folder + "\\" + name;
 }
 
+// "@name" stands for the file in the folder as given, "=name" for the file in plain.
 std::vector<std::string> substituted(const std::vector<std::string>& arguments,
-                                     const std::string& folder)
+                                     const std::string& folder, const fs::path& plain = {})
 {
     std::vector<std::string> out;
-    for (const std::string& argument : arguments)
-        out.push_back(argument.front() == '@' ? fileIn(folder, argument.substr(1)) : argument);
+    for (const std::string& argument : arguments) {
+        if (argument.front() == '@')
+            out.push_back(fileIn(folder, argument.substr(1)));
+        else if (argument.front() == '=')
+            out.push_back(utf8(plain / argument.substr(1)));
+        else
+            out.push_back(argument);
+    }
     return out;
 }
 
@@ -218,16 +247,7 @@ void everyCommandTakesEveryPathForm()
             continue;
         REQUIRE(writeFile(form.plain / "file.bin", std::string(kRomSize, '\0')));
         const fs::path away = fs::current_path();
-        if (std::string(form.name) == "drive-relative path") {
-            // The working directory moves to another drive, and the ROM's drive keeps its
-            // own current folder, as a console does for every drive it has been on.
-            REQUIRE(SetEnvironmentVariableW((L"=" + form.plain.native().substr(0, 2)).c_str(),
-                                            form.plain.c_str()));
-            const wchar_t* other = !underWine()                     ? L"\\\\localhost\\C$\\"
-                                   : form.plain.native()[0] == L'Z' ? L"C:\\"
-                                                                    : L"Z:\\";
-            REQUIRE(SetCurrentDirectoryW(other));
-        }
+        REQUIRE(enterForm(form));
         for (const CommandRow& row : commandRows()) {
             const Run run = vornicPatch(substituted(row.arguments, form.given));
             const std::string what = std::string(form.name) + ", " + row.name;
@@ -245,6 +265,147 @@ void everyCommandTakesEveryPathForm()
     std::error_code ignored;
     if (underWine())
         fs::remove_all(networkFolder(fs::current_path()).second, ignored);
+}
+
+// A command whose outputs and inputs are named apart, "@" in a form and "=" by a plain name.
+struct MeetingRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* said;                // what a refusal says, among its words; empty on success
+    std::vector<const char*> made{}; // what must be in the form's folder afterwards
+};
+
+const std::string kSmallRom(0x10000, '\0');
+const std::string kCopyOfRom = std::string(0x10, '\0') + '\x07' + std::string(0x10000 - 0x11, '\0');
+const std::string kPatchOfRom("PATCH\x00\x00\x10\x00\x01\x07"
+                              "EOF",
+                              14);
+
+// Each row on a fresh ROM file.bin, an original copy.bin and a patch lives.ips in plain; a
+// refused row leaves them as they were and writes nothing, a row that goes on writes its
+// outputs in the form's own folder.
+void runMeetingRows(const std::vector<MeetingRow>& rows, const std::string& form,
+                    const std::string& given, const fs::path& formFolder, const fs::path& plain)
+{
+    for (const MeetingRow& row : rows) {
+        REQUIRE(writeFile(plain / "file.bin", kSmallRom) &&
+                writeFile(plain / "copy.bin", kCopyOfRom) &&
+                writeFile(plain / "lives.ips", kPatchOfRom));
+        const Run run = vornicPatch(substituted(row.arguments, given, plain));
+        const std::string what = form + ", " + row.name + ": " + run.err;
+        CHECK2(run.status == row.status, what);
+        CHECK2(run.err.find(row.said) != std::string::npos, what);
+        CHECK2(readFile(plain / "file.bin") == kSmallRom &&
+                   readFile(plain / "lives.ips") == kPatchOfRom,
+               what + " (the ROM or the patch changed)");
+        for (const char* name : row.made)
+            CHECK2(fs::exists(formFolder / name), what + " (" + name + " is missing)");
+        std::error_code ignored;
+        if (row.status != 0)
+            CHECK2(!fs::exists(formFolder / "new.bin", ignored) &&
+                       !fs::exists(formFolder / "undo.ips", ignored),
+                   what + " (an output was written)");
+        for (const char* name : {"new.bin", "undo.ips", "diff.ips"})
+            fs::remove(formFolder / name, ignored);
+    }
+}
+
+// An output is refused when it names the ROM, the patch or the other output in another form
+// of path than theirs, in either direction, and written when it names another file.
+void outputsMeetingAnInputInAnotherFormAreRefused()
+{
+    const std::vector<MeetingRow> rows = {
+        {"--output the ROM",
+         {"apply-ips", "=lives.ips", "--rom", "=file.bin", "--output", "@file.bin"},
+         2,
+         "is the ROM image itself"},
+        {"--undo-ips the ROM, the ROM in the form",
+         {"apply-ips", "=lives.ips", "--rom", "@file.bin", "--undo-ips", "=file.bin"},
+         2,
+         "is the ROM image itself"},
+        {"--output the patch, the patch in the form",
+         {"apply-ips", "@lives.ips", "--rom", "=file.bin", "--output", "=lives.ips"},
+         2,
+         "is the patch"},
+        {"--undo-ips the patch",
+         {"apply-ips", "=lives.ips", "--rom", "=file.bin", "--undo-ips", "@lives.ips"},
+         2,
+         "is the patch"},
+        {"--output and --undo-ips one new file in two cases",
+         {"apply-ips", "=lives.ips", "--rom", "=file.bin", "--output", "=new.bin", "--undo-ips",
+          "@NEW.BIN"},
+         2,
+         "name the same file"},
+        {"diff -o the modified ROM",
+         {"diff", "=copy.bin", "=file.bin", "--format", "ips", "-o", "@file.bin"},
+         2,
+         "names the ROM image"},
+        {"other outputs",
+         {"apply-ips", "=lives.ips", "--rom", "@file.bin", "--output", "@new.bin", "--undo-ips",
+          "=undo.ips"},
+         0,
+         "",
+         {"new.bin", "undo.ips"}},
+        {"diff -o another file",
+         {"diff", "@copy.bin", "=file.bin", "-o", "@diff.ips"},
+         0,
+         "",
+         {"diff.ips"}},
+    };
+    for (const PathForm& form : pathForms()) {
+        if (!CHECK2(!form.given.empty() && fs::is_directory(form.plain), form.name))
+            continue;
+        const fs::path away = fs::current_path();
+        REQUIRE(enterForm(form));
+        runMeetingRows(rows, form.name, form.given, form.plain, form.plain);
+        SetCurrentDirectoryW(away.c_str());
+    }
+    std::error_code ignored;
+    if (underWine())
+        fs::remove_all(networkFolder(fs::current_path()).second, ignored);
+}
+
+// A share's file is no local file of the same tail: with the working directory on drive C:,
+// \\server\share\x and C:\server\share\x are two files, and a command that reads the local
+// one writes the share's.
+void aShareIsNoLocalFolderOfTheSameTail()
+{
+    const fs::path away = fs::current_path();
+    const auto [network, shared] = networkFolder(away);
+    REQUIRE(!network.empty());
+    if (underWine())
+        REQUIRE(SetCurrentDirectoryW(L"C:\\"));
+    const fs::path local = fs::current_path().root_path() / pathFromUtf8(network.substr(2));
+    std::error_code error;
+    fs::create_directories(local, error);
+    REQUIRE(!error);
+    const std::vector<MeetingRow> rows = {
+        {"diff -o",
+         {"diff", "=copy.bin", "=file.bin", "--format", "ips", "-o", "@file.bin"},
+         0,
+         "",
+         {"file.bin"}},
+        {"--output and --undo-ips",
+         {"apply-ips", "=lives.ips", "--rom", "=file.bin", "--output", "@file.bin", "--undo-ips",
+          "@lives.ips"},
+         0,
+         "",
+         {"file.bin", "lives.ips"}},
+    };
+    for (const MeetingRow& row : rows) {
+        runMeetingRows({row}, "a share and a local folder", network, shared, local);
+        fs::remove(shared / "file.bin", error);
+        fs::remove(shared / "lives.ips", error);
+    }
+    SetCurrentDirectoryW(away.c_str());
+    // The local folders, and those above them that are left empty, were made here.
+    fs::remove_all(local, error);
+    for (fs::path above = local.parent_path(); above != above.root_path();
+         above = above.parent_path())
+        fs::remove(above, error);
+    if (underWine())
+        fs::remove_all(shared, error);
 }
 
 // Past the classic limit the system's calls get the \\?\ form of the full path; below it the
@@ -293,6 +454,9 @@ void fullPathsAsWindowsMeansThem()
 
 const WindowsCheck::Case kCases[] = {
     {"every-command-takes-every-path-form", everyCommandTakesEveryPathForm},
+    {"outputs-meeting-an-input-in-another-form-are-refused",
+     outputsMeetingAnInputInAnotherFormAreRefused},
+    {"a-share-is-no-local-folder-of-the-same-tail", aShareIsNoLocalFolderOfTheSameTail},
     {"long-paths-take-the-long-form", longPathsTakeTheLongForm},
     {"full-paths-as-windows-means-them", fullPathsAsWindowsMeansThem},
 };
