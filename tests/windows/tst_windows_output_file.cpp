@@ -138,9 +138,9 @@ void errorsOfPatchesAndOutputsSayWhatToDo()
         std::string expected; // the reason the message gives
     };
     const Row rows[] = {
-        {"an output in a folder that is not there", true, "no such folder\out.ips", ~DWORD{0},
+        {"an output in a folder that is not there", true, "no such folder\\out.ips", ~DWORD{0},
          windowsText(ERROR_FILE_NOT_FOUND) + ": the folder " + here +
-             "\no such folder does not exist"},
+             "\\no such folder does not exist"},
         {"an output another program holds", true, "held.ips", FILE_SHARE_READ | FILE_SHARE_WRITE,
          anotherProgram + "write it, as an emulator may; close it there, then try again"},
         {"a read-only output", true, "read-only.ips", ~DWORD{0},
@@ -149,9 +149,9 @@ void errorsOfPatchesAndOutputsSayWhatToDo()
              here + "\\read-only.ips\"), then try again"},
         {"a patch another program holds", false, "held.ips", 0,
          anotherProgram + "read it; close it there, then try again"},
-        {"a patch in a folder that is not there", false, "no such folder\in.ips", ~DWORD{0},
+        {"a patch in a folder that is not there", false, "no such folder\\in.ips", ~DWORD{0},
          windowsText(ERROR_FILE_NOT_FOUND) + ": the folder " + here +
-             "\no such folder does not exist"},
+             "\\no such folder does not exist"},
     };
     for (const Row& row : rows) {
         const std::vector<std::wstring> before = namesIn(".");
