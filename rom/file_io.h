@@ -116,8 +116,9 @@ std::string userName(std::uint32_t user);
 // The system's text for an errno value, such as "No such file or directory".
 std::string systemErrorText(int errorNumber);
 
-// What the failed call wanted of the file: to read it, or to write it (or its name).
-enum class FileAccess { Read, Write };
+// What the failed call wanted of the file: to read it, to write it, or to give its name to
+// another file (a new output taking the place of an old one).
+enum class FileAccess { Read, Write, Replace };
 
 // What the user can do about a file at path that could not be opened for errorNumber, to
 // follow the system's words: on Windows, whose words say only "Sharing violation" or "Access

@@ -229,6 +229,20 @@ private:
     }
 };
 
+// Whether another program has the file open without letting it be deleted (or renamed over).
+// Only asks: the handle is closed at once, and deletes nothing.
+bool heldAgainstDeleting(const std::string& path)
+{
+    const HANDLE handle = CreateFileW(windowsPath(path).c_str(), DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 // The Windows error that stands behind an errno value, for the system's own wording.
 DWORD windowsErrorFor(int errorNumber)
 {
@@ -486,7 +500,7 @@ std::string userName(std::uint32_t user)
 std::string openFailureAdvice([[maybe_unused]] int errorNumber,
                               [[maybe_unused]] const std::string& path, FileAccess access)
 {
-    const bool writing = access == FileAccess::Write;
+    const bool writing = access != FileAccess::Read;
 #ifdef _WIN32
     if (errorNumber == EBUSY)
         return writing ? "another program has the file open and lets no one else write it, as "
@@ -498,6 +512,11 @@ std::string openFailureAdvice([[maybe_unused]] int errorNumber,
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
             return "the file is read-only; clear Read-only in its Properties (or run attrib -r \"" +
                    fullPath(path) + "\"), then try again";
+        // Windows says "Access denied" of a file that cannot be replaced while another program
+        // holds it without letting it be deleted; asking for that alone tells which.
+        if (access == FileAccess::Replace && heldAgainstDeleting(path))
+            return "another program has the file open and lets no one replace it; close it "
+                   "there, then try again";
     }
     if (errorNumber == ENOENT) {
         const std::string full = fullPath(path);
@@ -513,7 +532,8 @@ std::string openFailureAdvice([[maybe_unused]] int errorNumber,
     // Words such as "Permission denied" do not say whether the file is the user's own.
     struct stat st {
     };
-    if (writing && errorNumber == EACCES && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (access == FileAccess::Write && errorNumber == EACCES && ::stat(path.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode)) {
         if (st.st_uid != ::geteuid())
             return "the file belongs to " + userName(st.st_uid) +
                    ", who has not let you write it; ask them to, or work on a copy of your own";

@@ -141,8 +141,11 @@ void errorsOfPatchesAndOutputsSayWhatToDo()
         {"an output in a folder that is not there", true, "no such folder\\out.ips", ~DWORD{0},
          windowsText(ERROR_FILE_NOT_FOUND) + ": the folder " + here +
              "\\no such folder does not exist"},
+        // Windows says "Access denied" of a file that cannot be renamed over: the advice
+        // tells why.
         {"an output another program holds", true, "held.ips", FILE_SHARE_READ | FILE_SHARE_WRITE,
-         anotherProgram + "write it, as an emulator may; close it there, then try again"},
+         windowsText(ERROR_ACCESS_DENIED) + ": another program has the file open and lets no "
+                                            "one replace it; close it there, then try again"},
         {"a read-only output", true, "read-only.ips", ~DWORD{0},
          windowsText(ERROR_ACCESS_DENIED) +
              ": the file is read-only; clear Read-only in its Properties (or run attrib -r \"" +
