@@ -500,8 +500,8 @@ std::string userName(std::uint32_t user)
 std::string openFailureAdvice([[maybe_unused]] int errorNumber,
                               [[maybe_unused]] const std::string& path, FileAccess access)
 {
-    const bool writing = access != FileAccess::Read;
 #ifdef _WIN32
+    const bool writing = access != FileAccess::Read;
     if (errorNumber == EBUSY)
         return writing ? "another program has the file open and lets no one else write it, as "
                          "an emulator may; close it there, then try again"
