@@ -6,6 +6,7 @@
 #pragma once
 
 #include "change/change_outcome.h"
+#include "rom/rom_progress.h"
 
 #include <optional>
 #include <span>
@@ -23,6 +24,8 @@ struct ChangeTargets {
     // A copy of a BPS patch's target is made though the ROM's or the target's CRC-32 is not the
     // patch's, at the user's word; each check left out is told.
     bool ignoreChecksum = false;
+    // Told how far the writer's reads and writes have come; nullptr: no one asks.
+    RomProgress* progress = nullptr;
 
     bool toCopy() const { return !copyPath.empty(); }
 };

@@ -94,11 +94,12 @@ constexpr std::array<std::pair<Command, RunCommand>, 11> kCommands{{
 } // namespace
 
 int runCommandLine(std::span<const std::string> arguments, std::string_view version,
-                   std::ostream& out, std::ostream& err)
+                   std::ostream& out, std::ostream& err, ProgressLine* progress)
 {
-    const ParsedRequest parsed = parseRequest(arguments);
+    ParsedRequest parsed = parseRequest(arguments);
     if (!parsed.ok())
         return fail(err, kExitUsageError, parsed.error + " (see vornic-patch --help)");
+    parsed.request.progress = progress;
     const Request& request = parsed.request;
     if (request.command == Command::Version) {
         out << kProgram << ' ' << version << '\n';

@@ -11,9 +11,13 @@
 namespace VornicEditor::Cli
 {
 
+class ProgressLine;
+
 // arguments: the command line without the program's name. out receives what was done; err
-// receives the one line of a failure. Returns an ExitStatus (command_outcome.h).
+// receives the one line of a failure. progress, when given, shows how far a long change has
+// come (main gives it when standard error is a terminal). Returns an ExitStatus
+// (command_outcome.h).
 int runCommandLine(std::span<const std::string> arguments, std::string_view version,
-                   std::ostream& out, std::ostream& err);
+                   std::ostream& out, std::ostream& err, ProgressLine* progress = nullptr);
 
 } // namespace VornicEditor::Cli

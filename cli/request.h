@@ -22,6 +22,8 @@
 namespace VornicEditor::Cli
 {
 
+class ProgressLine;
+
 enum class Command {
     List,     // show both lists of the catalogue
     Show,     // say what the ROM image holds at the entries' offsets, and its checksums
@@ -63,6 +65,8 @@ struct Request {
     std::optional<std::string> metadata;    // --metadata TEXT or @FILE, diff and bps
     bool discard = false;                   // --discard, recover only
     bool leaveHalfChanged = false;          // --leave-half-changed, with --discard only
+    // Not an option: standard error's progress line when it is a terminal (runCommandLine).
+    ProgressLine* progress = nullptr;
 };
 
 struct ParsedRequest {

@@ -1,5 +1,7 @@
 #include "cli/rom_path.h"
 
+#include "cli/progress_line.h"
+
 #include "rom/rom_writer.h"
 #include "rom/system_path.h"
 
@@ -20,6 +22,7 @@ ChangeTargets changeTargetsOf(const Request& request)
     targets.undoPath = request.undoIpsPath;
     targets.dryRun = request.dryRun;
     targets.ignoreChecksum = request.ignoreChecksum;
+    targets.progress = request.progress;
     return targets;
 }
 

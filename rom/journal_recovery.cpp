@@ -198,13 +198,16 @@ bool romChecksum(FileIo& io, int fd, std::int64_t size, const Journal* journal,
     return true;
 }
 
-bool putBack(FileIo& io, int fd, const Journal& journal, std::size_t rangeCount, bool sync)
+bool putBack(FileIo& io, int fd, const Journal& journal, std::size_t rangeCount, bool sync,
+             RomProgress* progress)
 {
     const auto ranges = std::span(journal.ranges).first(rangeCount);
+    ProgressSteps steps(progress, RomStage::PuttingBack, ranges.size());
     bool ok = true;
     for (const JournalRange& range : ranges) {
         const auto old = journal.oldOf(range);
         ok = writeFully(io, fd, old.data(), old.size(), range.offset) && ok;
+        steps.advance(1);
     }
     if (sync)
         ok = io.sync(fd) == 0 && ok;

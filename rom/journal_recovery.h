@@ -48,8 +48,10 @@ bool romChecksum(FileIo& io, int fd, std::int64_t size, const Journal* journal,
 
 // Writes the old bytes of the journal's first rangeCount ranges back, syncs them and reads
 // them back: true only when the file holds every one of them again. Overlapping ranges agree
-// on their old bytes (rule J5), so the order they go back in does not matter.
-bool putBack(FileIo& io, int fd, const Journal& journal, std::size_t rangeCount, bool sync);
+// on their old bytes (rule J5), so the order they go back in does not matter. progress, when
+// given, is told the ranges written back.
+bool putBack(FileIo& io, int fd, const Journal& journal, std::size_t rangeCount, bool sync,
+             RomProgress* progress = nullptr);
 
 // How many bytes of the journal's ranges the file open in fd holds other than their old
 // bytes: what would stay changed without a put-back. -1, with errno set, when it cannot be read.

@@ -203,6 +203,26 @@ int selectedRow(const QListWidget* list)
     const QModelIndexList rows = list->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
+
+// A file dialog over the window that deletes itself once closed. Its object name tells the
+// window that one is open already, and tests find it by that name.
+QFileDialog* fileDialog(QWidget* window, const char* name, const QString& title,
+                        const QString& folder, QFileDialog::FileMode mode,
+                        const QStringList& filters)
+{
+    auto* dialog = new QFileDialog(window, title, folder);
+    dialog->setObjectName(QLatin1String(name));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(mode);
+    dialog->setNameFilters(filters);
+    return dialog;
+}
+
+QStringList romImageFilters()
+{
+    return {MyForm::tr("ROM images (*.bin *.rom *.sfc *.smc *.md *.gen *.smd *.gba *.nes)"),
+            MyForm::tr("All files (*)")};
+}
 } // namespace
 
 void MyForm::listBox1_SelectedIndexChanged()
@@ -287,12 +307,8 @@ void MyForm::openRomDialog()
         return; // one is open already
     const QString folder =
         QFileInfo(QString::fromStdString(panel_.romOptions().path)).absolutePath();
-    auto* dialog = new QFileDialog(this, tr("Open ROM image"), folder);
-    dialog->setObjectName(QStringLiteral("openRomDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilters({tr("ROM images (*.bin *.rom *.sfc *.smc *.md *.gen *.smd *.gba *.nes)"),
-                            tr("All files (*)")});
+    QFileDialog* dialog = fileDialog(this, "openRomDialog", tr("Open ROM image"), folder,
+                                     QFileDialog::ExistingFile, romImageFilters());
     connect(dialog, &QFileDialog::fileSelected, this, &MyForm::openRom);
     dialog->open();
 }
@@ -327,11 +343,9 @@ void MyForm::applyPatchDialog()
         return;
     const QString folder =
         QFileInfo(QString::fromStdString(panel_.romOptions().path)).absolutePath();
-    auto* dialog = new QFileDialog(this, tr("Apply patch"), folder);
-    dialog->setObjectName(QStringLiteral("applyPatchDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilters({tr("Patches (*.ips *.bps *.ups)"), tr("All files (*)")});
+    QFileDialog* dialog =
+        fileDialog(this, "applyPatchDialog", tr("Apply patch"), folder, QFileDialog::ExistingFiles,
+                   {tr("Patches (*.ips *.bps *.ups)"), tr("All files (*)")});
     connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& files) {
         QStringList paths;
         for (const QString& file : files)
@@ -348,26 +362,20 @@ void MyForm::makePatchDialog()
         return;
     const QString rom = QString::fromStdString(panel_.romOptions().path);
     const QString remembered = rememberedOriginalRom();
-    auto* original =
-        new QFileDialog(this, tr("Make a patch: the original ROM image"),
-                        QFileInfo(remembered.isEmpty() ? rom : remembered).absolutePath());
-    original->setObjectName(QStringLiteral("originalRomDialog"));
-    original->setAttribute(Qt::WA_DeleteOnClose);
-    original->setFileMode(QFileDialog::ExistingFile);
-    original->setNameFilters(
-        {tr("ROM images (*.bin *.rom *.sfc *.smc *.md *.gen *.smd *.gba *.nes)"),
-         tr("All files (*)")});
+    QFileDialog* original =
+        fileDialog(this, "originalRomDialog", tr("Make a patch: the original ROM image"),
+                   QFileInfo(remembered.isEmpty() ? rom : remembered).absolutePath(),
+                   QFileDialog::ExistingFile, romImageFilters());
     if (!remembered.isEmpty())
         original->selectFile(remembered);
     connect(original, &QFileDialog::fileSelected, this, [this, rom](const QString& chosen) {
         const QString originalPath = QDir::toNativeSeparators(chosen);
         rememberOriginalRom(originalPath);
         const QFileInfo romFile(rom);
-        auto* save = new QFileDialog(this, tr("Make a patch: save it as"), romFile.absolutePath());
-        save->setObjectName(QStringLiteral("patchFileDialog"));
-        save->setAttribute(Qt::WA_DeleteOnClose);
+        QFileDialog* save = fileDialog(this, "patchFileDialog", tr("Make a patch: save it as"),
+                                       romFile.absolutePath(), QFileDialog::AnyFile,
+                                       {tr("IPS patch (*.ips)"), tr("BPS patch (*.bps)")});
         save->setAcceptMode(QFileDialog::AcceptSave);
-        save->setNameFilters({tr("IPS patch (*.ips)"), tr("BPS patch (*.bps)")});
         save->setDefaultSuffix(QStringLiteral("ips"));
         save->selectFile(romFile.completeBaseName() + QStringLiteral(".ips"));
         connect(save, &QFileDialog::filterSelected, save, [save](const QString& filter) {

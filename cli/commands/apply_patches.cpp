@@ -2,6 +2,7 @@
 
 #include "change/rom_change.h"
 #include "change/standard_streams.h"
+#include "cli/progress_line.h"
 #include "cli/rom_path.h"
 #include "cli/text_output.h"
 #include "text/display_text.h"
@@ -73,6 +74,8 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
     PatchChangePlan plan = planPatchChange(targets, request.patchPaths);
     if (plan.refusal.failed())
         return plan.refusal;
+    if (request.progress)
+        request.progress->countWritesAs(plan.change.oneIps ? "records" : "ranges");
     LandedChange landed = landPatchChange(plan.change, targets);
     if (landed.outcome.failed())
         return landed.outcome;

@@ -180,6 +180,20 @@ CommandOutcome showIps(std::span<const std::uint8_t> patch, const std::string& n
     return {};
 }
 
+// The two files a BPS or UPS patch is between, under the names its format gives them, and the
+// patch itself, each by its size and CRC-32.
+template <typename Header>
+void printEnds(std::ostream& out, const Header& header, std::size_t patchSize,
+               const std::array<const char*, 2>& names)
+{
+    out << "  " << names[0] << bytesText(header.sourceSize) << ", CRC32 "
+        << crc32Text(header.sourceCrc) << '\n';
+    out << "  " << names[1] << bytesText(header.targetSize) << ", CRC32 "
+        << crc32Text(header.targetCrc) << '\n';
+    out << "  Patch:    " << bytesText(patchSize) << ", CRC32 " << crc32Text(header.patchCrc)
+        << ", which its bytes have\n";
+}
+
 CommandOutcome showBps(std::span<const std::uint8_t> patch, const std::string& name,
                        const std::string& subject, const std::string& romPath,
                        const std::string& romName, std::ostream& out)
@@ -190,12 +204,7 @@ CommandOutcome showBps(std::span<const std::uint8_t> patch, const std::string& n
                 subject + " " + bpsReadErrorText(read.refusal, read.header, romName)};
     const BpsHeader& header = read.header;
     out << name << ": a BPS patch\n";
-    out << "  Source:   " << bytesText(header.sourceSize) << ", CRC32 "
-        << crc32Text(header.sourceCrc) << '\n';
-    out << "  Target:   " << bytesText(header.targetSize) << ", CRC32 "
-        << crc32Text(header.targetCrc) << '\n';
-    out << "  Patch:    " << bytesText(patch.size()) << ", CRC32 " << crc32Text(header.patchCrc)
-        << ", which its bytes have\n";
+    printEnds(out, header, patch.size(), {"Source:   ", "Target:   "});
     if (header.metadataSize > 0) {
         const std::span<const std::uint8_t> metadata =
             patch.subspan(header.actionsAt - header.metadataSize, header.metadataSize);
@@ -256,12 +265,7 @@ CommandOutcome showUps(std::span<const std::uint8_t> patch, const std::string& n
                 subject + " " + upsReadErrorText(read.refusal, read.header, romName)};
     const UpsHeader& header = read.header;
     out << name << ": a UPS patch, which turns either file into the other\n";
-    out << "  First:    " << bytesText(header.sourceSize) << ", CRC32 "
-        << crc32Text(header.sourceCrc) << '\n';
-    out << "  Second:   " << bytesText(header.targetSize) << ", CRC32 "
-        << crc32Text(header.targetCrc) << '\n';
-    out << "  Patch:    " << bytesText(patch.size()) << ", CRC32 " << crc32Text(header.patchCrc)
-        << ", which its bytes have\n";
+    printEnds(out, header, patch.size(), {"First:    ", "Second:   "});
     out << "  Fits " << romName << ": " << upsFit(header, romPath, romName) << '\n';
     return {};
 }

@@ -1,5 +1,6 @@
 #include "cli/commands/commands.h"
 
+#include "cli/progress_line.h"
 #include "cli/rom_path.h"
 #include "cli/text_output.h"
 #include "rom/rom_writer.h"
@@ -36,6 +37,7 @@ CommandOutcome runRecover(const Request& request, std::ostream& out)
     RomWriteOptions options;
     options.path = romPathToOpen(request.romPath);
     options.leaveHalfChanged = request.leaveHalfChanged;
+    options.progress = request.progress;
     RomReport report = request.discard ? discardJournal(options) : recoverRom(options);
     if (!report.ok())
         return {kExitFileError, report.message()};

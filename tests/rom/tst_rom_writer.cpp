@@ -33,6 +33,56 @@ QByteArray withBytes(QByteArray base, int at, const QByteArray& bytes)
     return base;
 }
 
+// What a writer told of its progress, in order, and whether anything came after finished().
+class RecordedProgress final : public RomProgress
+{
+public:
+    struct Told {
+        RomStage stage;
+        std::size_t done;
+        std::size_t total;
+    };
+    void tell(RomStage stage, std::size_t done, std::size_t total) noexcept override
+    {
+        toldAfterFinished = toldAfterFinished || finishedCount > 0;
+        told.push_back({stage, done, total});
+    }
+    void finished() noexcept override { ++finishedCount; }
+
+    // The stages in the order first told, each with the last count it reached; false when a
+    // stage's count ever went back or past its total.
+    bool stages(QList<QPair<int, std::size_t>>& reached) const
+    {
+        for (const Told& step : told) {
+            if (step.done > step.total)
+                return false;
+            if (reached.isEmpty() || reached.back().first != int(step.stage))
+                reached.append({int(step.stage), 0});
+            else if (step.done <= reached.back().second)
+                return false;
+            reached.back().second = step.done;
+        }
+        return true;
+    }
+
+    std::vector<Told> told;
+    int finishedCount = 0;
+    bool toldAfterFinished = false;
+};
+
+// Ten thousand one-byte writes, too far apart to share a span.
+constexpr int kSpreadWrites = 10000;
+constexpr int kSpreadGap = 100;
+
+std::vector<RomBytes> spreadWrites(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<RomBytes> writes;
+    writes.reserve(kSpreadWrites);
+    for (int i = 0; i < kSpreadWrites; ++i)
+        writes.push_back({i * kSpreadGap, std::span(bytes).subspan(std::size_t(i), 1)});
+    return writes;
+}
+
 } // namespace
 
 class TestRomWriter final : public QObject
@@ -60,6 +110,9 @@ private slots:
     void permissionDeniedSaysWhatToDo();
     void dryRunReadsButWritesNothing_data();
     void dryRunReadsButWritesNothing();
+    void progressIsToldInBatchesAndEndsOnEveryWayOut_data();
+    void progressIsToldInBatchesAndEndsOnEveryWayOut();
+    void putBackTellsItsProgress();
     void escapesControlCharactersInNames();
     void findsFileInWorkingDirectoryAtEachCall();
     void flushesTheFolderOfTheRomNotTheWorkingOne();
@@ -471,6 +524,88 @@ void TestRomWriter::permissionDeniedSaysWhatToDo()
     QCOMPARE(int(report.error), int(RomError::CannotOpen));
     const QStringList lines = QString::fromStdString(report.message()).split('\n');
     QVERIFY2(lines.size() > 1 && lines[1] == reason, qPrintable(lines.join('\n')));
+void TestRomWriter::progressIsToldInBatchesAndEndsOnEveryWayOut_data()
+{
+    QTest::addColumn<bool>("dryRun");
+    QTest::addColumn<int>("romSize");
+    QTest::addColumn<int>("failingWrite"); // the nth write call fails with EIO; -1: none
+    QTest::addColumn<int>("readTo");       // what reading reached; -1: it was never told
+    QTest::addColumn<int>("writtenTo");    // the same for writing
+    QTest::addColumn<bool>("lands");
+
+    const int size = kSpreadWrites * kSpreadGap;
+    QTest::newRow("a change that lands")
+        << false << size << -1 << kSpreadWrites << kSpreadWrites << true;
+    QTest::newRow("a dry run reads, writes nothing")
+        << true << size << -1 << kSpreadWrites << -1 << true;
+    // The journal takes the first write call; the 5000th of the ROM's writes fails, the
+    // bytes go back, and what was shown goes all the same.
+    QTest::newRow("a write that fails part-way")
+        << false << size << 5000 << kSpreadWrites << 4096 << false;
+    QTest::newRow("refused before anything is read")
+        << false << size / 2 << -1 << -1 << -1 << false;
+}
+
+void TestRomWriter::progressIsToldInBatchesAndEndsOnEveryWayOut()
+{
+    QFETCH(bool, dryRun);
+    QFETCH(int, romSize);
+    QFETCH(int, failingWrite);
+    QFETCH(int, readTo);
+    QFETCH(int, writtenTo);
+    QFETCH(bool, lands);
+    WorkingDirectory dir;
+    const QByteArray before = filled(romSize, '\x11');
+    writeFile("file.bin", before);
+    const std::vector<std::uint8_t> bytes(kSpreadWrites, 0x22);
+
+    FaultyFileIo io(failingWrite < 0 ? Call::None : Call::Write, std::max(failingWrite, 0), EIO);
+    RecordedProgress progress;
+    const RomReport report =
+        writeRomBytes(spreadWrites(bytes), {.dryRun = dryRun, .io = &io, .progress = &progress});
+
+    QCOMPARE(report.ok(), lands);
+    QCOMPARE(progress.finishedCount, 1);
+    QVERIFY(!progress.toldAfterFinished);
+    QList<QPair<int, std::size_t>> reached;
+    QVERIFY2(progress.stages(reached), "a count went back or past its total");
+    QList<QPair<int, std::size_t>> expected;
+    if (readTo >= 0)
+        expected.append({int(RomStage::Reading), std::size_t(readTo)});
+    if (writtenTo >= 0)
+        expected.append({int(RomStage::Writing), std::size_t(writtenTo)});
+    QCOMPARE(reached, expected);
+    // A batch at a time, not a call per write.
+    QVERIFY(progress.told.size() <= 2 * (kSpreadWrites / 4096 + 1));
+    if (!lands || dryRun)
+        QCOMPARE(*readFile("file.bin"), before);
+}
+
+// A journal left by a change that could not put its bytes back itself: the recovery that puts
+// them back tells its progress range by range, and ends it.
+void TestRomWriter::putBackTellsItsProgress()
+{
+    WorkingDirectory dir;
+    const QByteArray before = filled(kSpreadWrites * kSpreadGap, '\x11');
+    writeFile("file.bin", before);
+    const std::vector<std::uint8_t> bytes(kSpreadWrites, 0x22);
+    {
+        FaultyFileIo io(Call::Write, 5000, EIO, true);
+        const RomReport failed = writeRomBytes(spreadWrites(bytes), {.io = &io});
+        QVERIFY(failed.journalKept);
+    }
+    RecordedProgress progress;
+    const RomReport report = recoverRom({.progress = &progress});
+
+    QVERIFY2(report.ok(), report.message().c_str());
+    QCOMPARE(report.journal, JournalFound::Recovered);
+    QCOMPARE(*readFile("file.bin"), before);
+    QList<QPair<int, std::size_t>> reached;
+    QVERIFY(progress.stages(reached));
+    QCOMPARE(reached, (QList<QPair<int, std::size_t>>{
+                          {int(RomStage::PuttingBack), std::size_t(kSpreadWrites)}}));
+    QCOMPARE(progress.finishedCount, 1);
+    QVERIFY(!progress.toldAfterFinished);
 }
 
 void TestRomWriter::dryRunReadsButWritesNothing_data()
