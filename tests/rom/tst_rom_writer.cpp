@@ -524,6 +524,8 @@ void TestRomWriter::permissionDeniedSaysWhatToDo()
     QCOMPARE(int(report.error), int(RomError::CannotOpen));
     const QStringList lines = QString::fromStdString(report.message()).split('\n');
     QVERIFY2(lines.size() > 1 && lines[1] == reason, qPrintable(lines.join('\n')));
+}
+
 void TestRomWriter::progressIsToldInBatchesAndEndsOnEveryWayOut_data()
 {
     QTest::addColumn<bool>("dryRun");
