@@ -270,7 +270,9 @@ struct RomReport {
     std::int64_t neededSize = 0;   // smallest size the change fits in, for TooSmall
     std::string path;
     std::vector<RomChange> changes; // writeRom: every write's bytes, in order (those read)
-    RomRangeChanges rangeChanges;   // writeRomBytes: the same
+    // writeRomBytes: the same; views of the caller's romAsRead and romAsChanged when it handed
+    // both over, valid while it holds them.
+    RomRangeChanges rangeChanges;
 
     std::string journalPath;
     JournalFound journal = JournalFound::None;
