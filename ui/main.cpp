@@ -3,6 +3,7 @@
 #include "ui/command_line.h"
 #include "ui/display_check.h"
 #include "ui/editor.h"
+#include "ui/font_configuration.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
         VornicEditor::utf8Arguments(argc, argv), std::cout, std::cerr);
     if (commandLine.exitStatus)
         return *commandLine.exitStatus;
+    VornicEditor::FontConfigurationLoad fonts;
     if (!VornicEditor::ensureDisplay(
             {commandLine.qtOption("platform"), commandLine.qtOption("display")}))
         return 1;
@@ -31,6 +33,7 @@ int main(int argc, char** argv)
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;
     // Qt takes the first thread that touches it for its main thread: nothing may come first.
     QApplication app(qtArgc, qtArgv.data());
+    fonts.wait();
     VornicEditor::Workspace workspace = commandLine.romPath.empty()
                                             ? VornicEditor::Workspace::atStart()
                                             : VornicEditor::Workspace::forRom(commandLine.romPath);
