@@ -18,10 +18,11 @@ int main(int argc, char** argv)
         VornicEditor::utf8Arguments(argc, argv), std::cout, std::cerr);
     if (commandLine.exitStatus)
         return *commandLine.exitStatus;
-    VornicEditor::FontConfigurationLoad fonts;
     if (!VornicEditor::ensureDisplay(
             {commandLine.qtOption("platform"), commandLine.qtOption("display")}))
         return 1;
+    // Beside Qt's start, which needs no fonts; ready before the window's first text.
+    VornicEditor::FontConfigurationLoad fonts;
 
     // Only the program's name and Qt's own options reach Qt: a ROM named like one of them
     // ("-style") was read as the ROM, and Qt must not read it again.
