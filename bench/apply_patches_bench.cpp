@@ -5,7 +5,8 @@
 // For BPS the floor also reads the whole ROM and the patch and makes the one CRC-32 pass over
 // the ROM and over the target that the patch's checks need. Each case runs with the ROM's
 // pages brought into the cache by reading it and by writing it, as users' ROMs come either
-// way. Memory is the child's peak resident size above the program's own at rest.
+// way. Memory is the program's peak resident size above its own at rest, from a run started
+// by a small process (programPeakKiB).
 #include "bench/apply_patches_bench.h"
 #include "bench/child_process.h"
 #include "bench/journaled_floor.h"
@@ -175,6 +176,8 @@ void measureBoth(const std::string& name, const std::vector<std::uint8_t>& rom,
             fresh(byWriting);
             return program(command);
         });
+        fresh(byWriting);
+        m.applied.peakKiB = programPeakKiB(command);
         m.floor = median(runs, [&] {
             fresh(byWriting);
             return inChild([&] {
@@ -222,7 +225,7 @@ void measureBoth(const std::string& name, const std::vector<std::uint8_t>& rom,
 
 void benchApplyPatches()
 {
-    const long restKiB = program({"--version"}).peakKiB;
+    const long restKiB = programPeakKiB({"--version"});
     std::printf(
         "\napply-ips and apply-bps, each a process, against two journaled floors (forked\n"
         "processes): floor, a read, a write and the journal's bytes per range; merged, the ROM\n"

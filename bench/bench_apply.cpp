@@ -3,6 +3,7 @@
 // the least an Apply could do: open, read the old bytes, write the new ones, close.
 #include "bench/apply_ips_bench.h"
 #include "bench/apply_patches_bench.h"
+#include "bench/child_process.h"
 #include "bench/journaled_floor.h"
 #include "bench/show_bench.h"
 #include "checksum/checksums.h"
@@ -214,8 +215,9 @@ void benchJournalChecks()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    VornicEditor::Bench::launchWhenAsked(argc, argv);
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("vornic-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);

@@ -1,6 +1,7 @@
 // What the main window costs, built by the same program as the windows it is held against:
-// the time from main() to the first painted frame and the peak memory against a minimal Qt
-// window (one label, one button) of the same size, and the processor time while the pictures
+// the time from main() to the first painted frame, the time from the exec of the process to the
+// window mapped on the display, and the peak memory against a minimal Qt window (one label,
+// one button) of the same size, and the processor time while the pictures
 // play against Qt's plain way of showing them (QLabels with QMovies over the same background).
 // Every sample comes from a fresh process (this program run again with --child), the kinds
 // interleaved, so that no run profits from caches another filled and a machine that slows down
@@ -32,6 +33,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <spawn.h>
@@ -134,6 +137,27 @@ private:
     bool seen_ = false;
 };
 
+// Calls back at the first expose event of a window: the display has mapped it.
+class FirstExpose final : public QObject
+{
+public:
+    explicit FirstExpose(std::function<void()> done) : done_(std::move(done)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && !seen_ && watched->isWindowType()) {
+            seen_ = true;
+            done_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> done_;
+    bool seen_ = false;
+};
+
 // Counts the paint events of every widget, to tell how often the animations repaint.
 class PaintCounter final : public QObject
 {
@@ -174,7 +198,9 @@ void arm(QApplication& app)
     });
 }
 
-// Prints "startup <microseconds from main() to the first painted frame>".
+// Prints "startup <microseconds from main() to the first painted frame> <the steady clock's
+// microseconds when the window was mapped>": the steady clock is the system's monotonic one,
+// the same in the parent, which read it before the exec.
 int childStartup(Clock::time_point mainStarted, Kind kind)
 {
     int argc = 1;
@@ -182,11 +208,17 @@ int childStartup(Clock::time_point mainStarted, Kind kind)
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     arm(app);
+    std::optional<Clock::time_point> mapped;
+    FirstExpose firstExpose([&] { mapped = Clock::now(); });
+    app.installEventFilter(&firstExpose);
     std::unique_ptr<QWidget> window(makeWindow(kind));
     FirstPaint firstPaint([&] {
         const auto painted = Clock::now();
-        std::printf("startup %.0f\n",
-                    std::chrono::duration<double, std::micro>(painted - mainStarted).count());
+        const auto micros = [](Clock::duration d) {
+            return std::chrono::duration<double, std::micro>(d).count();
+        };
+        std::printf("startup %.0f %.0f\n", micros(painted - mainStarted),
+                    micros(mapped.value_or(painted).time_since_epoch()));
         std::fflush(stdout);
         QApplication::quit();
     });
@@ -278,15 +310,19 @@ double median(std::vector<double> values)
 }
 
 struct Samples {
-    std::vector<double> startupMs, processorShare, paintsPerSecond, peakMiB;
+    std::vector<double> startupMs, mappedMs, processorShare, paintsPerSecond, peakMiB;
 };
 
 void sampleStartup(Samples& into, Kind kind)
 {
-    double micros = 0;
+    double micros = 0, mappedAt = 0;
+    const double spawnedAt =
+        std::chrono::duration<double, std::micro>(Clock::now().time_since_epoch()).count();
     const std::string out = runChild({"--child", "startup", kKindNames[std::size_t(kind)]});
-    if (std::sscanf(out.c_str(), "startup %lf", &micros) == 1)
+    if (std::sscanf(out.c_str(), "startup %lf %lf", &micros, &mappedAt) == 2) {
         into.startupMs.push_back(micros / 1000);
+        into.mappedMs.push_back((mappedAt - spawnedAt) / 1000);
+    }
 }
 
 void sampleIdle(Samples& into, Kind kind, double seconds)
@@ -380,6 +416,8 @@ int parent(int runs, double seconds)
                   &plain = of(Kind::Plain);
     const double startupEditor = median(editor.startupMs);
     const double startupMinimal = median(minimal.startupMs);
+    const double mappedEditor = median(editor.mappedMs);
+    const double mappedMinimal = median(minimal.mappedMs);
     const double memEditor = median(editor.peakMiB), memMinimal = median(minimal.peakMiB);
     const double cpuEditor = median(editor.processorShare) * 100;
     const double cpuPlain = median(plain.processorShare) * 100;
@@ -390,6 +428,9 @@ int parent(int runs, double seconds)
     std::printf("%-40s %9.1f %9.1f %9s %12.2fx  <= 1.2x of minimal: %s\n",
                 "main() to first painted frame, ms", startupEditor, startupMinimal, "",
                 startupEditor / startupMinimal, verdict(startupEditor <= 1.2 * startupMinimal));
+    std::printf("%-40s %9.1f %9.1f %9s %12.2fx  <= 1.1x of minimal: %s\n",
+                "exec to the window mapped, ms", mappedEditor, mappedMinimal, "",
+                mappedEditor / mappedMinimal, verdict(mappedEditor <= 1.1 * mappedMinimal));
     std::printf("%-40s %9.1f %9.1f %9.1f %+9.1f MiB  <= minimal + 10 MiB: %s\n",
                 "peak memory (max RSS), MiB", memEditor, memMinimal, median(plain.peakMiB),
                 memEditor - memMinimal, verdict(memEditor - memMinimal <= 10));
@@ -401,11 +442,18 @@ int parent(int runs, double seconds)
                 verdict(cpuEditor <= 2.0));
     std::printf("\npaint events per second while the pictures play: editor %.1f, plain %.1f\n",
                 median(editor.paintsPerSecond), median(plain.paintsPerSecond));
-    std::printf("startup ms, editor min..max %.1f..%.1f, minimal %.1f..%.1f\n",
-                *std::min_element(editor.startupMs.begin(), editor.startupMs.end()),
-                *std::max_element(editor.startupMs.begin(), editor.startupMs.end()),
-                *std::min_element(minimal.startupMs.begin(), minimal.startupMs.end()),
-                *std::max_element(minimal.startupMs.begin(), minimal.startupMs.end()));
+    const auto range = [](const std::vector<double>& values) {
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        return std::make_pair(*low, *high);
+    };
+    for (const auto& [what, ofEditor, ofMinimal] :
+         {std::tuple{"startup", &editor.startupMs, &minimal.startupMs},
+          std::tuple{"exec to mapped", &editor.mappedMs, &minimal.mappedMs}}) {
+        const auto [editorLow, editorHigh] = range(*ofEditor);
+        const auto [minimalLow, minimalHigh] = range(*ofMinimal);
+        std::printf("%s ms, editor min..max %.1f..%.1f, minimal %.1f..%.1f\n", what, editorLow,
+                    editorHigh, minimalLow, minimalHigh);
+    }
     return 0;
 }
 

@@ -41,6 +41,17 @@ template <typename F> Run inChild(F&& child)
 // vornic-patch with these arguments, its standard output thrown away.
 Run program(const std::vector<std::string>& arguments);
 
+// The peak resident size of vornic-patch with these arguments, in KiB. A forked child counts
+// the resident size of the process it was forked from into its peak, however little of it the
+// program then uses: program()'s peakKiB is at least the benchmark's own size at the time. So
+// this one is measured from a fresh start of the benchmark (launchWhenAsked), which is smaller
+// than the program at rest.
+long programPeakKiB(const std::vector<std::string>& arguments);
+
+// The first thing the benchmark's main does: when it was started by programPeakKiB to run the
+// program, it runs it, says its peak and ends the process; otherwise it returns.
+void launchWhenAsked(int argc, char** argv);
+
 // The run of median time of several.
 template <typename F> Run median(int runs, F&& once)
 {

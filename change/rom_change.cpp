@@ -282,9 +282,23 @@ ChangeOutcome checkIps(const ChangeTargets& targets, const PatchChange& change, 
     return {};
 }
 
+// One BPS or UPS patch alone writes where its image differs from the ROM, straight from the
+// image: beside the ROM and the image, the change holds no copy of the bytes it writes.
+void writesOfOneImage(PatchChange& change)
+{
+    const ReadPatch& patch = change.patches[0];
+    const PatchWrites image =
+        writesOfBps({}, std::span(change.romBytes).subspan(patch.headerSize), patch.image());
+    change.writes.reserve(image.writes.size());
+    // Beneath a copier header, the writes land after it.
+    for (const PatchWrite& write : image.writes)
+        change.writes.push_back(
+            {static_cast<std::int32_t>(write.offset + patch.headerSize), write.bytes});
+}
+
 // Anything but one IPS patch is merged, every patch read against the ROM as it is now, and
 // refused where two patches write different bytes at one offset.
-ChangeOutcome mergeWrites(const ChangeTargets& targets, PatchChange& change, const RomSeen& rom)
+ChangeOutcome mergeWrites(PatchChange& change)
 {
     std::vector<PatchWrites> each;
     each.reserve(change.patches.size());
@@ -307,10 +321,23 @@ ChangeOutcome mergeWrites(const ChangeTargets& targets, PatchChange& change, con
     change.writes.reserve(merged.ranges.size());
     for (const MergedRange& range : merged.ranges)
         change.writes.push_back({static_cast<std::int32_t>(range.offset), merged.bytesOf(range)});
-    if (!journalFits(merged.ranges.size(), merged.bytes.size(), rom.size))
+    return {};
+}
+
+// The writes of anything but one IPS patch, weighed against the largest journal of the ROM.
+ChangeOutcome planWrites(const ChangeTargets& targets, PatchChange& change, const RomSeen& rom)
+{
+    if (change.patches.size() == 1 && change.patches[0].makesImage())
+        writesOfOneImage(change);
+    else if (ChangeOutcome collision = mergeWrites(change); collision.failed())
+        return collision;
+    std::size_t bytes = 0;
+    for (const RomBytes& write : change.writes)
+        bytes += write.bytes.size();
+    if (!journalFits(change.writes.size(), bytes, rom.size))
         return {kExitFileError,
-                "the patches write " + plural(merged.bytes.size(), "byte", "bytes") + " in " +
-                    plural(merged.ranges.size(), "range", "ranges") + ", more than any change to " +
+                "the patches write " + plural(bytes, "byte", "bytes") + " in " +
+                    plural(change.writes.size(), "range", "ranges") + ", more than any change to " +
                     printableName(targets.romPath) +
                     " can hold: its journal would be larger than any journal of it may be." +
                     kNothingWritten};
@@ -342,6 +369,28 @@ ChangeOutcome outcomeOf(const RomReport& report, bool dryRun)
     if (dryRun && report.wouldFail != RomError::None)
         done.status = kExitFileError;
     return done;
+}
+
+// What the writer may take from the ROM as read whole and from one patch's image instead of
+// reading and copying it again: the CRC-32 a BPS or UPS patch's check took of the whole ROM,
+// which its journal keeps, and the bytes before and after the change, which its journal and
+// its report then only point into. Beneath a copier header, that CRC-32 is of the ROM without
+// the header, not the whole file's: the writer takes the whole file's itself.
+void handOverRomAsRead(const PatchChange& change, RomWriteOptions& options)
+{
+    if (change.romBytes.empty())
+        return;
+    options.romAsRead = change.romBytes;
+    for (const ReadPatch& patch : change.patches) {
+        if (!patch.makesImage() || patch.headerSize != 0)
+            continue;
+        options.romAsReadChecksum = patch.ups ? patch.xored.inputCrc : patch.built.sourceCrc;
+        break;
+    }
+    if (change.patches.size() == 1 && change.patches[0].makesImage()) {
+        options.romAsChanged = change.patches[0].image();
+        options.romAsChangedAt = static_cast<std::int64_t>(change.patches[0].headerSize);
+    }
 }
 
 void appendNotices(std::vector<std::string>& to, const std::vector<std::string>& from)
@@ -401,7 +450,7 @@ PatchChangePlan planPatchChange(const ChangeTargets& targets,
         for (const IpsPatchRecord& record : patch.ips.records)
             change.writes.push_back({record.offset, patch.runs->of(record)});
     } else if (!change.resized) {
-        plan.refusal = mergeWrites(targets, change, rom);
+        plan.refusal = planWrites(targets, change, rom);
     }
     return plan;
 }
@@ -437,13 +486,7 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
     options.path = targets.romPath;
     options.dryRun = targets.dryRun;
     options.progress = targets.progress;
-    // A BPS patch checked the ROM as read by its CRC-32: the journal takes it from there.
-    const auto bps = std::find_if(change.patches.begin(), change.patches.end(),
-                                  [](const ReadPatch& patch) { return patch.bps; });
-    if (bps != change.patches.end()) {
-        options.romAsRead = change.romBytes;
-        options.romAsReadChecksum = bps->built.header.sourceCrc;
-    }
+    handOverRomAsRead(change, options);
     RomReport report = writeRomBytes(change.writes, options);
     landed.outcome = outcomeOf(report, targets.dryRun);
     landed.outcome.notices.insert(landed.outcome.notices.begin(), change.notices.begin(),

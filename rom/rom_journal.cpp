@@ -433,14 +433,30 @@ void Journal::add(std::int64_t offset, std::span<const std::uint8_t> before,
 
 std::span<const std::uint8_t> Journal::oldOf(const JournalRange& range) const
 {
-    return std::span(oldBytes).subspan(range.at, static_cast<std::size_t>(range.length));
+    const auto length = static_cast<std::size_t>(range.length);
+    if (!oldImage.empty())
+        return oldImage.subspan(range.at, length);
+    return std::span(oldBytes).subspan(range.at, length);
 }
 
 std::span<const std::uint8_t> Journal::newOf(const JournalRange& range) const
 {
+    const auto length = static_cast<std::size_t>(range.length);
+    if (!newImage.empty())
+        return newImage.subspan(range.at - static_cast<std::size_t>(newImageAt), length);
     if (newBytes.empty())
         return {};
-    return std::span(newBytes).subspan(range.at, static_cast<std::size_t>(range.length));
+    return std::span(newBytes).subspan(range.at, length);
+}
+
+std::size_t Journal::byteCount() const
+{
+    if (oldImage.empty())
+        return oldBytes.size();
+    std::size_t count = 0;
+    for (const JournalRange& range : ranges)
+        count += static_cast<std::size_t>(range.length);
+    return count;
 }
 
 std::string journalWriteLine(const Journal& journal, const JournalRange& range)
@@ -483,7 +499,7 @@ std::int64_t encodedSizeOf(const Journal& journal)
 {
     return std::int64_t(headerSizeOf(journal.version) + kChecksumSize) +
            std::int64_t(kRangeHeaderSize * journal.ranges.size()) +
-           2 * std::int64_t(journal.oldBytes.size());
+           2 * std::int64_t(journal.byteCount());
 }
 
 bool journalFits(std::uint64_t rangeCount, std::uint64_t byteCount, std::int64_t romSize)

@@ -108,11 +108,21 @@ struct Journal {
     std::vector<JournalRange> ranges;
     std::vector<std::uint8_t> oldBytes; // every range's old bytes, one range after another
     std::vector<std::uint8_t> newBytes; // their new bytes likewise; empty in version 1
+    // Or, for a journal the writer makes of a caller that holds the whole ROM before the
+    // change and its bytes after it (a BPS or UPS patch's result), views of those instead of
+    // copies: a range's old bytes are oldImage's at its offset, and its new bytes newImage's,
+    // which holds the ROM from newImageAt on. Its ranges' `at` is then their offset. The
+    // caller keeps both for as long as the journal.
+    std::span<const std::uint8_t> oldImage;
+    std::span<const std::uint8_t> newImage;
+    std::int64_t newImageAt = 0;
 
     void add(std::int64_t offset, std::span<const std::uint8_t> before,
              std::span<const std::uint8_t> after);
     std::span<const std::uint8_t> oldOf(const JournalRange& range) const;
     std::span<const std::uint8_t> newOf(const JournalRange& range) const;
+    // The old bytes of every range together: as many as their new bytes.
+    std::size_t byteCount() const;
     std::vector<RangeExtent> extents() const;
 };
 

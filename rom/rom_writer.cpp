@@ -167,15 +167,19 @@ struct ChangePlan {
     Journal journal;
 };
 
-bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePlan& plan,
-                  RomReport& report, RomProgress* progress)
+RangeClusters spansOfWrites(std::span<const RomBytes> writes)
 {
     std::vector<RangeExtent> extents;
     extents.reserve(writes.size());
     for (const RomBytes& w : writes)
         extents.push_back({w.offset, std::int64_t(w.bytes.size())});
-    plan.spans = spansOf(extents, kBridgedGap);
-    extents = {};
+    return spansOf(extents, kBridgedGap);
+}
+
+bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePlan& plan,
+                  RomReport& report, RomProgress* progress)
+{
+    plan.spans = spansOfWrites(writes);
     Journal& journal = plan.journal;
     journal.oldBytes.resize(plan.spans.bufferSize);
     journal.ranges.reserve(plan.spans.clusters.size());
@@ -216,6 +220,138 @@ bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePl
     return true;
 }
 
+// A file of size bytes whose caller holds it whole as read and the writes' bytes in the file
+// as changed (RomWriteOptions::romAsChanged): whether every write lies there where the file
+// will hold it, in file order and overlapping none, so that a span's new bytes are the bytes
+// the image holds over it, once the bytes between its writes are found the same as before.
+bool writesLieInImage(std::span<const RomBytes> writes, const RomWriteOptions& options,
+                      std::int64_t size)
+{
+    const std::span<const std::uint8_t> image = options.romAsChanged;
+    if (image.empty() || static_cast<std::int64_t>(options.romAsRead.size()) != size)
+        return false;
+    std::int64_t end = 0;
+    for (const RomBytes& w : writes) {
+        const std::int64_t at = w.offset - options.romAsChangedAt;
+        if (w.offset < end || at < 0 ||
+            at + static_cast<std::int64_t>(w.bytes.size()) >
+                static_cast<std::int64_t>(image.size()) ||
+            w.bytes.data() != image.data() + at)
+            return false;
+        end = endOf(w);
+    }
+    return true;
+}
+
+// Whether the bytes between a span's writes are the same in the image after the change as
+// in the file before it: the change carries them as they are.
+bool carriesGapsUnchanged(std::span<const RomBytes> writes, const RangeClusters& spans,
+                          const RomWriteOptions& options)
+{
+    for (const RangeCluster& span : spans.clusters) {
+        const auto members = spans.membersOf(span);
+        for (std::size_t m = 1; m < members.size(); ++m) {
+            const std::int64_t from = endOf(writes[members[m - 1]]);
+            const std::int64_t to = writes[members[m]].offset;
+            const auto before = options.romAsRead.subspan(static_cast<std::size_t>(from),
+                                                          static_cast<std::size_t>(to - from));
+            const auto after = options.romAsChanged.subspan(
+                static_cast<std::size_t>(from - options.romAsChangedAt), before.size());
+            if (!std::equal(before.begin(), before.end(), after.begin()))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The file's bytes of every span read back and compared with asRead: whether the file still
+// holds what the caller read there. Spans that fit one piece together are read with one call,
+// the bytes between them too, and a longer span a piece at a time: a change of thousands of
+// scattered spans costs a few dozen reads, and no copy of its bytes is kept.
+bool fileHolds(FileIo& io, int fd, const RangeClusters& spans, std::span<const std::uint8_t> asRead,
+               ProgressSteps& steps)
+{
+    constexpr std::int64_t kPiece = 256 << 10;
+    std::vector<std::uint8_t> piece;
+    const auto readPiece = [&](std::int64_t from, std::int64_t to) {
+        piece.resize(static_cast<std::size_t>(to - from));
+        return readFully(io, fd, piece.data(), piece.size(), from);
+    };
+    const auto sameAt = [&](std::int64_t pieceFrom, std::int64_t from, std::int64_t to) {
+        const auto held = std::span(piece).subspan(static_cast<std::size_t>(from - pieceFrom),
+                                                   static_cast<std::size_t>(to - from));
+        return std::equal(held.begin(), held.end(),
+                          asRead.begin() + static_cast<std::ptrdiff_t>(from));
+    };
+    const std::vector<RangeCluster>& all = spans.clusters;
+    for (std::size_t s = 0; s < all.size();) {
+        const std::int64_t from = all[s].start;
+        if (all[s].end - from > kPiece) {
+            for (std::int64_t at = from; at < all[s].end; at += kPiece) {
+                const std::int64_t to = std::min(at + kPiece, all[s].end);
+                if (!readPiece(at, to) || !sameAt(at, at, to))
+                    return false;
+            }
+            steps.advance(all[s].count);
+            ++s;
+            continue;
+        }
+        std::size_t last = s;
+        while (last + 1 < all.size() && all[last + 1].end - from <= kPiece)
+            ++last;
+        if (!readPiece(from, all[last].end))
+            return false;
+        for (; s <= last; ++s) {
+            if (!sameAt(from, all[s].start, all[s].end))
+                return false;
+            steps.advance(all[s].count);
+        }
+    }
+    return true;
+}
+
+// What readOldBytes makes, without a copy, for a caller that holds the file whole as it read
+// it and the writes' bytes in the file as changed (RomWriteOptions::romAsChanged): the
+// journal's and the report's bytes are views of those two, once the file is found holding
+// what the caller read in every span. False, with nothing planned, when any of that does not
+// hold: the bytes are then read and copied.
+bool borrowOldAndNewBytes(FileIo& io, int fd, std::span<const RomBytes> writes,
+                          const RomWriteOptions& options, std::int64_t size, ChangePlan& plan,
+                          RomReport& report)
+{
+    if (!writesLieInImage(writes, options, size))
+        return false;
+    RangeClusters spans = spansOfWrites(writes);
+    ProgressSteps steps(options.progress, RomStage::Reading, writes.size());
+    if (!carriesGapsUnchanged(writes, spans, options) ||
+        !fileHolds(io, fd, spans, options.romAsRead, steps))
+        return false;
+
+    plan.spans = std::move(spans);
+    Journal& journal = plan.journal;
+    journal.oldImage = options.romAsRead;
+    journal.newImage = options.romAsChanged;
+    journal.newImageAt = options.romAsChangedAt;
+    journal.ranges.reserve(plan.spans.clusters.size());
+    for (const RangeCluster& span : plan.spans.clusters)
+        journal.ranges.push_back(
+            {span.start, span.end - span.start, static_cast<std::size_t>(span.start)});
+    report.rangeChanges.borrow(options.romAsRead, options.romAsChanged, options.romAsChangedAt);
+    report.rangeChanges.reserve(writes.size(), 0);
+    for (const RomBytes& w : writes)
+        report.rangeChanges.addBorrowed(w.offset, w.bytes.size());
+    return true;
+}
+
+// The bytes a change overwrites and writes, found before its first byte moves.
+bool planChange(FileIo& io, int fd, std::span<const RomBytes> writes,
+                const RomWriteOptions& options, std::int64_t size, ChangePlan& plan,
+                RomReport& report)
+{
+    return borrowOldAndNewBytes(io, fd, writes, options, size, plan, report) ||
+           readOldBytes(io, fd, writes, plan, report, options.progress);
+}
+
 // Takes the caller's CRC-32 of the file as it read it into the journal, when the file is
 // still that size and the spans just read under the lock hold what the caller read there.
 bool checksumKnown(const RomWriteOptions& options, const RomFileStatus& status, Journal& journal)
@@ -223,11 +359,14 @@ bool checksumKnown(const RomWriteOptions& options, const RomFileStatus& status, 
     if (!options.romAsReadChecksum ||
         static_cast<std::int64_t>(options.romAsRead.size()) != status.size)
         return false;
-    for (const JournalRange& range : journal.ranges) {
-        const auto old = journal.oldOf(range);
-        if (!std::equal(old.begin(), old.end(),
-                        options.romAsRead.begin() + static_cast<std::ptrdiff_t>(range.offset)))
-            return false;
+    // Views of romAsRead were found in the file as they are; copies read from it are compared.
+    if (journal.oldImage.data() != options.romAsRead.data()) {
+        for (const JournalRange& range : journal.ranges) {
+            const auto old = journal.oldOf(range);
+            if (!std::equal(old.begin(), old.end(),
+                            options.romAsRead.begin() + static_cast<std::ptrdiff_t>(range.offset)))
+                return false;
+        }
     }
     journal.romChecksum = *options.romAsReadChecksum;
     return true;
@@ -311,7 +450,7 @@ RomReport lookWithoutWriting(FileIo& io, std::span<const RomBytes> writes,
     }
 
     ChangePlan plan;
-    if (!readOldBytes(io, fd, writes, plan, report, options.progress) ||
+    if (!planChange(io, fd, writes, options, status.size, plan, report) ||
         !holdsExpectedBytes(writes, plan.journal, options, report))
         return report;
     // Every check of a real change, this one too.
@@ -414,9 +553,27 @@ void RomRangeChanges::add(std::int32_t offset, std::span<const std::uint8_t> bef
     after_.insert(after_.end(), after.begin(), after.end());
 }
 
+void RomRangeChanges::borrow(std::span<const std::uint8_t> before,
+                             std::span<const std::uint8_t> after, std::int64_t afterFrom)
+{
+    borrowedBefore_ = before;
+    borrowedAfter_ = after;
+    afterFrom_ = afterFrom;
+}
+
+void RomRangeChanges::addBorrowed(std::int32_t offset, std::size_t length)
+{
+    ranges_.push_back(
+        {offset, static_cast<std::uint32_t>(length), static_cast<std::size_t>(offset)});
+}
+
 RomRangeChange RomRangeChanges::operator[](std::size_t index) const
 {
     const Range& range = ranges_[index];
+    if (!borrowedBefore_.empty())
+        return {
+            range.offset, borrowedBefore_.subspan(range.at, range.length),
+            borrowedAfter_.subspan(range.at - static_cast<std::size_t>(afterFrom_), range.length)};
     return {range.offset, std::span(before_).subspan(range.at, range.length),
             std::span(after_).subspan(range.at, range.length)};
 }
@@ -462,7 +619,7 @@ RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions&
     // After the recovery: the bytes a change overwrites are those the file holds once any
     // interrupted change is undone.
     ChangePlan plan;
-    if (!readOldBytes(io, fd, writes, plan, report, options.progress) ||
+    if (!planChange(io, fd, writes, options, status.size, plan, report) ||
         !holdsExpectedBytes(writes, plan.journal, options, report))
         return report;
     plan.journal.rom = identityOf(status);

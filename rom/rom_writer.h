@@ -131,6 +131,14 @@ public:
     void add(std::int32_t offset, std::span<const std::uint8_t> before,
              std::span<const std::uint8_t> after);
 
+    // Instead of copies, views of the whole file before the change and of the bytes after it
+    // (afterFrom on), held by the caller for as long as this: for writes that do not overlap,
+    // each write's bytes are then found at its offset in both. Before any add.
+    void borrow(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after,
+                std::int64_t afterFrom);
+    // Appends a write of length bytes at offset, after borrow.
+    void addBorrowed(std::int32_t offset, std::size_t length);
+
     std::size_t size() const { return ranges_.size(); }
     bool empty() const { return ranges_.empty(); }
     RomRangeChange operator[](std::size_t index) const;
@@ -175,6 +183,10 @@ private:
     std::vector<Range> ranges_;
     std::vector<std::uint8_t> before_;
     std::vector<std::uint8_t> after_;
+    // borrow: a write's bytes before at `at` and after at `at - afterFrom_`.
+    std::span<const std::uint8_t> borrowedBefore_;
+    std::span<const std::uint8_t> borrowedAfter_;
+    std::int64_t afterFrom_ = 0;
 };
 
 struct RomReport {
@@ -259,6 +271,14 @@ struct RomWriteOptions {
     // the file is read for its CRC-32 as without them.
     std::span<const std::uint8_t> romAsRead{};
     std::optional<std::uint32_t> romAsReadChecksum{};
+    // With romAsRead: the file as the change leaves it, from the offset romAsChangedAt on (a
+    // BPS or UPS patch's result, beneath a copier header after it), in which every write's
+    // bytes lie where the file will hold them. When the writes do not overlap and the file,
+    // read under the lock, holds romAsRead in every span, the journal and the report hold views
+    // of these two instead of copies of the bytes: both must outlive the report. Otherwise the
+    // bytes are read and copied as without them.
+    std::span<const std::uint8_t> romAsChanged{};
+    std::int64_t romAsChangedAt = 0;
     // discardJournal: delete a journal even when its change could still be put back, which
     // leaves the file half changed. Without it such a journal stays (LeavesHalfChanged).
     bool leaveHalfChanged = false;

@@ -15,11 +15,9 @@
 #include <QStyleFactory>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
-
-#include <cstdlib>
-#include <limits>
 
 namespace VornicEditor
 {
@@ -85,36 +83,79 @@ QColor focusFrameOf(const QColor& highlight)
     return frame;
 }
 
-// The highlight for a button whose focus frame reads against both its face and the window
-// around it: the desktop's own when its frame does, else the shade of it nearest in brightness
-// and colourfulness whose frame does, or, where none does, whose frame reads best.
-QColor readableFocusHighlight(const QColor& highlight, const QColor& face, const QColor& behind)
+// How well the focus frame drawn from a highlight reads: on the button's face or on the window
+// around it, whichever is worse.
+double focusFrameReading(const QColor& highlight, const QColor& face, const QColor& behind)
 {
-    const auto worst = [&](const QColor& candidate) {
-        const QColor frame = focusFrameOf(candidate);
-        return std::min(contrastRatio(frame, face), contrastRatio(frame, behind));
-    };
-    if (worst(highlight) >= kReadableContrast)
-        return highlight;
+    const QColor frame = focusFrameOf(highlight);
+    return std::min(contrastRatio(frame, face), contrastRatio(frame, behind));
+}
+
+// The shades of a highlight lie on a grid of saturations (its own, then 4 less each step) and
+// values (0, 2, ... 254); the distance of one is how far its value lies from the highlight's
+// plus how much saturation it gave up. These are the shades at one distance, in the grid's own
+// order: more saturated first, then darker first.
+std::vector<QColor> shadesAt(int distance, const QColor& hsv)
+{
+    std::vector<QColor> shades;
+    const int saturation = hsv.hsvSaturation(), value = hsv.value();
+    for (int less = 0; less <= std::min(distance, saturation); less += 4) {
+        const int away = distance - less;
+        const std::array<int, 2> values{value - away, value + away};
+        for (std::size_t i = 0; i < (away == 0 ? 1U : 2U); ++i)
+            if (values[i] >= 0 && values[i] <= 254 && values[i] % 2 == 0)
+                shades.push_back(QColor::fromHsv(hsv.hsvHue(), saturation - less, values[i]));
+    }
+    return shades;
+}
+
+// Where no shade of the grid reads: the one that reads best, the first of the grid among
+// equals, or the highlight itself when none reads better.
+QColor bestReadingShade(const QColor& highlight, const QColor& face, const QColor& behind)
+{
     const QColor hsv = highlight.toHsv();
     QColor best = highlight;
-    double bestWorst = worst(highlight);
-    int bestDistance = std::numeric_limits<int>::max();
-    for (int saturation = hsv.hsvSaturation(); saturation >= 0; saturation -= 4)
-        for (int value = 0; value <= 255; value += 2) {
-            const QColor candidate = QColor::fromHsv(hsv.hsvHue(), saturation, value);
-            const double reading = worst(candidate);
-            const int distance = std::abs(value - hsv.value()) + (hsv.hsvSaturation() - saturation);
-            const bool reads = reading >= kReadableContrast;
-            const bool bestReads = bestWorst >= kReadableContrast;
-            if ((reads && (!bestReads || distance < bestDistance)) ||
-                (!reads && !bestReads && reading > bestWorst)) {
-                best = candidate;
-                bestWorst = reading;
-                bestDistance = distance;
-            }
+    double bestReading = focusFrameReading(highlight, face, behind);
+    for (int less = 0; less <= hsv.hsvSaturation(); less += 4)
+        for (int value = 0; value <= 254; value += 2) {
+            const QColor shade = QColor::fromHsv(hsv.hsvHue(), hsv.hsvSaturation() - less, value);
+            const double reading = focusFrameReading(shade, face, behind);
+            best = reading > bestReading ? shade : best;
+            bestReading = std::max(reading, bestReading);
         }
     return best;
+}
+
+// The highlight for a button whose focus frame reads against both its face and the window
+// around it: the desktop's own when its frame does, else the shade of it nearest in brightness
+// and colourfulness whose frame does, or, where none does, whose frame reads best. The shades
+// are tried nearest first, so the first that reads is the one a search of the whole grid would
+// pick: a few hundred shades instead of eight thousand, each costing colour conversions and
+// powers, as every coloured button is made.
+QColor searchFocusHighlight(const QColor& highlight, const QColor& face, const QColor& behind)
+{
+    if (focusFrameReading(highlight, face, behind) >= kReadableContrast)
+        return highlight;
+    const QColor hsv = highlight.toHsv();
+    for (int distance = 0; distance <= 255 + hsv.hsvSaturation(); ++distance)
+        for (const QColor& shade : shadesAt(distance, hsv))
+            if (focusFrameReading(shade, face, behind) >= kReadableContrast)
+                return shade;
+    return bestReadingShade(highlight, face, behind);
+}
+
+// The buttons of one colour all ask the same: the answer is worked out once.
+QColor readableFocusHighlight(const QColor& highlight, const QColor& face, const QColor& behind)
+{
+    struct Asked {
+        QColor highlight, face, behind, answer;
+    };
+    static std::vector<Asked> answers;
+    for (const Asked& asked : answers)
+        if (asked.highlight == highlight && asked.face == face && asked.behind == behind)
+            return asked.answer;
+    answers.push_back({highlight, face, behind, searchFocusHighlight(highlight, face, behind)});
+    return answers.back().answer;
 }
 
 // A control that sets one of its colours sets the colour it is read against too, so that no

@@ -11,7 +11,13 @@ namespace VornicEditor
 // QGuiApplication.
 inline QString formFontFamily()
 {
-    static const QString family = QFontInfo(QFont(QStringLiteral("Microsoft Sans Serif"))).family();
+    static const QString family = [] {
+        // Asked at the size the windows use most, so that the face loaded to answer is the
+        // one their lists and boxes draw with, not one at a size no control has.
+        QFont layoutFont(QStringLiteral("Microsoft Sans Serif"));
+        layoutFont.setPointSizeF(8.25);
+        return QFontInfo(layoutFont).family();
+    }();
     return family;
 }
 

@@ -55,8 +55,9 @@ bool ZoomPicture::load(const QString& fileName, const char* format)
     delays_.assign(1, std::max(reader->nextImageDelay(), kShortestFrameMs));
     decoded_ = std::move(first);
     reader_ = animated ? std::move(reader) : nullptr;
-    if (animated)
-        timer_.start(delays_[0]);
+    // The next frame is read once this one has been seen: before the window's first frame
+    // it would only hold that frame back.
+    playOnPaint_ = animated;
     update();
     return true;
 }
@@ -155,6 +156,10 @@ void ZoomPicture::paintEvent(QPaintEvent*)
     painter.drawPixmap(0, 0, backdrop_);
     if (!frame.isNull())
         painter.drawPixmap(pictureRect().topLeft(), frame);
+    if (playOnPaint_) {
+        playOnPaint_ = false;
+        timer_.start(delays_[std::size_t(current_)]);
+    }
 }
 
 } // namespace VornicEditor

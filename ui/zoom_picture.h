@@ -15,7 +15,7 @@ namespace VornicEditor
 
 // Shows a still or animated picture scaled to the largest size that fits, with its aspect
 // ratio kept, centred, over what its parent window shows behind it. Animated GIFs play from
-// the moment they are loaded, looping as the file asks.
+// the moment their first frame has been painted, looping as the file asks.
 //
 // Each frame is decoded once and scaled once, the first time it shows, and only the scaled
 // frames are kept: once the first loop is through, playing costs a copy per frame, no decoding
@@ -63,6 +63,7 @@ private:
     int loopsDone_ = 0;
     int current_ = 0;
     bool missedFrames_ = false;   // a frame was read while the widget had no size to scale it to
+    bool playOnPaint_ = false;    // loaded animated, its first frame not painted yet
     QImage decoded_;              // the frame last read, until it is scaled
     std::vector<QPixmap> frames_; // scaled, by frame number
     std::vector<int> delays_;     // milliseconds each frame shows, by frame number

@@ -14,6 +14,11 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <csignal>
+
+#include <sys/resource.h>
+
 using VornicTest::changedAt;
 using VornicTest::crcText;
 using VornicTest::readFile;
@@ -113,6 +118,8 @@ private slots:
     void staysWithinItsMemory();
     void noCopyOfAnInterruptedChange_data();
     void noCopyOfAnInterruptedChange();
+    void interruptedChangeIsPutBackWhole_data();
+    void interruptedChangeIsPutBackWhole();
     void standardStreams_data();
     void standardStreams();
     void fullStandardOutputFailsTheCommand_data();
@@ -618,6 +625,65 @@ void TestCliApplyPatches::noCopyOfAnInterruptedChange()
     QVERIFY(!QFile::exists("new.bin"));
     QVERIFY(*readFile("file.bin") == halfDone);
     QVERIFY(QFile::exists("file.bin-journal"));
+}
+
+void TestCliApplyPatches::interruptedChangeIsPutBackWhole_data()
+{
+    QTest::addColumn<qsizetype>("headerSize");
+    QTest::addColumn<bool>("ups");
+    QTest::addColumn<QByteArray>("changed"); // the ROM as the patch makes it
+
+    const QByteArray& rom = originalRom();
+    const QByteArray scattered =
+        changedAt(changedAt(rom, 0x1000, "\x01\x02"), 0x380000, "\x03\x04\x05");
+    // Every byte from 2.5 MiB to 3.5 MiB moves by 64 KiB: one span of 1 MiB, read a piece at a
+    // time, whose write the limit stops half-way.
+    QByteArray moved = rom;
+    std::rotate(moved.begin() + 0x280000, moved.begin() + 0x290000, moved.begin() + 0x380000);
+    for (const qsizetype header : {qsizetype{0}, qsizetype{512}}) {
+        const QByteArray beneath = header ? ", beneath a copier header" : "";
+        QTest::addRow("BPS, scattered writes%s", beneath.constData())
+            << header << false << scattered;
+        QTest::addRow("BPS, a block moved%s", beneath.constData()) << header << false << moved;
+        QTest::addRow("UPS, scattered writes%s", beneath.constData())
+            << header << true << scattered;
+    }
+}
+
+// A change that a crash cuts short in the middle of its writes to the ROM (here the file size
+// limit ends the program at its first write past 3 MiB, once the journal is written) is put
+// back whole by `recover`: its journal holds the bytes the ROM held and the CRC-32 of the
+// whole file before the change, with or without a copier header.
+void TestCliApplyPatches::interruptedChangeIsPutBackWhole()
+{
+    QFETCH(qsizetype, headerSize);
+    QFETCH(bool, ups);
+    QFETCH(QByteArray, changed);
+    if (VornicTest::testsWindowsProgram())
+        QSKIP("needs a file size limit, which the Windows program under Wine does not have");
+    WorkingDirectory dir;
+    const QByteArray& rom = originalRom();
+    const QByteArray header(headerSize, '\x7E');
+    writeFile("file.bin", header + rom);
+    writeFile("a.bps", ups ? VornicTest::toQt(VornicEditor::encodeUps(VornicTest::toBytes(rom),
+                                                                      VornicTest::toBytes(changed)))
+                           : bps(rom, changed));
+
+    const ToolOutcome cut = runTool({"apply-bps", "a.bps"}, {}, {}, [] {
+        constexpr rlim_t kLimit = 3 << 20;
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{kLimit, kLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QCOMPARE(cut.status, -1);
+    QVERIFY(QFile::exists("file.bin-journal"));
+    QVERIFY(*readFile("file.bin") != header + rom);
+
+    const ToolOutcome recovered = runTool({"recover"});
+    QVERIFY2(recovered.status == 0, qPrintable(recovered.err));
+    QVERIFY2(recovered.out.startsWith("Put back the old bytes"), qPrintable(recovered.out));
+    QVERIFY(*readFile("file.bin") == header + rom);
+    QVERIFY(!QFile::exists("file.bin-journal"));
 }
 
 void TestCliApplyPatches::standardStreams_data()

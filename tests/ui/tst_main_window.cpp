@@ -99,6 +99,7 @@ private slots:
     void missingOrRefusedDocumentsSaySo();
     void idleControlsChangeNothing();
     void closingTheWindowEndsTheLoop();
+    void startNoticeComesOverTheFirstFrame();
 
 private:
     std::unique_ptr<WorkingDirectory> dir_;
@@ -928,6 +929,48 @@ void TestMainWindow::closingTheWindowEndsTheLoop()
     QCOMPARE(runEditor(*shell_), 0);
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+}
+
+namespace
+{
+// Notes in turn the main window's first paint and the ROM's notice showing, and closes every
+// window once the notice is up.
+class StartWatch final : public QObject
+{
+public:
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->objectName() == "MyForm" &&
+            !seen.contains("painted"))
+            seen << "painted";
+        if (event->type() == QEvent::Show && watched->objectName() == "romTroubleMessage") {
+            seen << "notice";
+            QTimer::singleShot(0, [] { QApplication::closeAllWindows(); });
+        }
+        return false;
+    }
+};
+} // namespace
+
+// What stands in the way of the ROM is told as the editor starts, over the window's first
+// frame rather than before it.
+void TestMainWindow::startNoticeComesOverTheFirstFrame()
+{
+    window_.reset(); // runEditor makes its own
+    QVERIFY(QFile::remove("file.bin"));
+    StartWatch watch;
+    qApp->installEventFilter(&watch);
+    const auto unwatch = qScopeGuard([&watch] { qApp->removeEventFilter(&watch); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QApplication::closeAllWindows(); });
+    guard.start(10000);
+
+    QCOMPARE(runEditor(*shell_), 0);
+    QCOMPARE(watch.seen, QStringList({"painted", "notice"}));
 }
 
 QTEST_MAIN(TestMainWindow)
