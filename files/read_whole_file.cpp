@@ -17,10 +17,11 @@ namespace
 
 // The system's wording, as the ROM writer's messages give it, where the library reports an
 // errno value; its own text otherwise.
-std::string reasonOf(const std::error_code& error)
+std::string reasonOf(const std::error_code& error, const std::string& path)
 {
-    return error.category() == std::generic_category() ? systemErrorText(error.value())
-                                                       : error.message();
+    return error.category() == std::generic_category()
+               ? fileErrorText(error.value(), path, FileAccess::Read)
+               : error.message();
 }
 
 } // namespace
@@ -31,7 +32,7 @@ FileInPieces::FileInPieces(const std::string& path)
     std::error_code error;
     const fs::file_status status = fs::status(diskPath(path), error);
     if (error) {
-        error_ = reasonOf(error);
+        error_ = reasonOf(error, path);
         return;
     }
     if (fs::is_directory(status)) {
@@ -49,7 +50,7 @@ FileInPieces::FileInPieces(const std::string& path)
     if (fd_ < 0) {
         const int reason = errno;
         const std::string link = reason == EACCES ? foreignLinkOn(path) : std::string();
-        error_ = link.empty() ? systemErrorText(reason) : link;
+        error_ = link.empty() ? fileErrorText(reason, path, FileAccess::Read) : link;
         return;
     }
     RomFileStatus opened;

@@ -291,7 +291,7 @@ void lookAtTarget(FileIo& io, const std::string& path, const std::string& romPat
         return;
     }
     if (walk.error != 0) {
-        target.refusal = systemErrorText(walk.error);
+        target.refusal = fileErrorText(walk.error, path);
         return;
     }
     // Before the working directory moves: a relative path to the ROM names it from here.
@@ -308,6 +308,15 @@ void lookAtTarget(FileIo& io, const std::string& path, const std::string& romPat
     if (RomFileStatus status; statusOfReplaced(io, target.name, status) == 0)
         target.existing = status;
     target.refusal = refusalOf(target.existing, rom, romPath);
+#ifdef _WIN32
+    // Windows refuses to replace a read-only file, and would say so only once the new one is
+    // written; Wine, whose root may, would replace it.
+    std::error_code ignored;
+    if (target.refusal.empty() && target.existing && target.existing->regularFile &&
+        (fs::status(diskPath(target.name), ignored).permissions() & fs::perms::owner_write) ==
+            fs::perms::none)
+        target.refusal = fileErrorText(EACCES, target.name, FileAccess::Replace);
+#endif
 }
 
 } // namespace
@@ -356,7 +365,8 @@ FileResult writeWholeFile(const std::string& path, std::span<const std::uint8_t>
     if (io.replace(temporaryName, targetName) != 0) {
         const int reason = errno;
         io.remove(temporaryName);
-        return {systemErrorText(reason)};
+        // Said of the file replaced: another program holds it, or it is read-only.
+        return {fileErrorText(reason, targetName, FileAccess::Replace)};
     }
     // So that the new name outlives a power loss. The file is whole under its name either way;
     // when the flush fails, the caller says that it may not last.

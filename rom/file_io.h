@@ -116,11 +116,22 @@ std::string userName(std::uint32_t user);
 // The system's text for an errno value, such as "No such file or directory".
 std::string systemErrorText(int errorNumber);
 
+// What the failed call wanted of the file: to read it, to write it, or to give its name to
+// another file (a new output taking the place of an old one).
+enum class FileAccess { Read, Write, Replace };
+
 // What the user can do about a file at path that could not be opened for errorNumber, to
 // follow the system's words: on Windows, whose words say only "Sharing violation" or "Access
 // denied", that another program holds it, that it is read-only and how to clear that, or
-// which folder is missing. Empty where there is nothing to add, and on other systems.
-std::string openFailureAdvice(int errorNumber, const std::string& path);
+// which folder is missing; elsewhere, for "Permission denied" on a write, that the file is
+// read-only and how to clear that, or whose file it is. Empty where there is nothing to add.
+std::string openFailureAdvice(int errorNumber, const std::string& path,
+                              FileAccess access = FileAccess::Write);
+
+// The system's text for errorNumber met on the file at path, followed by openFailureAdvice
+// where there is any: "Sharing violation: another program has the file open ...".
+std::string fileErrorText(int errorNumber, const std::string& path,
+                          FileAccess access = FileAccess::Write);
 
 // The errno of syncDirectoryOf on a file system that cannot flush a directory at all: a name
 // made there then lasts as long as the file system keeps any name, which is no failure.

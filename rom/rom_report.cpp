@@ -123,8 +123,8 @@ std::string refusalText(RomError error, std::string_view action, const std::stri
             if (const std::string link = foreignLinkOn(path); !link.empty())
                 return link + ".";
         }
-        if (const std::string advice = openFailureAdvice(systemError, path); !advice.empty())
-            return systemErrorText(systemError) + ": " + advice + ".";
+        if (systemError != 0)
+            return fileErrorText(systemError, path) + ".";
         [[fallthrough]];
     case RomError::StatusFailed:
         return (systemError != 0 ? systemErrorText(systemError) : std::string()) + ".";

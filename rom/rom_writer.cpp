@@ -818,32 +818,6 @@ RomReport lookAtJournal(const std::string& path, FileIo* io)
     return report;
 }
 
-namespace
-{
-
-// A name as one word of a command line typed at the system's prompt: quoted where it holds
-// a space or a character the prompt would read as its own. Windows names hold no quote.
-std::string asOneWord(const std::string& name)
-{
-    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 0x80 || std::isalnum(byte) ||
-               std::string_view("._-+/\\:,=@~").find(c) != std::string_view::npos;
-    });
-    if (plain)
-        return name;
-#ifdef _WIN32
-    return "\"" + name + "\"";
-#else
-    std::string quoted = "'";
-    for (const char c : name)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-#endif
-}
-
-} // namespace
-
 std::string recoverCommand(const std::string& path, bool discard)
 {
     std::string command = "vornic-patch recover";

@@ -1,6 +1,7 @@
 #include "rom/file_io.h"
 #include "rom/shared_folder_links.h"
 #include "rom/system_path.h"
+#include "text/printable_name.h"
 
 #include <cerrno>
 #include <cstring>
@@ -235,6 +236,20 @@ private:
         return -1;
     }
 };
+
+// Whether another program has the file open without letting it be deleted (or renamed over).
+// Only asks: the handle is closed at once, and deletes nothing.
+bool heldAgainstDeleting(const std::string& path)
+{
+    const HANDLE handle = CreateFileW(windowsPath(path).c_str(), DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
 
 // The Windows error that stands behind an errno value, for the system's own wording.
 DWORD windowsErrorFor(int errorNumber)
@@ -491,17 +506,25 @@ std::string userName(std::uint32_t user)
 }
 
 std::string openFailureAdvice([[maybe_unused]] int errorNumber,
-                              [[maybe_unused]] const std::string& path)
+                              [[maybe_unused]] const std::string& path, FileAccess access)
 {
 #ifdef _WIN32
+    const bool writing = access != FileAccess::Read;
     if (errorNumber == EBUSY)
-        return "another program has the file open and lets no one else write it, as an "
-               "emulator may; close it there, then try again";
-    if (errorNumber == EACCES) {
+        return writing ? "another program has the file open and lets no one else write it, as "
+                         "an emulator may; close it there, then try again"
+                       : "another program has the file open and lets no one else read it; "
+                         "close it there, then try again";
+    if (errorNumber == EACCES && writing) {
         const DWORD attributes = GetFileAttributesW(windowsPath(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
             return "the file is read-only; clear Read-only in its Properties (or run attrib -r \"" +
                    fullPath(path) + "\"), then try again";
+        // Windows says "Access denied" of a file that cannot be replaced while another program
+        // holds it without letting it be deleted; asking for that alone tells which.
+        if (access == FileAccess::Replace && heldAgainstDeleting(path))
+            return "another program has the file open and lets no one replace it; close it "
+                   "there, then try again";
     }
     if (errorNumber == ENOENT) {
         const std::string full = fullPath(path);
@@ -513,8 +536,27 @@ std::string openFailureAdvice([[maybe_unused]] int errorNumber,
                 return "the folder " + folder + " does not exist";
         }
     }
+#else
+    // Words such as "Permission denied" do not say whether the file is the user's own.
+    struct stat st {
+    };
+    if (access == FileAccess::Write && errorNumber == EACCES && ::stat(path.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode)) {
+        if (st.st_uid != ::geteuid())
+            return "the file belongs to " + userName(st.st_uid) +
+                   ", who has not let you write it; ask them to, or work on a copy of your own";
+        if (!(st.st_mode & S_IWUSR))
+            return "the file is read-only; make it writable (chmod u+w " +
+                   asOneWord(printableName(fullPath(path))) + "), then try again";
+    }
 #endif
     return {};
+}
+
+std::string fileErrorText(int errorNumber, const std::string& path, FileAccess access)
+{
+    const std::string advice = openFailureAdvice(errorNumber, path, access);
+    return systemErrorText(errorNumber) + (advice.empty() ? "" : ": " + advice);
 }
 
 std::string systemErrorText(int errorNumber)

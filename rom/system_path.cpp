@@ -1,5 +1,9 @@
 #include "rom/system_path.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -119,5 +123,24 @@ bool sameName(const std::string& first, const std::string& second)
     return first == second;
 }
 #endif
+
+std::string asOneWord(const std::string& name)
+{
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x80 || std::isalnum(byte) ||
+               std::string_view("._-+/\\:,=@~").find(c) != std::string_view::npos;
+    });
+    if (plain)
+        return name;
+#ifdef _WIN32
+    return "\"" + name + "\"";
+#else
+    std::string quoted = "'";
+    for (const char c : name)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
 
 } // namespace VornicEditor

@@ -20,6 +20,11 @@ namespace VornicEditor
 // path, and nothing is dropped: "dir/.." could name another file where dir is a link.
 std::string fullPath(const std::string& path);
 
+// A name as one word of a command line typed at the system's prompt: quoted where it holds
+// a space or a character the prompt would read as its own ("..." on Windows, whose names hold
+// no quote; '...' elsewhere, a ' in it as '\'').
+std::string asOneWord(const std::string& name);
+
 // Whether two names, or two whole paths, are one name to the file system: on Windows whatever
 // their case, as its file systems compare names (ordinal, each letter upper-cased), elsewhere
 // byte for byte.

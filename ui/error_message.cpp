@@ -1,5 +1,7 @@
 #include "ui/error_message.h"
 
+#include "ui/command_box.h"
+
 #include <QMessageBox>
 
 namespace VornicEditor
@@ -14,6 +16,7 @@ void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& objectN
     auto* box = new QMessageBox(icon, QObject::tr("Vornic Editor"), text, QMessageBox::Ok, parent);
     box->setObjectName(objectName);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    showCommandsOf(*box);
     box->open();
 }
 

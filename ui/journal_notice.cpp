@@ -3,6 +3,7 @@
 #include "rom/rom_journal.h"
 #include "rom/rom_writer.h"
 #include "text/display_text.h"
+#include "ui/command_box.h"
 #include "ui/error_message.h"
 #include "ui/journal_step.h"
 #include "ui/journal_way_out.h"
@@ -326,6 +327,7 @@ void noticeWaitingJournal(QWidget* window, const std::string& romPath)
         box->setObjectName(QStringLiteral("journalRefusedMessage"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         offerWayOut(*box, notice.wayOut, romPath);
+        showCommandsOf(*box);
         box->open();
         return;
     }
@@ -361,6 +363,7 @@ void noticeWaitingJournal(QWidget* window, const std::string& romPath)
                          if (window)
                              putBackNow(window, romPath);
                      });
+    showCommandsOf(*box);
     box->open();
 }
 

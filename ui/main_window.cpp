@@ -3,6 +3,7 @@
 #include "text/display_text.h"
 #include "ui/apply_undo.h"
 #include "ui/asset_path.h"
+#include "ui/command_box.h"
 #include "ui/confirmation_window.h"
 #include "ui/control_table.h"
 #include "ui/enter_clicks.h"
@@ -422,6 +423,7 @@ void MyForm::offerPatches(const QStringList& paths)
     } else {
         box->addButton(QMessageBox::Ok);
     }
+    showCommandsOf(*box);
     box->open();
 }
 

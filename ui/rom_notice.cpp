@@ -1,5 +1,7 @@
 #include "ui/rom_notice.h"
 
+#include "ui/command_box.h"
+
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -41,6 +43,7 @@ void noticeRomTrouble(QWidget* window, const QString& romPath, const QString& re
     QPushButton* close = box->addButton(QObject::tr("Close this notice"), QMessageBox::RejectRole);
     close->setObjectName(QStringLiteral("closeNotice"));
     box->setDefaultButton(open);
+    showCommandsOf(*box);
     box->open();
 }
 

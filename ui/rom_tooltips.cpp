@@ -2,6 +2,7 @@
 
 #include "patch/apply_preview.h"
 #include "patch/entry_state.h"
+#include "rom/write_access.h"
 #include "text/display_text.h"
 #include "ui/journal_notice.h"
 #include "ui/value_box.h"
@@ -85,7 +86,7 @@ QStringList RomTooltips::applyWrites() const
     if (valueBox_)
         settled.setValue(valueBox_->settledValue());
     const ApplyPreview preview = previewApply(settled);
-    const QString rom = QString::fromStdString(panel_.romOptions().path);
+    const QString rom = QString::fromStdString(printableName(panel_.romOptions().path));
     QStringList lines;
     if (!preview.entry) {
         lines << tr("Apply would do nothing: no entry is selected in the list shown.");
@@ -99,7 +100,16 @@ QStringList RomTooltips::applyWrites() const
     } else {
         if (preview.read.journalApplied)
             lines << journalLine();
-        lines << tr("Apply would write to %1:").arg(rom);
+        const RomWriteOptions& options = panel_.romOptions();
+        // The same words as the refusal would be, so that the tooltip never promises a write.
+        if (const std::string refusal =
+                writeRefusalOf(options.path, options.io ? *options.io : systemFileIo());
+            !refusal.empty())
+            lines << tr("Apply would be refused, as %1 cannot be written:").arg(rom)
+                  << QString::fromStdString(refusal)
+                  << tr("Once it can be written, Apply would write:");
+        else
+            lines << tr("Apply would write to %1:").arg(rom);
         for (const BytePreview& byte : preview.bytes)
             lines << QStringLiteral("%1: %2 → %3")
                          .arg(QString::fromStdString(hexOffset(byte.offset)))

@@ -57,7 +57,7 @@ std::string romTrouble(const std::string& path, FileIo* io)
                hexOffset(needed - 1) + ": it is smaller than they need and may not be the " +
                "right ROM image.";
     if (files.checkWritable(path) != 0)
-        return "It cannot be written: " + systemErrorText(errno) + ".";
+        return "It cannot be written: " + fileErrorText(errno, path) + ".";
     return {};
 }
 

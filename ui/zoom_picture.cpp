@@ -33,6 +33,9 @@ ZoomPicture::~ZoomPicture() = default;
 bool ZoomPicture::load(const QString& fileName, const char* format)
 {
     auto reader = std::make_unique<QImageReader>(fileName, format);
+    // A named format goes to its own reader: otherwise every image plugin is loaded and asked
+    // whether it reads that format before the one named is.
+    reader->setAutoDetectImageFormat(!format);
     if (!reader->canRead())
         return false;
     const bool animated = reader->supportsAnimation() && reader->imageCount() != 1;

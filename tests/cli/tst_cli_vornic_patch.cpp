@@ -479,9 +479,12 @@ void TestVornicPatch::refusesBadInput_data()
         << "file.bin is smaller than the patch needs";
     QTest::newRow("ROM is a folder") << QStringList{"apply", "characters:0", "1"} << "folder" << 1
                                      << "Cannot write $DIR/file.bin: Is a directory.";
+    // Windows' words say only "File not found": the folder that is missing follows.
+    const QString missingFolder =
+        testsWindowsProgram() ? ": the folder $DIR/missing does not exist" : QString();
     QTest::newRow("ips into a missing folder")
         << QStringList{"ips", "-o", "missing/out.ips", "characters:0", "1"} << "rom" << 1
-        << "Cannot write missing/out.ips: " + notFound + ". Nothing was written.";
+        << "Cannot write missing/out.ips: " + notFound + missingFolder + ". Nothing was written.";
     QTest::newRow("ips onto a folder")
         << QStringList{"ips", "-o", "out.ips", "characters:0", "1"} << "out-folder" << 1
         << "Cannot write out.ips: it is not a regular file. Nothing was written.";

@@ -106,6 +106,8 @@ private slots:
     void takesTheCallersChecksumOnlyOfTheFileItRead_data();
     void takesTheCallersChecksumOnlyOfTheFileItRead();
     void refusesUnwritableFileForRealWhenNotRoot();
+    void permissionDeniedSaysWhatToDo_data();
+    void permissionDeniedSaysWhatToDo();
     void dryRunReadsButWritesNothing_data();
     void dryRunReadsButWritesNothing();
     void progressIsToldInBatchesAndEndsOnEveryWayOut_data();
@@ -469,6 +471,59 @@ void TestRomWriter::refusesUnwritableFileForRealWhenNotRoot()
     QVERIFY(Write_Bytes(1, 1, 0, &report) != 0);
     QVERIFY(QString::fromStdString(report.message()).contains("Permission denied"));
     QCOMPARE(*readFile("file.bin"), filled(16, '\x11'));
+}
+
+// "Permission denied" alone does not say whether the ROM is the user's own: it is followed by
+// how to make it writable, or whose it is. The seam refuses the open as the system would for a
+// user without the right to write, whoever runs the test; the file's owner and mode are real.
+void TestRomWriter::permissionDeniedSaysWhatToDo_data()
+{
+    QTest::addColumn<QString>("file");   // "mine, read-only", "mine, writable" or "another's"
+    QTest::addColumn<QString>("reason"); // ROM: the ROM's full path; OWNER: its owner's name
+
+    QTest::newRow("mine, read-only")
+        << "mine, read-only"
+        << "Permission denied: the file is read-only; make it writable (chmod u+w ROM), then "
+           "try again.";
+    // Denied all the same (an access list, say): nothing is guessed.
+    QTest::newRow("mine, writable") << "mine, writable"
+                                    << "Permission denied.";
+    QTest::newRow("another user's")
+        << "another's"
+        << "Permission denied: the file belongs to OWNER, who has not let you write it; ask "
+           "them to, or work on a copy of your own.";
+}
+
+void TestRomWriter::permissionDeniedSaysWhatToDo()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    WorkingDirectory dir;
+    std::string rom = "file.bin";
+    if (file == "another's" && !VornicTest::runningAsRoot()) {
+        rom = "/etc/passwd"; // root's: the seam keeps it from being written
+    } else {
+        writeFile("file.bin", filled(16, '\x11'));
+        if (file == "mine, read-only")
+            QVERIFY(QFile::setPermissions("file.bin", QFile::ReadOwner));
+        if (file == "another's")
+            QVERIFY(::chown("file.bin", 65534, 65534) == 0);
+    }
+    struct stat st = {};
+    QCOMPARE(::stat(rom.c_str(), &st), 0);
+    const QString full = rom.front() == '/' ? QString::fromStdString(rom)
+                                            : QDir::current().absoluteFilePath("file.bin");
+    reason.replace("ROM", full).replace("OWNER", QString::fromStdString(userName(st.st_uid)));
+
+    FaultyFileIo io(Call::Open, 0, EACCES);
+    const RomWrite write{1, 1, 0};
+    RomWriteOptions options;
+    options.path = rom;
+    options.io = &io;
+    const RomReport report = writeRom(std::span(&write, 1), options);
+    QCOMPARE(int(report.error), int(RomError::CannotOpen));
+    const QStringList lines = QString::fromStdString(report.message()).split('\n');
+    QVERIFY2(lines.size() > 1 && lines[1] == reason, qPrintable(lines.join('\n')));
 }
 
 void TestRomWriter::progressIsToldInBatchesAndEndsOnEveryWayOut_data()

@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -94,6 +95,8 @@ private slots:
     void interruptedChangeIsListedWriteByWrite();
     void putBackNowTellsTheOutcomeOnce_data();
     void putBackNowTellsTheOutcomeOnce();
+    void commandsOfTheNoticeAreWholeInLinesOfTheirOwn_data();
+    void commandsOfTheNoticeAreWholeInLinesOfTheirOwn();
 
 private:
     QMessageBox* onlyMessage() const;
@@ -295,6 +298,42 @@ void TestJournalNotice::putBackNowTellsTheOutcomeOnce()
         QVERIFY2(outcome->text().contains("file.bin-journal"), qPrintable(outcome->text()));
     QCOMPARE(*readFile("file.bin"), rom);
     QCOMPARE(QFileInfo::exists("file.bin-journal"), journalStays);
+}
+
+// A ROM in a folder of its own, named with a space: the notice's command names it by its full
+// path, quoted as one word, in a line that holds the whole command however narrow the box.
+void TestJournalNotice::commandsOfTheNoticeAreWholeInLinesOfTheirOwn_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QStringList>("commands"); // ROM stands for the ROM's full path, quoted
+    QTest::newRow("interrupted") << "interrupted" << QStringList{"vornic-patch recover --rom ROM"};
+    QTest::newRow("refused") << "not a journal"
+                             << QStringList{"vornic-patch recover --rom ROM --discard"};
+    QTest::newRow("nothing to put back") << "torn" << QStringList{};
+}
+
+void TestJournalNotice::commandsOfTheNoticeAreWholeInLinesOfTheirOwn()
+{
+    QFETCH(QString, journal);
+    QFETCH(QStringList, commands);
+    QVERIFY(QDir().mkdir("My ROMs"));
+    QVERIFY(QDir::setCurrent("My ROMs"));
+    plant(journal);
+    QVERIFY(QDir::setCurrent(".."));
+    const QString rom = QDir::current().absoluteFilePath("My ROMs/file.bin");
+    commands.replaceInStrings("ROM", "'" + rom + "'");
+
+    noticeWaitingJournal(window_.get(), "My ROMs/file.bin");
+    QMessageBox* shown = onlyMessage();
+    QVERIFY(shown);
+    QStringList lines;
+    for (const QLineEdit* line : shown->findChildren<QLineEdit*>("commandBox")) {
+        QVERIFY(line->isReadOnly());
+        lines << line->text();
+    }
+    QCOMPARE(lines, commands);
+    for (const QString& command : commands)
+        QVERIFY2(shown->text().contains(command), qPrintable(shown->text()));
 }
 
 QTEST_MAIN(TestJournalNotice)

@@ -212,7 +212,9 @@ void TestOpenRom::startThatFindsNoRomSaysWhyAndOffersTheWayOn_data()
     QTest::newRow("read-only") << "game.bin"
                                << "read-only"
                                << ""
-                               << "It cannot be written: Permission denied.";
+                               << "It cannot be written: Permission denied: the file is "
+                                  "read-only; make it writable (chmod u+w FULLPATH), then try "
+                                  "again.";
 }
 
 void TestOpenRom::startThatFindsNoRomSaysWhyAndOffersTheWayOn()
@@ -251,6 +253,7 @@ void TestOpenRom::startThatFindsNoRomSaysWhyAndOffersTheWayOn()
         return;
     }
     QVERIFY(box);
+    reason.replace("FULLPATH", fullPath(name));
     QVERIFY2(box->text().startsWith("The editor cannot work on " + fullPath(name) + ":\n" + reason +
                                     '\n'),
              qPrintable(box->text()));

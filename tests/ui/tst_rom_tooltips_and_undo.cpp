@@ -636,8 +636,20 @@ void TestRomTooltipsAndUndo::applyTooltipSaysWhatApplyWouldWrite_data()
         << "start" << QStringList{"Apply would write to file.bin:", "0x3882B8: 44 → 5", kKeys};
     QTest::newRow("Lives 256 writes two")
         << "c 0; v 256"
-        << "read-only"
+        << "start"
         << QStringList{"Apply would write to file.bin:", "0x3882B8: 44 → 0", "0x3882B9: 1 → 1",
+                       kKeys};
+    // As the user who owns it, without the right to write it: no write is promised, and the
+    // reason is the one Apply then gives (ROM stands for its full path).
+    QTest::newRow("read-only: Apply would be refused")
+        << "c 0; v 256"
+        << "read-only"
+        << QStringList{"Apply would be refused, as file.bin cannot be written:",
+                       "Permission denied: the file is read-only; make it writable (chmod u+w "
+                       "ROM), then try again.",
+                       "Once it can be written, Apply would write:",
+                       "0x3882B8: 44 → 0",
+                       "0x3882B9: 1 → 1",
                        kKeys};
     QTest::newRow("Animal Jump Height lowers 300 to its maximum")
         << "c 0; v 300; p 2"
@@ -690,6 +702,13 @@ void TestRomTooltipsAndUndo::applyTooltipSaysWhatApplyWouldWrite()
     QFETCH(QString, script);
     QFETCH(QString, rom);
     QFETCH(QStringList, lines);
+    if (rom == "read-only" && VornicTest::runningAsRoot()) {
+        const QString failure = VornicTest::failureAsUnprivilegedUser(
+            QString("applyTooltipSaysWhatApplyWouldWrite:") + QTest::currentDataTag());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    lines.replaceInStrings("ROM", QDir::current().filePath("file.bin"));
     if (rom == "missing")
         QVERIFY(QFile::remove("file.bin"));
     if (rom == "read-only")
@@ -704,6 +723,13 @@ void TestRomTooltipsAndUndo::applyTooltipSaysWhatApplyWouldWrite()
     QCOMPARE(tooltipAt(apply, apply->rect().center()).split('\n'), lines);
     QCOMPARE(panelSnapshot(*window_), before);
     QVERIFY(readFile("file.bin") == bytesBefore);
+    if (rom == "read-only") {
+        click(*window_, "button13");
+        QMessageBox* refused = errorMessage(*window_);
+        QVERIFY(refused);
+        QVERIFY2(refused->text().split('\n').contains(lines[1]), qPrintable(refused->text()));
+        QVERIFY(readFile("file.bin") == bytesBefore);
+    }
 }
 
 void TestRomTooltipsAndUndo::undoAndRedoThroughKeys()

@@ -2,12 +2,14 @@
 // itself: a temporary file renamed over the target by MoveFileExW, the ROM refused by what
 // the system says it is rather than by its name, and names beyond ASCII. Runs on Windows, or
 // under Wine in CI.
+#include "files/read_whole_file.h"
 #include "files/utf8_path.h"
 #include "files/whole_file.h"
 #include "tests/windows/windows_check.h"
 #include "tests/windows/windows_files.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,12 +105,6 @@ void failureLeavesNoTemporaryFile()
 {
     REQUIRE(writeFile("held.ips", "an older patch"));
     const std::vector<std::wstring> before = namesIn(".");
-
-    const FileResult missing = writeWholeFile("missing\\out.ips", kPatch);
-    CHECK2(missing.error == windowsText(ERROR_PATH_NOT_FOUND) ||
-               missing.error == windowsText(ERROR_FILE_NOT_FOUND),
-           missing.error);
-
     {
         // Another program has the file open and lets no one delete or rename it meanwhile.
         OtherHandle holder("held.ips", FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -120,10 +116,69 @@ void failureLeavesNoTemporaryFile()
     CHECK(namesIn(".") == before);
 }
 
+// Windows' words say only "Access denied" or "Sharing violation" of a patch or an output:
+// each is followed by what the user can do about it, naming the file or folder by its full
+// path. Outputs (an IPS or BPS patch, a patched copy, an undo patch) and the patches read all
+// go through these two calls.
+void errorsOfPatchesAndOutputsSayWhatToDo()
+{
+    const std::string here = VornicEditor::utf8FromPath(fs::current_path());
+    REQUIRE(writeFile("held.ips", kPatchText));
+    REQUIRE(writeFile("read-only.ips", kPatchText));
+    REQUIRE(SetFileAttributesW(L"read-only.ips", FILE_ATTRIBUTE_READONLY));
+    const std::string anotherProgram = windowsText(ERROR_SHARING_VIOLATION) +
+                                       ": another program has the file open and lets no one "
+                                       "else ";
+
+    struct Row {
+        const char* what;
+        bool output;          // written whole, else read
+        std::string path;     // as the user gives it
+        DWORD share;          // how another program holds it; ~0: not at all
+        std::string expected; // the reason the message gives
+    };
+    const Row rows[] = {
+        {"an output in a folder that is not there", true, "no such folder\\out.ips", ~DWORD{0},
+         windowsText(ERROR_FILE_NOT_FOUND) + ": the folder " + here +
+             "\\no such folder does not exist"},
+        // Windows says "Access denied" of a file that cannot be renamed over: the advice
+        // tells why.
+        {"an output another program holds", true, "held.ips", FILE_SHARE_READ | FILE_SHARE_WRITE,
+         windowsText(ERROR_ACCESS_DENIED) + ": another program has the file open and lets no "
+                                            "one replace it; close it there, then try again"},
+        {"a read-only output", true, "read-only.ips", ~DWORD{0},
+         windowsText(ERROR_ACCESS_DENIED) +
+             ": the file is read-only; clear Read-only in its Properties (or run attrib -r \"" +
+             here + "\\read-only.ips\"), then try again"},
+        {"a patch another program holds", false, "held.ips", 0,
+         anotherProgram + "read it; close it there, then try again"},
+        {"a patch in a folder that is not there", false, "no such folder\\in.ips", ~DWORD{0},
+         windowsText(ERROR_FILE_NOT_FOUND) + ": the folder " + here +
+             "\\no such folder does not exist"},
+    };
+    for (const Row& row : rows) {
+        const std::vector<std::wstring> before = namesIn(".");
+        std::optional<OtherHandle> holder;
+        if (row.share != ~DWORD{0}) {
+            holder.emplace(VornicEditor::pathFromUtf8(row.path), row.share);
+            REQUIRE(holder->ok());
+        }
+        const std::string error =
+            row.output ? writeWholeFile(row.path, kPatch).error : readWholeFile(row.path).error;
+        CHECK2(error == row.expected, std::string(row.what) + ": " + error);
+        holder.reset();
+        CHECK2(namesIn(".") == before, row.what);
+        if (fs::exists(VornicEditor::pathFromUtf8(row.path)))
+            CHECK2(readFile(VornicEditor::pathFromUtf8(row.path)) == kPatchText, row.what);
+    }
+    SetFileAttributesW(L"read-only.ips", FILE_ATTRIBUTE_NORMAL);
+}
+
 const WindowsCheck::Case kCases[] = {
     {"replaces-an-existing-file", replacesAnExistingFile},
     {"refuses-the-rom-and-folders", refusesTheRomAndFolders},
     {"failure-leaves-no-temporary-file", failureLeavesNoTemporaryFile},
+    {"errors-of-patches-and-outputs-say-what-to-do", errorsOfPatchesAndOutputsSayWhatToDo},
 };
 
 } // namespace

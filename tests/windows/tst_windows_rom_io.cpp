@@ -5,6 +5,7 @@
 // More cases of the Windows code go into kCases at the bottom: one function each.
 #include "files/utf8_path.h"
 #include "rom/rom_writer.h"
+#include "rom/write_access.h"
 #include "tests/windows/windows_check.h"
 #include "tests/windows/windows_files.h"
 
@@ -136,7 +137,16 @@ void tellsFailuresInTheSystemsWords()
 
     const std::string fill(16, kFill);
     REQUIRE(writeFile("read-only.bin", fill));
+    CHECK2(writeRefusalOf("read-only.bin").empty(), writeRefusalOf("read-only.bin"));
     REQUIRE(SetFileAttributesW(L"read-only.bin", FILE_ATTRIBUTE_READONLY));
+    // What the Apply tooltip says, looked at by the attribute without opening the file.
+    const std::string refusal = writeRefusalOf("read-only.bin");
+    CHECK2(refusal == windowsText(ERROR_ACCESS_DENIED) +
+                          ": the file is read-only; clear Read-only in its Properties (or run "
+                          "attrib -r \"" +
+                          VornicEditor::utf8FromPath(fs::current_path() / "read-only.bin") +
+                          "\"), then try again.",
+           refusal);
     // Wine lets root write a read-only file, as Linux does; Windows never does. The run as an
     // unprivileged user (as_unprivileged_wine_user.sh, which sets VORNIC_UNPRIVILEGED) must
     // meet the refusal; only root's may pass by.
@@ -148,6 +158,8 @@ void tellsFailuresInTheSystemsWords()
     } else {
         const RomReport readOnly = writeOne("read-only.bin", {1, 1, 0});
         CHECK(readOnly.error == RomError::CannotOpen && readOnly.systemError == EACCES);
+        CHECK2(readOnly.message().find("\n" + refusal + "\n") != std::string::npos,
+               readOnly.message());
         CHECK2(readOnly.message().find(windowsText(ERROR_ACCESS_DENIED) +
                                        ": the file is read-only; clear Read-only in its "
                                        "Properties (or run attrib -r") != std::string::npos,
