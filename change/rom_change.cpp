@@ -255,7 +255,8 @@ ChangeOutcome checkIps(const ChangeTargets& targets, const PatchChange& change, 
                     kNothingWritten};
     patch.ips = decodeIps(patch.file.bytes);
     patch.ipsSize = summary.patchedSize(rom.size);
-    if (!targets.toCopy()) {
+    // In place, every record must end within the ROM; the summary tells whether one does not.
+    if (!targets.toCopy() && summary.end > rom.size) {
         for (const IpsPatchRecord& record : patch.ips.records) {
             const std::int64_t end = record.end();
             if (end <= rom.size)
@@ -289,10 +290,10 @@ void writesOfOneImage(PatchChange& change)
     const ReadPatch& patch = change.patches[0];
     const PatchWrites image =
         writesOfBps({}, std::span(change.romBytes).subspan(patch.headerSize), patch.image());
-    change.writes.reserve(image.writes.size());
+    change.listedWrites.reserve(image.writes.size());
     // Beneath a copier header, the writes land after it.
     for (const PatchWrite& write : image.writes)
-        change.writes.push_back(
+        change.listedWrites.push_back(
             {static_cast<std::int32_t>(write.offset + patch.headerSize), write.bytes});
 }
 
@@ -318,9 +319,10 @@ ChangeOutcome mergeWrites(PatchChange& change)
     const MergedWrites& merged = change.merged;
     if (!merged.ok())
         return {kExitUsageError, collisionText(merged, each) + kNothingWritten};
-    change.writes.reserve(merged.ranges.size());
+    change.listedWrites.reserve(merged.ranges.size());
     for (const MergedRange& range : merged.ranges)
-        change.writes.push_back({static_cast<std::int32_t>(range.offset), merged.bytesOf(range)});
+        change.listedWrites.push_back(
+            {static_cast<std::int32_t>(range.offset), merged.bytesOf(range)});
     return {};
 }
 
@@ -332,13 +334,13 @@ ChangeOutcome planWrites(const ChangeTargets& targets, PatchChange& change, cons
     else if (ChangeOutcome collision = mergeWrites(change); collision.failed())
         return collision;
     std::size_t bytes = 0;
-    for (const RomBytes& write : change.writes)
+    for (const RomBytes& write : change.listedWrites)
         bytes += write.bytes.size();
-    if (!journalFits(change.writes.size(), bytes, rom.size))
+    if (!journalFits(change.listedWrites.size(), bytes, rom.size))
         return {kExitFileError,
                 "the patches write " + plural(bytes, "byte", "bytes") + " in " +
-                    plural(change.writes.size(), "range", "ranges") + ", more than any change to " +
-                    printableName(targets.romPath) +
+                    plural(change.listedWrites.size(), "range", "ranges") +
+                    ", more than any change to " + printableName(targets.romPath) +
                     " can hold: its journal would be larger than any journal of it may be." +
                     kNothingWritten};
     return {};
@@ -346,7 +348,7 @@ ChangeOutcome planWrites(const ChangeTargets& targets, PatchChange& change, cons
 
 // The writes applied to a copy of the ROM in memory, in order, with what each overwrote, as
 // the writer reports a change in place.
-RomRangeChanges applyToCopy(std::vector<std::uint8_t>& copy, std::span<const RomBytes> writes)
+RomRangeChanges applyToCopy(std::vector<std::uint8_t>& copy, RomBytesList writes)
 {
     RomRangeChanges changes;
     for (const RomBytes& write : writes) {
@@ -400,6 +402,18 @@ void appendNotices(std::vector<std::string>& to, const std::vector<std::string>&
 
 } // namespace
 
+RomBytesList PatchChange::writes() const
+{
+    if (!oneIps)
+        return listedWrites;
+    const ReadPatch& patch = patches[0];
+    return {&patch, patch.ips.records.size(), [](const void* list, std::size_t index) {
+                const auto& ips = *static_cast<const ReadPatch*>(list);
+                const IpsPatchRecord record = ips.ips.records[index];
+                return RomBytes{record.offset, ips.runs->of(record)};
+            }};
+}
+
 std::vector<RomChange> LandedChange::undoPieces() const
 {
     if (rangeChanges.empty())
@@ -443,15 +457,10 @@ PatchChangePlan planPatchChange(const ChangeTargets& targets,
     change.resized =
         change.patches.size() == 1 && change.patches[0].makesImage() &&
         change.patches[0].headerSize + change.patches[0].image().size() != change.romBytes.size();
-    if (change.oneIps) {
-        change.writes.reserve(change.patches[0].ips.records.size());
-        const ReadPatch& patch = change.patches[0];
-        change.ipsSize = patch.ipsSize;
-        for (const IpsPatchRecord& record : patch.ips.records)
-            change.writes.push_back({record.offset, patch.runs->of(record)});
-    } else if (!change.resized) {
+    if (change.oneIps)
+        change.ipsSize = change.patches[0].ipsSize;
+    else if (!change.resized)
         plan.refusal = planWrites(targets, change, rom);
-    }
     return plan;
 }
 
@@ -472,10 +481,10 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
             landed.copy = std::move(change.romBytes);
             const std::int64_t romSize = std::int64_t(landed.copy.size());
             std::int64_t grown = romSize;
-            for (const RomBytes& write : change.writes)
+            for (const RomBytes& write : change.writes())
                 grown = std::max(grown, write.offset + std::int64_t(write.bytes.size()));
             landed.copy.resize(std::size_t(grown));
-            landed.rangeChanges = applyToCopy(landed.copy, change.writes);
+            landed.rangeChanges = applyToCopy(landed.copy, change.writes());
             if (change.oneIps)
                 landed.copy.resize(std::size_t(change.ipsSize));
         }
@@ -487,7 +496,7 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
     options.dryRun = targets.dryRun;
     options.progress = targets.progress;
     handOverRomAsRead(change, options);
-    RomReport report = writeRomBytes(change.writes, options);
+    RomReport report = writeRomBytes(change.writes(), options);
     landed.outcome = outcomeOf(report, targets.dryRun);
     landed.outcome.notices.insert(landed.outcome.notices.begin(), change.notices.begin(),
                                   change.notices.end());

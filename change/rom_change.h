@@ -60,7 +60,7 @@ struct ReadPatch {
     const std::vector<std::uint8_t>& image() const { return ups ? xored.result : built.target; }
 };
 
-// The writes of one or more patches, checked and ready to land. writes point into patches
+// The writes of one or more patches, checked and ready to land. writes() points into patches
 // or merged, so a PatchChange is moved, never copied.
 struct PatchChange {
     std::vector<ReadPatch> patches;
@@ -74,10 +74,15 @@ struct PatchChange {
     // to a copy: its records land in the copy grown to take them, which is cut last.
     std::int64_t ipsSize = 0;
     MergedWrites merged{};
-    std::vector<RomBytes> writes;
+    // The writes of any change but one IPS patch's: merged, or one image's differences.
+    std::vector<RomBytes> listedWrites;
     // What the change is told with besides the writer's notices: a copier header kept, a check
     // left out at the user's word.
     std::vector<std::string> notices;
+
+    // Every write of the change, in order: one IPS patch's records as they stand, read from
+    // the patch and none copied, or listedWrites. Valid while the change is not moved.
+    RomBytesList writes() const;
 
     PatchChange() = default;
     PatchChange(PatchChange&&) = default;
@@ -101,8 +106,10 @@ struct LandedChange {
     // dry run that a real change would fail, status 1 without an error.
     ChangeOutcome outcome;
     std::vector<RomChange> entryChanges; // landEntryChange: each write before and after
-    RomRangeChanges rangeChanges;        // landPatchChange: each range before and after
-    std::vector<std::uint8_t> copy;      // to a copy: the patched image, whole
+    // landPatchChange: each range before and after; of one BPS or UPS patch in place, views of
+    // the PatchChange's ROM and image, valid while it is.
+    RomRangeChanges rangeChanges;
+    std::vector<std::uint8_t> copy; // to a copy: the patched image, whole
 
     // What the undo patch takes back: the writes in pieces of up to four bytes, in order.
     std::vector<RomChange> undoPieces() const;

@@ -100,15 +100,37 @@ std::string choiceHeading(const EntryChoice& choice)
 namespace
 {
 
+void appendChangeLine(std::string& text, std::int32_t offset, std::span<const std::uint8_t> before,
+                      std::span<const std::uint8_t> after, bool run)
+{
+    constexpr std::size_t kShownBytes = 8;
+    // The offset and the bytes before and after, each of up to 8 bytes, made in one piece.
+    char line[18 + 2 + (3 * kShownBytes) + 4 + (3 * kShownBytes)];
+    char* at = writeHexOffset(line, offset);
+    *at++ = ' ';
+    *at++ = ' ';
+    if (after.size() > kShownBytes) {
+        text.append(line, at);
+        text += std::to_string(after.size());
+        text += " bytes";
+        if (run) {
+            text += " of ";
+            text += hexByte(after[0]);
+        }
+        return;
+    }
+    at = writeHexBytes(at, before);
+    at = std::copy_n(" -> ", 4, at);
+    at = writeHexBytes(at, after);
+    text.append(line, at);
+}
+
 std::string changeLineOf(std::int32_t offset, std::span<const std::uint8_t> before,
                          std::span<const std::uint8_t> after, bool run)
 {
-    constexpr std::size_t kShownBytes = 8;
-    const std::string text = hexOffset(offset) + "  ";
-    if (after.size() > kShownBytes)
-        return text + std::to_string(after.size()) + " bytes" +
-               (run ? " of " + hexByte(after[0]) : std::string());
-    return text + hexBytes(before) + " -> " + hexBytes(after);
+    std::string text;
+    appendChangeLine(text, offset, before, after, run);
+    return text;
 }
 
 } // namespace
@@ -123,6 +145,11 @@ std::string changeLine(const RomChange& change)
 std::string rangeChangeLine(const RomRangeChange& change, bool run)
 {
     return changeLineOf(change.offset, change.before, change.after, run);
+}
+
+void appendRangeChangeLine(std::string& text, const RomRangeChange& change, bool run)
+{
+    appendChangeLine(text, change.offset, change.before, change.after, run);
 }
 
 std::string undoPatchLine(const std::string& undoPath, std::size_t records)

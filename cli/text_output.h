@@ -28,6 +28,8 @@ std::string changeLine(const RomChange& change);
 // The same for a range of any length; one longer than 8 bytes by its size alone, and the
 // byte it repeats when it is an IPS run-length record (run).
 std::string rangeChangeLine(const RomRangeChange& change, bool run);
+// The same appended to text, for the lines of a change of many ranges.
+void appendRangeChangeLine(std::string& text, const RomRangeChange& change, bool run);
 
 // "Wrote the undo patch undo.ips (2 records).", and its line break; "-" is standard output.
 std::string undoPatchLine(const std::string& undoPath, std::size_t records);

@@ -74,26 +74,19 @@ bool IpsRecordReader::next(IpsPatchRecord& record)
     if (left < 5)
         return refuse(IpsReadError::TruncatedRecord, at);
 
-    record = {};
-    record.patchOffset = at;
-    record.offset = static_cast<std::int32_t>(bigEndian(m_patch, at, 3));
     const std::size_t size = bigEndian(m_patch, at + 3, 2);
     if (size == 0) {
         if (left < 8)
             return refuse(IpsReadError::TruncatedRecord, at);
-        record.length = bigEndian(m_patch, at + 5, 2);
-        if (record.length == 0)
+        if (bigEndian(m_patch, at + 5, 2) == 0)
             return refuse(IpsReadError::EmptyRun, at);
-        record.run = true;
-        record.runByte = m_patch[at + 7];
         m_at = at + 8;
     } else {
         if (left < 5 + size)
             return refuse(IpsReadError::TruncatedRecord, at);
-        record.length = size;
-        record.bytes = m_patch.subspan(at + 5, size);
         m_at = at + 5 + size;
     }
+    readIpsRecordAt(m_patch, at, record);
     return true;
 }
 
@@ -102,15 +95,20 @@ IpsDecoding decodeIps(std::span<const std::uint8_t> patch)
     IpsDecoding decoding;
     IpsRecordReader reader(patch);
     IpsPatchRecord record;
+    // Room for as many records as the patch could hold, each at least 6 bytes: pages of it
+    // that no record reaches are never touched, and so take no memory.
+    std::vector<std::size_t> starts;
+    starts.reserve(patch.size() / 6);
     while (reader.next(record))
-        decoding.records.push_back(record);
+        starts.push_back(record.patchOffset);
     decoding.error = reader.error();
     decoding.errorAt = reader.errorAt();
     decoding.truncatedSize = reader.truncatedSize();
     if (!decoding.ok()) {
-        decoding.records = {};
         decoding.truncatedSize.reset();
+        return decoding;
     }
+    decoding.records = IpsRecords(patch, std::move(starts));
     return decoding;
 }
 
@@ -133,7 +131,7 @@ IpsSummary summarizeIps(std::span<const std::uint8_t> patch)
     return summary;
 }
 
-IpsRunBytes::IpsRunBytes(std::span<const IpsPatchRecord> records)
+IpsRunBytes::IpsRunBytes(const IpsRecords& records)
 {
     std::array<std::size_t, 256> longest{};
     for (const IpsPatchRecord& record : records) {
@@ -142,13 +140,6 @@ IpsRunBytes::IpsRunBytes(std::span<const IpsPatchRecord> records)
     }
     for (std::size_t value = 0; value < m_runs.size(); ++value)
         m_runs[value].assign(longest[value], static_cast<std::uint8_t>(value));
-}
-
-std::span<const std::uint8_t> IpsRunBytes::of(const IpsPatchRecord& record) const
-{
-    if (!record.run)
-        return record.bytes;
-    return std::span(m_runs[record.runByte]).first(record.length);
 }
 
 } // namespace VornicEditor

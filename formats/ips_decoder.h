@@ -7,7 +7,10 @@
 //
 // A run is never expanded while the patch is read: an 8-byte record can declare 65,535 bytes,
 // so that a patch of a megabyte could otherwise ask for gigabytes. The records point into the
-// patch, which must outlive them; IpsRunBytes gives a run's bytes when they are needed.
+// patch, which must outlive them; IpsRunBytes gives a run's bytes when they are needed. A
+// decoding keeps no more of a record than where it starts in the patch, and reads the rest
+// from there when the record is asked for: a patch of a million records is held in eight
+// megabytes beside its own bytes, not in a block per record.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace VornicEditor
@@ -42,6 +46,28 @@ struct IpsPatchRecord {
     // One past the last offset it writes.
     std::int64_t end() const { return std::int64_t{offset} + std::int64_t(length); }
 };
+
+// The record that starts at at in patch, which was checked that far: a 3-byte offset, a 2-byte
+// size, and that many bytes or, for a size of 0, a 2-byte run length and the byte. Made in
+// place, field by field: a record built apart and copied in costs more than its reading.
+inline void readIpsRecordAt(std::span<const std::uint8_t> patch, std::size_t at,
+                            IpsPatchRecord& record)
+{
+    const std::uint8_t* const header = patch.data() + at;
+    record.patchOffset = at;
+    record.offset = static_cast<std::int32_t>(header[0] << 16 | header[1] << 8 | header[2]);
+    const std::size_t size = std::size_t(header[3]) << 8 | header[4];
+    record.run = size == 0;
+    if (record.run) {
+        record.length = std::size_t(header[5]) << 8 | header[6];
+        record.runByte = header[7];
+        record.bytes = {};
+    } else {
+        record.length = size;
+        record.runByte = 0;
+        record.bytes = patch.subspan(at + 5, size);
+    }
+}
 
 // Whether bytes begin with "PATCH", as every IPS patch does.
 bool isIpsPatch(std::span<const std::uint8_t> bytes);
@@ -73,10 +99,64 @@ private:
     std::optional<std::uint32_t> m_truncatedSize;
 };
 
+// The records of a patch that was read and checked, each kept as where it starts in the patch
+// and handed out as an IpsPatchRecord read from there. A view of the patch, which must
+// outlive it.
+class IpsRecords final
+{
+public:
+    IpsRecords() = default;
+    IpsRecords(std::span<const std::uint8_t> patch, std::vector<std::size_t> starts)
+        : patch_(patch), starts_(std::move(starts))
+    {
+    }
+
+    std::size_t size() const { return starts_.size(); }
+    bool empty() const { return starts_.empty(); }
+    IpsPatchRecord operator[](std::size_t index) const
+    {
+        IpsPatchRecord record;
+        readIpsRecordAt(patch_, starts_[index], record);
+        return record;
+    }
+
+    class Iterator final
+    {
+    public:
+        using difference_type = std::ptrdiff_t;
+        using value_type = IpsPatchRecord;
+        Iterator() = default;
+        Iterator(const IpsRecords* records, std::size_t index) : records_(records), index_(index) {}
+        IpsPatchRecord operator*() const { return (*records_)[index_]; }
+        Iterator& operator++()
+        {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++index_;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const IpsRecords* records_ = nullptr;
+        std::size_t index_ = 0;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, starts_.size()}; }
+
+private:
+    std::span<const std::uint8_t> patch_;
+    std::vector<std::size_t> starts_; // where each record starts in patch_
+};
+
 struct IpsDecoding {
     IpsReadError error = IpsReadError::None;
     std::size_t errorAt = 0;                    // offset in the patch file the error belongs to
-    std::vector<IpsPatchRecord> records;        // empty when the patch was refused
+    IpsRecords records;                         // empty when the patch was refused
     std::optional<std::uint32_t> truncatedSize; // the size the patched ROM is cut to, if given
 
     bool ok() const { return error == IpsReadError::None; }
@@ -112,9 +192,12 @@ IpsSummary summarizeIps(std::span<const std::uint8_t> patch);
 class IpsRunBytes
 {
 public:
-    explicit IpsRunBytes(std::span<const IpsPatchRecord> records);
+    explicit IpsRunBytes(const IpsRecords& records);
 
-    std::span<const std::uint8_t> of(const IpsPatchRecord& record) const;
+    std::span<const std::uint8_t> of(const IpsPatchRecord& record) const
+    {
+        return record.run ? std::span(m_runs[record.runByte]).first(record.length) : record.bytes;
+    }
 
 private:
     std::array<std::vector<std::uint8_t>, 256> m_runs;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -34,16 +35,70 @@ struct RangeCluster {
     std::size_t bufferAt = 0; // where its bytes start in a buffer of all clusters' bytes
 };
 
+// The indices of one cluster's ranges, in the order given: read from RangeClusters::members,
+// or, where the ranges came in file order, counted from the first.
+class ClusterMembers final
+{
+public:
+    ClusterMembers(const std::size_t* listed, std::size_t first, std::size_t count)
+        : listed_(listed), first_(first), count_(count)
+    {
+    }
+
+    std::size_t size() const { return count_; }
+    std::size_t operator[](std::size_t i) const
+    {
+        return listed_ ? listed_[first_ + i] : first_ + i;
+    }
+
+    class Iterator final
+    {
+    public:
+        using difference_type = std::ptrdiff_t;
+        using value_type = std::size_t;
+        Iterator() = default;
+        Iterator(const std::size_t* listed, std::size_t at) : listed_(listed), at_(at) {}
+        std::size_t operator*() const { return listed_ ? listed_[at_] : at_; }
+        Iterator& operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++at_;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+    private:
+        const std::size_t* listed_ = nullptr;
+        std::size_t at_ = 0; // in listed_, or the index itself
+    };
+    Iterator begin() const { return {listed_, first_}; }
+    Iterator end() const { return {listed_, first_ + count_}; }
+
+private:
+    const std::size_t* listed_;
+    std::size_t first_;
+    std::size_t count_;
+};
+
 struct RangeClusters {
     std::vector<RangeCluster> clusters; // in file order
     // The ranges' indices, cluster by cluster; within a cluster in the order given, the order
-    // the writes land in.
+    // the writes land in. Empty when the ranges came in file order: the clusters then hold
+    // the ranges in the order given, first to last, and membersOf counts them, so that a
+    // change of a million ranges keeps no list of a million indices.
     std::vector<std::size_t> members;
     std::size_t bufferSize = 0; // the bytes of every cluster together
 
-    std::span<const std::size_t> membersOf(const RangeCluster& cluster) const
+    // Whether the clusters hold the ranges in the order given, each the next ones.
+    bool inOrder() const { return members.empty(); }
+    ClusterMembers membersOf(const RangeCluster& cluster) const
     {
-        return std::span(members).subspan(cluster.first, cluster.count);
+        return {members.empty() ? nullptr : members.data(), cluster.first, cluster.count};
     }
 };
 
@@ -51,5 +106,9 @@ RangeClusters clustersOf(std::span<const RangeExtent> ranges);
 
 // Like clustersOf, but ranges that touch, or that at most maxGap bytes lie between, join too.
 RangeClusters spansOf(std::span<const RangeExtent> ranges, std::int64_t maxGap);
+// The same for count ranges handed out one at a time by extentOf: ranges in file order are
+// asked for once each and none is kept; others are listed once, and go as above.
+RangeClusters spansOf(std::size_t count, const std::function<RangeExtent(std::size_t)>& extentOf,
+                      std::int64_t maxGap);
 
 } // namespace VornicEditor

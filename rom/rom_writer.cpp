@@ -17,8 +17,8 @@ namespace VornicEditor
 namespace
 {
 
-RomReport failed(RomReport report, RomError error, std::span<const RomBytes> writes,
-                 std::size_t index, int systemError)
+RomReport failed(RomReport report, RomError error, RomBytesList writes, std::size_t index,
+                 int systemError)
 {
     report.error = error;
     report.failedWrite = index;
@@ -33,9 +33,11 @@ std::int64_t endOf(const RomBytes& write)
 }
 
 // The first write that would reach past the end of a file of size bytes; writes.size() when
-// every one fits.
-std::size_t firstWritePast(std::span<const RomBytes> writes, std::int64_t size)
+// every one fits. neededSize: where the last of them ends, which tells whether one does.
+std::size_t firstWritePast(RomBytesList writes, std::int64_t neededSize, std::int64_t size)
 {
+    if (neededSize <= size)
+        return writes.size();
     for (std::size_t i = 0; i < writes.size(); ++i) {
         if (endOf(writes[i]) > size)
             return i;
@@ -167,17 +169,20 @@ struct ChangePlan {
     Journal journal;
 };
 
-RangeClusters spansOfWrites(std::span<const RomBytes> writes)
+// Writes in file order are asked for once each and kept in no list of their extents.
+RangeClusters spansOfWrites(RomBytesList writes)
 {
-    std::vector<RangeExtent> extents;
-    extents.reserve(writes.size());
-    for (const RomBytes& w : writes)
-        extents.push_back({w.offset, std::int64_t(w.bytes.size())});
-    return spansOf(extents, kBridgedGap);
+    return spansOf(
+        writes.size(),
+        [&](std::size_t i) {
+            const RomBytes w = writes[i];
+            return RangeExtent{w.offset, std::int64_t(w.bytes.size())};
+        },
+        kBridgedGap);
 }
 
-bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePlan& plan,
-                  RomReport& report, RomProgress* progress)
+bool readOldBytes(FileIo& io, int fd, RomBytesList writes, ChangePlan& plan, RomReport& report,
+                  RomProgress* progress)
 {
     plan.spans = spansOfWrites(writes);
     Journal& journal = plan.journal;
@@ -197,19 +202,27 @@ bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePl
     }
 
     // The writes land in order, so that a later one finds the bytes an earlier one put there.
+    // Writes that came in file order lie span after span; the others have their spans listed.
     journal.newBytes = journal.oldBytes;
-    std::vector<std::size_t> spanOf(writes.size());
-    std::size_t written = 0;
-    for (std::size_t s = 0; s < plan.spans.clusters.size(); ++s) {
-        for (const std::size_t index : plan.spans.membersOf(plan.spans.clusters[s])) {
-            spanOf[index] = s;
-            written += writes[index].bytes.size();
+    const std::vector<RangeCluster>& spans = plan.spans.clusters;
+    std::vector<std::size_t> spanOf;
+    if (!plan.spans.inOrder()) {
+        spanOf.resize(writes.size());
+        for (std::size_t s = 0; s < spans.size(); ++s) {
+            for (const std::size_t index : plan.spans.membersOf(spans[s]))
+                spanOf[index] = s;
         }
     }
+    std::size_t written = 0;
+    for (const RomBytes& w : writes)
+        written += w.bytes.size();
     report.rangeChanges.reserve(writes.size(), written);
+    std::size_t inOrder = 0; // the span of the write at hand, for writes in file order
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        const RomBytes& w = writes[i];
-        const RangeCluster& span = plan.spans.clusters[spanOf[i]];
+        const RomBytes w = writes[i];
+        if (spanOf.empty() && i == spans[inOrder].first + spans[inOrder].count)
+            ++inOrder;
+        const RangeCluster& span = spans[spanOf.empty() ? inOrder : spanOf[i]];
         const auto at =
             std::span(journal.newBytes)
                 .subspan(span.bufferAt + static_cast<std::size_t>(w.offset - span.start),
@@ -224,8 +237,7 @@ bool readOldBytes(FileIo& io, int fd, std::span<const RomBytes> writes, ChangePl
 // as changed (RomWriteOptions::romAsChanged): whether every write lies there where the file
 // will hold it, in file order and overlapping none, so that a span's new bytes are the bytes
 // the image holds over it, once the bytes between its writes are found the same as before.
-bool writesLieInImage(std::span<const RomBytes> writes, const RomWriteOptions& options,
-                      std::int64_t size)
+bool writesLieInImage(RomBytesList writes, const RomWriteOptions& options, std::int64_t size)
 {
     const std::span<const std::uint8_t> image = options.romAsChanged;
     if (image.empty() || static_cast<std::int64_t>(options.romAsRead.size()) != size)
@@ -245,7 +257,7 @@ bool writesLieInImage(std::span<const RomBytes> writes, const RomWriteOptions& o
 
 // Whether the bytes between a span's writes are the same in the image after the change as
 // in the file before it: the change carries them as they are.
-bool carriesGapsUnchanged(std::span<const RomBytes> writes, const RangeClusters& spans,
+bool carriesGapsUnchanged(RomBytesList writes, const RangeClusters& spans,
                           const RomWriteOptions& options)
 {
     for (const RangeCluster& span : spans.clusters) {
@@ -315,9 +327,8 @@ bool fileHolds(FileIo& io, int fd, const RangeClusters& spans, std::span<const s
 // journal's and the report's bytes are views of those two, once the file is found holding
 // what the caller read in every span. False, with nothing planned, when any of that does not
 // hold: the bytes are then read and copied.
-bool borrowOldAndNewBytes(FileIo& io, int fd, std::span<const RomBytes> writes,
-                          const RomWriteOptions& options, std::int64_t size, ChangePlan& plan,
-                          RomReport& report)
+bool borrowOldAndNewBytes(FileIo& io, int fd, RomBytesList writes, const RomWriteOptions& options,
+                          std::int64_t size, ChangePlan& plan, RomReport& report)
 {
     if (!writesLieInImage(writes, options, size))
         return false;
@@ -344,9 +355,8 @@ bool borrowOldAndNewBytes(FileIo& io, int fd, std::span<const RomBytes> writes,
 }
 
 // The bytes a change overwrites and writes, found before its first byte moves.
-bool planChange(FileIo& io, int fd, std::span<const RomBytes> writes,
-                const RomWriteOptions& options, std::int64_t size, ChangePlan& plan,
-                RomReport& report)
+bool planChange(FileIo& io, int fd, RomBytesList writes, const RomWriteOptions& options,
+                std::int64_t size, ChangePlan& plan, RomReport& report)
 {
     return borrowOldAndNewBytes(io, fd, writes, options, size, plan, report) ||
            readOldBytes(io, fd, writes, plan, report, options.progress);
@@ -374,8 +384,8 @@ bool checksumKnown(const RomWriteOptions& options, const RomFileStatus& status, 
 
 // The catalogue's check that the file still holds what an undo or a redo expects, against
 // the bytes from before the change.
-bool holdsExpectedBytes(std::span<const RomBytes> writes, const Journal& journal,
-                        const RomWriteOptions& options, RomReport& report)
+bool holdsExpectedBytes(RomBytesList writes, const Journal& journal, const RomWriteOptions& options,
+                        RomReport& report)
 {
     if (options.expectedBefore.empty())
         return true;
@@ -423,8 +433,8 @@ void reportWaitingJournal(FileIo& io, int fd, const RomFileStatus& status, RomRe
 
 // A dry run opens the file for reading only and never takes the lock or touches a journal;
 // it says instead what a real change would meet.
-RomReport lookWithoutWriting(FileIo& io, std::span<const RomBytes> writes,
-                             const RomWriteOptions& options, RomReport report)
+RomReport lookWithoutWriting(FileIo& io, RomBytesList writes, const RomWriteOptions& options,
+                             RomReport report)
 {
     const int fd = io.openForReading(options.path);
     if (fd < 0)
@@ -436,7 +446,8 @@ RomReport lookWithoutWriting(FileIo& io, std::span<const RomBytes> writes,
     if (!status.regularFile)
         return failed(std::move(report), RomError::NotRegularFile, writes, 0, 0);
     report.fileSize = status.size;
-    if (const std::size_t i = firstWritePast(writes, status.size); i < writes.size())
+    if (const std::size_t i = firstWritePast(writes, report.neededSize, status.size);
+        i < writes.size())
         return failed(std::move(report), RomError::TooSmall, writes, i, 0);
 
     reportWaitingJournal(io, fd, status, report);
@@ -464,7 +475,7 @@ RomReport lookWithoutWriting(FileIo& io, std::span<const RomBytes> writes,
 struct ChangeUnderWay {
     FileIo& io;
     int fd;
-    std::span<const RomBytes> writes;
+    RomBytesList writes;
     const Journal& journal;
     OpenJournal& journalFile; // fd -1 once retired, or when there is none
     bool journaled;
@@ -587,18 +598,19 @@ std::array<std::uint8_t, 4> bytesOf(const RomWrite& write)
 
 // Too long: to be split as a change comes to cost only what it touches.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
-RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions& options)
+RomReport writeRomBytes(RomBytesList writes, const RomWriteOptions& options)
 {
     FileIo& io = options.io ? *options.io : systemFileIo();
     const ProgressEnds progressEnds(options.progress);
     RomReport report = freshReport(options.path, writes.size());
 
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (writes[i].bytes.empty())
+        const RomBytes write = writes[i];
+        if (write.bytes.empty())
             return failed(report, RomError::BadByteCount, writes, i, 0);
-        if (writes[i].offset < 0)
+        if (write.offset < 0)
             return failed(report, RomError::NegativeOffset, writes, i, 0);
-        report.neededSize = std::max(report.neededSize, endOf(writes[i]));
+        report.neededSize = std::max(report.neededSize, endOf(write));
     }
     if (writes.empty())
         return report;
@@ -613,7 +625,8 @@ RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions&
         report.failedOffset = writes[0].offset;
         return report;
     }
-    if (const std::size_t i = firstWritePast(writes, status.size); i < writes.size())
+    if (const std::size_t i = firstWritePast(writes, report.neededSize, status.size);
+        i < writes.size())
         return failed(report, RomError::TooSmall, writes, i, 0);
 
     // After the recovery: the bytes a change overwrites are those the file holds once any

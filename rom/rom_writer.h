@@ -58,6 +58,75 @@ struct RomBytes {
     std::span<const std::uint8_t> bytes;
 };
 
+// The writes of a change as the writer takes them: a view of a list of the caller's that hands
+// out its writes one at a time, so that writes held in another form (an IPS patch's records,
+// read from the patch) go to the writer as they are, not copied into RomBytes first. A span
+// of RomBytes is one such list.
+class RomBytesList final
+{
+public:
+    using WriteAt = RomBytes (*)(const void* list, std::size_t index);
+
+    RomBytesList() = default;
+    // NOLINTNEXTLINE(google-explicit-constructor): a span is the usual list
+    RomBytesList(std::span<const RomBytes> writes)
+        : list_(writes.data()), size_(writes.size()), at_(&spanWriteAt)
+    {
+    }
+    // NOLINTNEXTLINE(google-explicit-constructor)
+    RomBytesList(const std::vector<RomBytes>& writes) : RomBytesList(std::span(writes)) {}
+    // size writes of list, the one at index as at gives it; list must outlive the view.
+    RomBytesList(const void* list, std::size_t size, WriteAt at) : list_(list), size_(size), at_(at)
+    {
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    RomBytes operator[](std::size_t index) const { return at_(list_, index); }
+
+    class Iterator final
+    {
+    public:
+        using difference_type = std::ptrdiff_t;
+        using value_type = RomBytes;
+        Iterator() = default;
+        Iterator(const void* list, WriteAt at, std::size_t index)
+            : list_(list), at_(at), index_(index)
+        {
+        }
+        RomBytes operator*() const { return at_(list_, index_); }
+        Iterator& operator++()
+        {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++index_;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const void* list_ = nullptr;
+        WriteAt at_ = nullptr;
+        std::size_t index_ = 0;
+    };
+    Iterator begin() const { return {list_, at_, 0}; }
+    Iterator end() const { return {list_, at_, size_}; }
+
+private:
+    static RomBytes spanWriteAt(const void* list, std::size_t index)
+    {
+        return static_cast<const RomBytes*>(list)[index];
+    }
+
+    const void* list_ = nullptr;
+    std::size_t size_ = 0;
+    WriteAt at_ = &spanWriteAt;
+};
+
 enum class RomError : int {
     None = 0,
     BadByteCount,      // a write asks for fewer than 1 or more than 4 bytes
@@ -201,7 +270,9 @@ struct RomReport {
     std::int64_t neededSize = 0;   // smallest size the change fits in, for TooSmall
     std::string path;
     std::vector<RomChange> changes; // writeRom: every write's bytes, in order (those read)
-    RomRangeChanges rangeChanges;   // writeRomBytes: the same
+    // writeRomBytes: the same; views of the caller's romAsRead and romAsChanged when it handed
+    // both over, valid while it holds them.
+    RomRangeChanges rangeChanges;
 
     std::string journalPath;
     JournalFound journal = JournalFound::None;
@@ -301,7 +372,7 @@ std::string refusalText(RomError error, std::string_view action, const std::stri
 std::array<std::uint8_t, 4> bytesOf(const RomWrite& write);
 
 RomReport writeRom(std::span<const RomWrite> writes, const RomWriteOptions& options = {});
-RomReport writeRomBytes(std::span<const RomBytes> writes, const RomWriteOptions& options = {});
+RomReport writeRomBytes(RomBytesList writes, const RomWriteOptions& options = {});
 
 // Deals with a journal waiting beside the ROM now, as the next change would, and with one of
 // the earlier format too: journal says what became of it (None when there was none).

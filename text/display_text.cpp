@@ -1,5 +1,7 @@
 #include "text/display_text.h"
 
+#include <algorithm>
+
 namespace VornicEditor
 {
 
@@ -7,7 +9,7 @@ namespace VornicEditor
 // and the format string's parsing was most of their cost.
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-std::string hexOffset(std::int64_t offset)
+char* writeHexOffset(char* to, std::int64_t offset)
 {
     auto value = static_cast<std::uint64_t>(offset);
     char digits[16];
@@ -17,9 +19,27 @@ std::string hexOffset(std::int64_t offset)
         *--at = kHexDigits[value & 0xF];
         value >>= 4;
     } while (value != 0);
-    std::string text = "0x";
-    text.append(at, end);
-    return text;
+    *to++ = '0';
+    *to++ = 'x';
+    return std::copy(at, end, to);
+}
+
+char* writeHexBytes(char* to, std::span<const std::uint8_t> bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        // A space between bytes, none before the first.
+        if (i > 0)
+            *to++ = ' ';
+        *to++ = kHexDigits[bytes[i] >> 4];
+        *to++ = kHexDigits[bytes[i] & 0xF];
+    }
+    return to;
+}
+
+std::string hexOffset(std::int64_t offset)
+{
+    char text[18];
+    return {text, writeHexOffset(text, offset)};
 }
 
 std::string hexByte(std::uint8_t byte)
@@ -29,14 +49,8 @@ std::string hexByte(std::uint8_t byte)
 
 std::string hexBytes(std::span<const std::uint8_t> bytes)
 {
-    std::string text;
-    text.reserve(bytes.size() * 3);
-    for (const std::uint8_t byte : bytes) {
-        if (!text.empty())
-            text += ' ';
-        text += kHexDigits[byte >> 4];
-        text += kHexDigits[byte & 0xF];
-    }
+    std::string text(bytes.size() * 3, ' ');
+    text.resize(std::size_t(writeHexBytes(text.data(), bytes) - text.data()));
     return text;
 }
 

@@ -19,6 +19,11 @@ std::string hexOffset(std::int64_t offset);
 std::string hexByte(std::uint8_t byte);
 std::string hexBytes(std::span<const std::uint8_t> bytes);
 
+// The same written at to, for a listing of a million lines made without a string a number:
+// to has room for 18 characters of an offset, 3 a byte. Each returns where its text ends.
+char* writeHexOffset(char* to, std::int64_t offset);
+char* writeHexBytes(char* to, std::span<const std::uint8_t> bytes);
+
 // "1 write", "2 writes".
 std::string plural(std::size_t count, std::string_view one, std::string_view many);
 

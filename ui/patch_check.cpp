@@ -136,16 +136,16 @@ PatchCheck checkPatches(const std::string& romPath, const std::vector<std::strin
         names << nameAndFormat(patch);
     std::size_t bytes = 0;
     QStringList ranges;
-    for (const RomBytes& write : plan.change.writes) {
+    for (const RomBytes& write : plan.change.writes()) {
         bytes += write.bytes.size();
         if (std::size_t(ranges.size()) < kRangesShown)
             ranges << QStringLiteral("    %1  %2")
                           .arg(QString::fromStdString(hexOffset(write.offset)),
                                QString::fromStdString(plural(write.bytes.size(), "byte", "bytes")));
     }
-    if (plan.change.writes.size() > kRangesShown)
+    if (plan.change.writes().size() > kRangesShown)
         ranges << QStringLiteral("    ") +
-                      tr("and %1 more").arg(plan.change.writes.size() - kRangesShown);
+                      tr("and %1 more").arg(plan.change.writes().size() - kRangesShown);
     const QStringList fits = fitting(plan.change);
     countWrites(progress, plan.change);
     const LandedChange landed = landPatchChange(plan.change, targets);
@@ -155,7 +155,7 @@ PatchCheck checkPatches(const std::string& romPath, const std::vector<std::strin
     QStringList lines{
         tr("%1 would write %2 in %3 to %4:")
             .arg(names.join(tr(" and ")), QString::fromStdString(plural(bytes, "byte", "bytes")),
-                 QString::fromStdString(plural(plan.change.writes.size(), "range", "ranges")),
+                 QString::fromStdString(plural(plan.change.writes().size(), "range", "ranges")),
                  shown(romPath))};
     lines << ranges << fits;
     for (const std::string& notice : landed.outcome.notices)

@@ -40,20 +40,30 @@ void printLanded(std::ostream& out, const ChangeTargets& targets, const PatchCha
     }
     const RomRangeChanges& changes = landed.rangeChanges;
     std::size_t byteCount = 0;
+    // The lines go out a batch at a time: a change of a million records prints a million.
+    constexpr std::size_t kBatch = std::size_t{64} * 1024;
+    std::string lines;
+    lines.reserve(kBatch + 256);
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const bool run = change.oneIps && change.patches[0].ips.records[i].run;
-        out << "  " << rangeChangeLine(changes[i], run) << '\n';
+        lines += "  ";
+        appendRangeChangeLine(lines, changes[i], run);
+        lines += '\n';
         byteCount += changes[i].after.size();
+        if (lines.size() >= kBatch || i + 1 == changes.size()) {
+            out.write(lines.data(), std::streamsize(lines.size()));
+            lines.clear();
+        }
     }
     const std::string romName = printableName(targets.romAsGiven);
     const std::string target = targets.toCopy() ? outputName(targets.copyPath) : romName;
     const std::string patches = patchList(change.patches);
-    const std::size_t writes = change.writes.size();
+    const std::size_t writes = change.writes().size();
     const std::string what =
         change.oneIps
             ? plural(writes, "record", "records") + " (" + plural(byteCount, "byte", "bytes") + ")"
             : plural(byteCount, "byte", "bytes") + " in " + plural(writes, "range", "ranges");
-    if (change.writes.empty() && !targets.toCopy())
+    if (change.writes().empty() && !targets.toCopy())
         out << "Nothing to write: " << patches
             << (change.oneIps ? " has no records; " : " change nothing; ") << romName
             << " is unchanged.\n";
@@ -85,7 +95,7 @@ CommandOutcome runApplyPatches(const Request& request, std::ostream& out)
     const std::string romName = printableName(targets.romAsGiven);
     const std::string patches = patchList(plan.change.patches);
     return writeChangeFiles(
-        targets, landed, !plan.change.writes.empty(), [&](ChangeFile file, std::size_t count) {
+        targets, landed, !plan.change.writes().empty(), [&](ChangeFile file, std::size_t count) {
             if (file == ChangeFile::Copy)
                 out << "Wrote " << outputName(targets.copyPath) << ": " << romName << " with "
                     << patches << " applied, " << plural(count, "byte", "bytes") << "; " << romName

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <span>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -97,6 +98,8 @@ private slots:
     void refusesAndLeavesFileAsItWas_data();
     void refusesAndLeavesFileAsItWas();
     void laterWritesSeeEarlierOnes();
+    void rangesLandInTheirOrderWhateverTheirPlace_data();
+    void rangesLandInTheirOrderWhateverTheirPlace();
     void failurePartWayPutsBytesBack_data();
     void failurePartWayPutsBytesBack();
     void partialTransfers_data();
@@ -236,6 +239,64 @@ void TestRomWriter::laterWritesSeeEarlierOnes()
     QCOMPARE(Write_Bytes(0x44, 1, 5), 0);
     QCOMPARE(Write_Bytes(0x55, 1, 5), 0);
     QCOMPARE(readFile("file.bin")->at(5), '\x55');
+}
+
+void TestRomWriter::rangesLandInTheirOrderWhateverTheirPlace_data()
+{
+    // Each write as "offset:bytes", in the order given. Writes in file order are worked out
+    // span after span, the others through a list of their spans: both must land each write
+    // after the ones before it, and report what each found there.
+    QTest::addColumn<QStringList>("writes");
+    QTest::newRow("in file order, each its own span")
+        << QStringList{"0:0102", "200:03", "400:0405"};
+    QTest::newRow("in file order, close ones sharing spans")
+        << QStringList{"0:01", "10:02", "100:03", "110:04", "500:05"};
+    QTest::newRow("in file order, a long one under the next")
+        << QStringList{"20:" + QString(80, 'A'), "30:05", "60:06", "300:07"};
+    QTest::newRow("one offset twice") << QStringList{"3:01", "3:02", "4:03"};
+    QTest::newRow("out of order, across spans") << QStringList{"400:04", "0:01", "200:03", "10:02"};
+    QTest::newRow("out of order, overlapping in a span")
+        << QStringList{"10:010203", "5:090909090909", "11:07", "600:08", "8:0A"};
+}
+
+void TestRomWriter::rangesLandInTheirOrderWhateverTheirPlace()
+{
+    QFETCH(QStringList, writes);
+    WorkingDirectory dir;
+    QByteArray rom(1024, '\0');
+    for (int i = 0; i < rom.size(); ++i)
+        rom[i] = static_cast<char>(i % 251);
+    writeFile("file.bin", rom);
+
+    std::vector<QByteArray> bytes;
+    std::vector<RomBytes> list;
+    bytes.reserve(std::size_t(writes.size()));
+    for (const QString& write : writes) {
+        const QStringList parts = write.split(':');
+        bytes.push_back(QByteArray::fromHex(parts[1].toLatin1()));
+        list.push_back({parts[0].toInt(),
+                        std::span(reinterpret_cast<const std::uint8_t*>(bytes.back().constData()),
+                                  std::size_t(bytes.back().size()))});
+    }
+    const RomReport report = writeRomBytes(list, {.sync = false});
+    QVERIFY2(report.ok(), report.message().c_str());
+
+    // The same writes made one after another in memory.
+    QByteArray expected = rom;
+    QCOMPARE(report.rangeChanges.size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const RomRangeChange change = report.rangeChanges[i];
+        const QByteArray& after = bytes[i];
+        QCOMPARE(change.offset, list[i].offset);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(change.before.data()),
+                            qsizetype(change.before.size())),
+                 expected.mid(list[i].offset, after.size()));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(change.after.data()),
+                            qsizetype(change.after.size())),
+                 after);
+        expected.replace(list[i].offset, after.size(), after);
+    }
+    QCOMPARE(*readFile("file.bin"), expected);
 }
 
 void TestRomWriter::failurePartWayPutsBytesBack_data()
