@@ -27,8 +27,8 @@ DESTDIR ?=
 BUILD_PACKAGES = cmake ninja-build make g++ qt6-base-dev libgl-dev zlib1g-dev man-db \
     bash-completion
 # The window frames on X11 are set through xcb. Qt's CMake files look for xkbcommon, and say
-# so on every configure where it is missing.
-BUILD_PACKAGES += libxcb1-dev libxkbcommon-dev
+# so on every configure where it is missing. The font configuration loads while Qt starts.
+BUILD_PACKAGES += libxcb1-dev libxkbcommon-dev libfontconfig-dev
 # MD5 and SHA-1 of ROM images (checksum/); the whole ROM's CRC-32 at the speed of memory.
 BUILD_PACKAGES += libgcrypt20-dev libisal-dev
 # The install test checks the menu entry and the AppStream metadata with their validators.

@@ -12,6 +12,7 @@
 #include "patch/catalogue.h"
 #include "tests/support/virtual_display.h"
 #include "ui/background_picture.h"
+#include "ui/font_configuration.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -206,7 +207,13 @@ int childStartup(Clock::time_point mainStarted, Kind kind)
     int argc = 1;
     char name[] = "bench_window";
     char* argv[] = {name, nullptr};
+    // The editor starts as its main() does: its font configuration loads while Qt starts.
+    std::optional<VornicEditor::FontConfigurationLoad> fonts;
+    if (kind == Kind::Editor)
+        fonts.emplace();
     QApplication app(argc, argv);
+    if (fonts)
+        fonts->wait();
     arm(app);
     std::optional<Clock::time_point> mapped;
     FirstExpose firstExpose([&] { mapped = Clock::now(); });

@@ -444,10 +444,14 @@ std::vector<std::string> RomReport::notices() const
     switch (wouldFail) {
     case RomError::None:
         break;
-    case RomError::CannotOpen:
+    case RomError::CannotOpen: {
+        // What to do, as the refusal itself would say it.
+        const std::string advice = openFailureAdvice(wouldFailSystemError, path);
         lines.push_back("A real change would be refused: " + file +
-                        " cannot be opened for writing" + reasonIn(wouldFailSystemError) + ".");
+                        " cannot be opened for writing" + reasonIn(wouldFailSystemError) +
+                        (advice.empty() ? "" : ": " + advice) + ".");
         break;
+    }
     case RomError::RecoveryFailed:
         if (journalUnread == JournalUnread::Rom)
             lines.push_back("A real change would be refused: reading " + file + " to check " +

@@ -3,6 +3,7 @@
 #include "ui/command_line.h"
 #include "ui/display_check.h"
 #include "ui/editor.h"
+#include "ui/font_configuration.h"
 
 #include <QApplication>
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
     if (!VornicEditor::ensureDisplay(
             {commandLine.qtOption("platform"), commandLine.qtOption("display")}))
         return 1;
+    // Beside Qt's start, which needs no fonts; ready before the window's first text.
+    VornicEditor::FontConfigurationLoad fonts;
 
     // Only the program's name and Qt's own options reach Qt: a ROM named like one of them
     // ("-style") was read as the ROM, and Qt must not read it again.
@@ -31,6 +34,7 @@ int main(int argc, char** argv)
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;
     // Qt takes the first thread that touches it for its main thread: nothing may come first.
     QApplication app(qtArgc, qtArgv.data());
+    fonts.wait();
     VornicEditor::Workspace workspace = commandLine.romPath.empty()
                                             ? VornicEditor::Workspace::atStart()
                                             : VornicEditor::Workspace::forRom(commandLine.romPath);

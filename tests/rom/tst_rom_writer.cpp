@@ -674,16 +674,22 @@ void TestRomWriter::putBackTellsItsProgress()
 void TestRomWriter::dryRunReadsButWritesNothing_data()
 {
     QTest::addColumn<int>("failWritableCheck"); // errno the seam gives the writable check
-    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("readOnlyMode");     // the file's mode lacks its owner's write bit
+    QTest::addColumn<QString>("notice");        // ROM: the ROM's full path
 
-    QTest::newRow("writable") << 0 << "";
+    QTest::newRow("writable") << 0 << false << "";
     // As root no file is unwritable for real; the seam says what a read-only ROM would.
-    QTest::newRow("read-only ROM")
-        << EACCES
+    QTest::newRow("denied, the mode writable")
+        << EACCES << false
         << "A real change would be refused: file.bin cannot be opened for writing "
            "(Permission denied).";
+    QTest::newRow("read-only ROM")
+        << EACCES << true
+        << "A real change would be refused: file.bin cannot be opened for writing "
+           "(Permission denied): the file is read-only; make it writable (chmod u+w ROM), "
+           "then try again.";
     QTest::newRow("read-only file system")
-        << EROFS
+        << EROFS << false
         << "A real change would be refused: file.bin cannot be opened for writing "
            "(Read-only file system).";
 }
@@ -691,9 +697,13 @@ void TestRomWriter::dryRunReadsButWritesNothing_data()
 void TestRomWriter::dryRunReadsButWritesNothing()
 {
     QFETCH(int, failWritableCheck);
+    QFETCH(bool, readOnlyMode);
     QFETCH(QString, notice);
     WorkingDirectory dir;
     writeFile("file.bin", QByteArray("\x01\x02\x03\x04", 4));
+    if (readOnlyMode)
+        QVERIFY(QFile::setPermissions("file.bin", QFile::ReadOwner));
+    notice.replace("ROM", QDir::current().absoluteFilePath("file.bin"));
 
     // Opening for writing would fail too: a dry run must never try it.
     FaultyFileIo io(failWritableCheck ? Call::CheckWritable : Call::None, 0, failWritableCheck);
