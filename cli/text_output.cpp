@@ -100,16 +100,21 @@ std::string choiceHeading(const EntryChoice& choice)
 namespace
 {
 
+// indent: the two spaces before the line and its line break after it.
 void appendChangeLine(std::string& text, std::int32_t offset, std::span<const std::uint8_t> before,
-                      std::span<const std::uint8_t> after, bool run)
+                      std::span<const std::uint8_t> after, bool run, bool indent = false)
 {
-    constexpr std::size_t kShownBytes = 8;
-    // The offset and the bytes before and after, each of up to 8 bytes, made in one piece.
-    char line[18 + 2 + (3 * kShownBytes) + 4 + (3 * kShownBytes)];
-    char* at = writeHexOffset(line, offset);
+    // The offset and the bytes before and after made in one piece.
+    char line[2 + 18 + 2 + (3 * kChangeLineBytes) + 4 + (3 * kChangeLineBytes) + 1];
+    char* at = line;
+    if (indent) {
+        *at++ = ' ';
+        *at++ = ' ';
+    }
+    at = writeHexOffset(at, offset);
     *at++ = ' ';
     *at++ = ' ';
-    if (after.size() > kShownBytes) {
+    if (after.size() > kChangeLineBytes) {
         text.append(line, at);
         text += std::to_string(after.size());
         text += " bytes";
@@ -117,11 +122,16 @@ void appendChangeLine(std::string& text, std::int32_t offset, std::span<const st
             text += " of ";
             text += hexByte(after[0]);
         }
+        if (indent)
+            text += '\n';
         return;
     }
     at = writeHexBytes(at, before);
-    at = std::copy_n(" -> ", 4, at);
+    for (const char c : {' ', '-', '>', ' '})
+        *at++ = c;
     at = writeHexBytes(at, after);
+    if (indent)
+        *at++ = '\n';
     text.append(line, at);
 }
 
@@ -149,7 +159,7 @@ std::string rangeChangeLine(const RomRangeChange& change, bool run)
 
 void appendRangeChangeLine(std::string& text, const RomRangeChange& change, bool run)
 {
-    appendChangeLine(text, change.offset, change.before, change.after, run);
+    appendChangeLine(text, change.offset, change.before, change.after, run, true);
 }
 
 std::string undoPatchLine(const std::string& undoPath, std::size_t records)

@@ -7,6 +7,7 @@
 #include "rom/rom_writer.h"
 #include "text/display_text.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,14 @@ std::string choiceHeading(const EntryChoice& choice);
 // "0xA362  00 00 -> 2C 01": offset, the bytes before and after, in file order.
 std::string changeLine(const RomChange& change);
 
-// The same for a range of any length; one longer than 8 bytes by its size alone, and the
-// byte it repeats when it is an IPS run-length record (run).
+// A range longer than this many bytes is told by its size alone.
+inline constexpr std::size_t kChangeLineBytes = 8;
+
+// The same for a range of any length; one longer than kChangeLineBytes by its size alone, and
+// the byte it repeats when it is an IPS run-length record (run).
 std::string rangeChangeLine(const RomRangeChange& change, bool run);
-// The same appended to text, for the lines of a change of many ranges.
+// The same as a line of a listing, indented by two spaces and with its line break, appended
+// to text: the lines of a change of many ranges.
 void appendRangeChangeLine(std::string& text, const RomRangeChange& change, bool run);
 
 // "Wrote the undo patch undo.ips (2 records).", and its line break; "-" is standard output.

@@ -181,8 +181,9 @@ RangeClusters spansOfWrites(RomBytesList writes)
         kBridgedGap);
 }
 
-bool readOldBytes(FileIo& io, int fd, RomBytesList writes, ChangePlan& plan, RomReport& report,
-                  RomProgress* progress)
+// written: how many bytes the writes write together.
+bool readOldBytes(FileIo& io, int fd, RomBytesList writes, std::size_t written, ChangePlan& plan,
+                  RomReport& report, RomProgress* progress)
 {
     plan.spans = spansOfWrites(writes);
     Journal& journal = plan.journal;
@@ -213,9 +214,6 @@ bool readOldBytes(FileIo& io, int fd, RomBytesList writes, ChangePlan& plan, Rom
                 spanOf[index] = s;
         }
     }
-    std::size_t written = 0;
-    for (const RomBytes& w : writes)
-        written += w.bytes.size();
     report.rangeChanges.reserve(writes.size(), written);
     std::size_t inOrder = 0; // the span of the write at hand, for writes in file order
     for (std::size_t i = 0; i < writes.size(); ++i) {
@@ -228,7 +226,11 @@ bool readOldBytes(FileIo& io, int fd, RomBytesList writes, ChangePlan& plan, Rom
                 .subspan(span.bufferAt + static_cast<std::size_t>(w.offset - span.start),
                          w.bytes.size());
         report.rangeChanges.add(w.offset, at, w.bytes);
-        std::copy(w.bytes.begin(), w.bytes.end(), at.begin());
+        // A one-byte write, as most IPS records are, without a call to copy it.
+        if (w.bytes.size() == 1)
+            at[0] = w.bytes[0];
+        else
+            std::copy(w.bytes.begin(), w.bytes.end(), at.begin());
     }
     return true;
 }
@@ -355,11 +357,12 @@ bool borrowOldAndNewBytes(FileIo& io, int fd, RomBytesList writes, const RomWrit
 }
 
 // The bytes a change overwrites and writes, found before its first byte moves.
-bool planChange(FileIo& io, int fd, RomBytesList writes, const RomWriteOptions& options,
-                std::int64_t size, ChangePlan& plan, RomReport& report)
+bool planChange(FileIo& io, int fd, RomBytesList writes, std::size_t written,
+                const RomWriteOptions& options, std::int64_t size, ChangePlan& plan,
+                RomReport& report)
 {
     return borrowOldAndNewBytes(io, fd, writes, options, size, plan, report) ||
-           readOldBytes(io, fd, writes, plan, report, options.progress);
+           readOldBytes(io, fd, writes, written, plan, report, options.progress);
 }
 
 // Takes the caller's CRC-32 of the file as it read it into the journal, when the file is
@@ -433,8 +436,8 @@ void reportWaitingJournal(FileIo& io, int fd, const RomFileStatus& status, RomRe
 
 // A dry run opens the file for reading only and never takes the lock or touches a journal;
 // it says instead what a real change would meet.
-RomReport lookWithoutWriting(FileIo& io, RomBytesList writes, const RomWriteOptions& options,
-                             RomReport report)
+RomReport lookWithoutWriting(FileIo& io, RomBytesList writes, std::size_t written,
+                             const RomWriteOptions& options, RomReport report)
 {
     const int fd = io.openForReading(options.path);
     if (fd < 0)
@@ -461,7 +464,7 @@ RomReport lookWithoutWriting(FileIo& io, RomBytesList writes, const RomWriteOpti
     }
 
     ChangePlan plan;
-    if (!planChange(io, fd, writes, options, status.size, plan, report) ||
+    if (!planChange(io, fd, writes, written, options, status.size, plan, report) ||
         !holdsExpectedBytes(writes, plan.journal, options, report))
         return report;
     // Every check of a real change, this one too.
@@ -560,6 +563,14 @@ void RomRangeChanges::add(std::int32_t offset, std::span<const std::uint8_t> bef
                           std::span<const std::uint8_t> after)
 {
     ranges_.push_back({offset, static_cast<std::uint32_t>(after.size()), after_.size()});
+    // Short writes byte by byte: an insert of a byte or two costs a call and its checks.
+    if (after.size() <= 4) {
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            before_.push_back(before[i]);
+            after_.push_back(after[i]);
+        }
+        return;
+    }
     before_.insert(before_.end(), before.begin(), before.end());
     after_.insert(after_.end(), after.begin(), after.end());
 }
@@ -604,6 +615,7 @@ RomReport writeRomBytes(RomBytesList writes, const RomWriteOptions& options)
     const ProgressEnds progressEnds(options.progress);
     RomReport report = freshReport(options.path, writes.size());
 
+    std::size_t written = 0; // bytes, by all writes together
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const RomBytes write = writes[i];
         if (write.bytes.empty())
@@ -611,11 +623,12 @@ RomReport writeRomBytes(RomBytesList writes, const RomWriteOptions& options)
         if (write.offset < 0)
             return failed(report, RomError::NegativeOffset, writes, i, 0);
         report.neededSize = std::max(report.neededSize, endOf(write));
+        written += write.bytes.size();
     }
     if (writes.empty())
         return report;
     if (options.dryRun)
-        return lookWithoutWriting(io, writes, options, std::move(report));
+        return lookWithoutWriting(io, writes, written, options, std::move(report));
 
     int fd = -1;
     RomFileStatus status;
@@ -632,7 +645,7 @@ RomReport writeRomBytes(RomBytesList writes, const RomWriteOptions& options)
     // After the recovery: the bytes a change overwrites are those the file holds once any
     // interrupted change is undone.
     ChangePlan plan;
-    if (!planChange(io, fd, writes, options, status.size, plan, report) ||
+    if (!planChange(io, fd, writes, written, options, status.size, plan, report) ||
         !holdsExpectedBytes(writes, plan.journal, options, report))
         return report;
     plan.journal.rom = identityOf(status);

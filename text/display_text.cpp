@@ -11,17 +11,16 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 char* writeHexOffset(char* to, std::int64_t offset)
 {
-    auto value = static_cast<std::uint64_t>(offset);
-    char digits[16];
-    char* const end = digits + sizeof digits;
-    char* at = end;
-    do {
-        *--at = kHexDigits[value & 0xF];
-        value >>= 4;
-    } while (value != 0);
+    const auto value = static_cast<std::uint64_t>(offset);
+    int digits = 1;
+    while (digits < 16 && value >> (4 * digits) != 0)
+        ++digits;
     *to++ = '0';
     *to++ = 'x';
-    return std::copy(at, end, to);
+    // Written in place from the last digit back: a copy of a few characters is a call.
+    for (int i = digits - 1; i >= 0; --i)
+        to[digits - 1 - i] = kHexDigits[(value >> (4 * i)) & 0xF];
+    return to + digits;
 }
 
 char* writeHexBytes(char* to, std::span<const std::uint8_t> bytes)

@@ -45,11 +45,12 @@ void printLanded(std::ostream& out, const ChangeTargets& targets, const PatchCha
     std::string lines;
     lines.reserve(kBatch + 256);
     for (std::size_t i = 0; i < changes.size(); ++i) {
-        const bool run = change.oneIps && change.patches[0].ips.records[i].run;
-        lines += "  ";
-        appendRangeChangeLine(lines, changes[i], run);
-        lines += '\n';
-        byteCount += changes[i].after.size();
+        const RomRangeChange range = changes[i];
+        // Whether a record is a run tells only in the line of a range too long to show.
+        const bool run = range.after.size() > kChangeLineBytes && change.oneIps &&
+                         change.patches[0].ips.records[i].run;
+        appendRangeChangeLine(lines, range, run);
+        byteCount += range.after.size();
         if (lines.size() >= kBatch || i + 1 == changes.size()) {
             out.write(lines.data(), std::streamsize(lines.size()));
             lines.clear();
