@@ -100,6 +100,14 @@ public:
         out.size = st.st_size;
         return identityOf(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), out);
     }
+    int sizeOf(int fd, std::int64_t& size) override
+    {
+        LARGE_INTEGER bytes{};
+        if (!GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &bytes))
+            return failWith(GetLastError());
+        size = bytes.QuadPart;
+        return 0;
+    }
     int statusOfPath(const std::string& path, RomFileStatus& out) override
     {
         // No access asked for: this only looks at the file, and never stands in anyone's way.

@@ -1,7 +1,7 @@
 #include "ui/journal_step.h"
 
 #include "ui/error_message.h"
-#include "ui/wait_cursor.h"
+#include "ui/progress_dialog.h"
 
 #include <QString>
 
@@ -15,7 +15,9 @@ std::optional<RomReport> runJournalStep(QWidget* window, const std::string& romP
     options.path = romPath;
     RomReport report;
     {
-        const WaitCursor waiting;
+        // The busy cursor, and for a long put-back its progress.
+        ChangeProgressDialog progress(window);
+        options.progress = &progress;
         report = step == JournalStep::PutBack ? recoverRom(options) : discardJournal(options);
     }
     if (!report.ok()) {

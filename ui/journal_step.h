@@ -1,7 +1,8 @@
 // The two things the window does to a journal on the user's word, put its old bytes back (as
 // `vornic-patch recover`) and delete it (as `recover --discard`), run alike: under the wait
-// cursor, as either may wait for another program's lock and then for the disk, and with a
-// failure told in an error message in the writer's own words.
+// cursor, as either may wait for another program's lock and then for the disk (a long put-back
+// shows its progress, progress_dialog.h), and with a failure told in an error message in the
+// writer's own words.
 #pragma once
 
 #include "rom/rom_writer.h"

@@ -12,6 +12,7 @@
 #include "ui/journal_notice.h"
 #include "ui/patch_check.h"
 #include "ui/patch_making.h"
+#include "ui/progress_dialog.h"
 #include "ui/recent_roms.h"
 #include "ui/rom_notice.h"
 #include "ui/rom_tooltips.h"
@@ -405,8 +406,8 @@ void MyForm::offerPatches(const QStringList& paths)
     for (const QString& path : paths)
         patches.push_back(path.toStdString());
     const PatchCheck check = [&] {
-        const WaitCursor waiting;
-        return checkPatches(panel_.romOptions().path, patches);
+        ChangeProgressDialog progress(this);
+        return checkPatches(panel_.romOptions().path, patches, &progress);
     }();
     auto* box = new QMessageBox(check.fits ? QMessageBox::Question : QMessageBox::Warning,
                                 tr("Vornic Editor"), check.text, QMessageBox::NoButton, this);
@@ -435,8 +436,8 @@ void MyForm::applyPatches(const QStringList& paths)
         names << QFileInfo(path).fileName();
     }
     const PatchLanding landing = [&] {
-        const WaitCursor waiting;
-        return landPatches(panel_.romOptions().path, patches);
+        ChangeProgressDialog progress(this);
+        return landPatches(panel_.romOptions().path, patches, &progress);
     }();
     QStringList notices;
     for (const std::string& notice : landing.outcome.notices)

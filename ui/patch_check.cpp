@@ -4,6 +4,7 @@
 #include "change/rom_change.h"
 #include "files/utf8_path.h"
 #include "text/display_text.h"
+#include "ui/progress_dialog.h"
 
 #include <QFileInfo>
 #include <QObject>
@@ -31,13 +32,21 @@ QString shown(const std::string& name)
     return QString::fromStdString(printableName(name));
 }
 
-ChangeTargets targetsFor(const std::string& romPath, bool dryRun)
+ChangeTargets targetsFor(const std::string& romPath, bool dryRun, ChangeProgressDialog* progress)
 {
     ChangeTargets targets;
     targets.romPath = romPath;
     targets.romAsGiven = romPath;
     targets.dryRun = dryRun;
+    targets.progress = progress;
     return targets;
+}
+
+// The progress of the change's writes names them as the report does.
+void countWrites(ChangeProgressDialog* progress, const PatchChange& change)
+{
+    if (progress)
+        progress->countWritesAs(change.oneIps ? tr("records") : tr("ranges"));
 }
 
 QString refusalOf(const ChangeOutcome& outcome)
@@ -103,10 +112,11 @@ bool looksLikePatch(const std::string& path)
     return read.starts_with("PATCH") || read.starts_with("BPS1") || read.starts_with("UPS1");
 }
 
-PatchCheck checkPatches(const std::string& romPath, const std::vector<std::string>& patchPaths)
+PatchCheck checkPatches(const std::string& romPath, const std::vector<std::string>& patchPaths,
+                        ChangeProgressDialog* progress)
 {
     PatchCheck check;
-    const ChangeTargets targets = targetsFor(romPath, true);
+    const ChangeTargets targets = targetsFor(romPath, true, progress);
     const QString refused = patchPaths.size() == 1 ? tr("The patch cannot be applied to %1:")
                                                    : tr("The patches cannot be applied to %1:");
     const auto refuse = [&](const ChangeOutcome& outcome) {
@@ -137,6 +147,7 @@ PatchCheck checkPatches(const std::string& romPath, const std::vector<std::strin
         ranges << QStringLiteral("    ") +
                       tr("and %1 more").arg(plan.change.writes().size() - kRangesShown);
     const QStringList fits = fitting(plan.change);
+    countWrites(progress, plan.change);
     const LandedChange landed = landPatchChange(plan.change, targets);
     if (landed.outcome.failed() || landed.outcome.status != kExitDone)
         return refuse(landed.outcome);
@@ -155,10 +166,11 @@ PatchCheck checkPatches(const std::string& romPath, const std::vector<std::strin
     return check;
 }
 
-PatchLanding landPatches(const std::string& romPath, const std::vector<std::string>& patchPaths)
+PatchLanding landPatches(const std::string& romPath, const std::vector<std::string>& patchPaths,
+                         ChangeProgressDialog* progress)
 {
     PatchLanding landing;
-    const ChangeTargets targets = targetsFor(romPath, false);
+    const ChangeTargets targets = targetsFor(romPath, false, progress);
     if (landing.outcome = checkChangeTargets(targets, patchPaths); landing.outcome.failed())
         return landing;
     PatchChangePlan plan = planPatchChange(targets, patchPaths);
@@ -166,6 +178,7 @@ PatchLanding landPatches(const std::string& romPath, const std::vector<std::stri
         landing.outcome = plan.refusal;
         return landing;
     }
+    countWrites(progress, plan.change);
     const LandedChange landed = landPatchChange(plan.change, targets);
     landing.outcome = landed.outcome;
     if (!landing.outcome.failed())

@@ -16,21 +16,25 @@
 namespace VornicEditor
 {
 
+class ChangeProgressDialog;
+
 struct PatchCheck {
     bool fits = false; // Apply may land them: nothing refused them
     QString text;      // what they are and what they write, or why they are refused
 };
 
-// The dry run: nothing is written.
-PatchCheck checkPatches(const std::string& romPath, const std::vector<std::string>& patchPaths);
+// The dry run: nothing is written. progress, when given, shows a long one's reads.
+PatchCheck checkPatches(const std::string& romPath, const std::vector<std::string>& patchPaths,
+                        ChangeProgressDialog* progress = nullptr);
 
 struct PatchLanding {
     ChangeOutcome outcome;          // failed(): why, and what became of the ROM
     std::vector<RomChange> changes; // what landed, in pieces of up to four bytes, for undo
 };
 
-// The change itself, checked again as it is made.
-PatchLanding landPatches(const std::string& romPath, const std::vector<std::string>& patchPaths);
+// The change itself, checked again as it is made. progress, when given, shows a long one.
+PatchLanding landPatches(const std::string& romPath, const std::vector<std::string>& patchPaths,
+                         ChangeProgressDialog* progress = nullptr);
 
 // Whether the file begins as a patch of a format the change path reads.
 bool looksLikePatch(const std::string& path);

@@ -12,8 +12,12 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolTip>
 
 using namespace VornicEditor;
@@ -134,6 +138,7 @@ private slots:
     void droppedFileIsCheckedAndOffered_data();
     void droppedFileIsCheckedAndOffered();
     void appliedPatchIsOneStepOfUndo();
+    void longPatchShowsItsProgress();
     void patchChosenFromTheDialog();
     void patchMadeFromTheWindow_data();
     void patchMadeFromTheWindow();
@@ -293,6 +298,78 @@ void TestWindowPatches::appliedPatchIsOneStepOfUndo()
     QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(messageOverApply(), QString("Nothing to undo"));
+    QCOMPARE(*readFile("game.bin"), rom());
+}
+
+// What the window showed while a long change ran, looked at between its batches of writes.
+struct ProgressSeen {
+    QStringList labels; // the dialog's texts with the bar's percentage, as they changed
+    bool modal = true;
+    bool cancel = false; // a button was offered
+    bool busyCursor = true;
+    int looks = 0; // how often the window's events ran during the change
+};
+
+void TestWindowPatches::longPatchShowsItsProgress()
+{
+    // Forty thousand one-byte records 100 bytes apart, each a write of its own, shown from the
+    // first batch on.
+    qputenv("VORNIC_PROGRESS_AFTER_MS", "0");
+    const auto unset = qScopeGuard([] { qunsetenv("VORNIC_PROGRESS_AFTER_MS"); });
+    constexpr int kRecords = 40000;
+    QList<std::pair<int, QByteArray>> records;
+    QByteArray after = rom();
+    for (int i = 0; i < kRecords; ++i) {
+        records.append({i * 100, QByteArray(1, char(i))});
+        after[i * 100] = char(i);
+    }
+    writeFile("long.ips", ips(records));
+
+    ProgressSeen seen;
+    QTimer look;
+    look.setInterval(0);
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto* dialog = window_->findChild<QProgressDialog*>("changeProgress");
+        if (!dialog || !dialog->isVisible())
+            return;
+        ++seen.looks;
+        const QString label = QStringLiteral("%1 %2%").arg(
+            dialog->labelText(), QString::number(dialog->findChild<QProgressBar*>()->value()));
+        if (seen.labels.isEmpty() || seen.labels.back() != label)
+            seen.labels << label;
+        seen.modal = seen.modal && dialog->isModal();
+        seen.cancel = seen.cancel || !dialog->findChildren<QPushButton*>().isEmpty();
+        seen.busyCursor = seen.busyCursor && QApplication::overrideCursor() &&
+                          QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    });
+    look.start();
+    drop(*window_, {"long.ips"});
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = window_->findChild<QMessageBox*>("patchMessage")), kPatience);
+    QVERIFY(!window_->findChild<QProgressDialog*>("changeProgress"));
+    box->findChild<QPushButton*>("applyPatch")->click();
+    look.stop();
+
+    QCOMPARE(*readFile("game.bin"), after);
+    QCOMPARE(messageOverApply(), QString("Applied long.ips: 40000 bytes written"));
+    QVERIFY(!window_->findChild<QProgressDialog*>("changeProgress"));
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY2(seen.looks > 0, "the window's events never ran during the change");
+    QVERIFY(seen.modal);
+    QVERIFY(!seen.cancel);
+    QVERIFY(seen.busyCursor);
+    // The check reads, Apply reads again and writes; each to its end.
+    for (const QString& label : {QString("Reading: 40000 of 40000 records 100%"),
+                                 QString("Writing: 40000 of 40000 records 100%")})
+        QVERIFY2(seen.labels.contains(label), qPrintable(seen.labels.join(" | ")));
+    QVERIFY2(seen.labels.indexOf(QRegularExpression("^Writing: \\d+ of 40000 records \\d+%$")) >
+                 seen.labels.indexOf(QRegularExpression("^Reading: ")),
+             qPrintable(seen.labels.join(" | ")));
+
+    // One step of undo, as a quick patch.
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(*readFile("game.bin"), rom());
 }
 

@@ -1,6 +1,7 @@
 // vornic-patch in a console window: its text, names beyond ASCII included, shows as written
 // whatever the console's code page, and the code page stays as it was found, for the
-// programs that run in that window after it. Runs vornic-patch.exe, named by the first
+// programs that run in that window after it. A long change shows its progress there, and only
+// there. Runs vornic-patch.exe, named by the first
 // argument, in a console of the test's own (a pseudo console, which needs no display), and
 // reads back what the console shows.
 #ifndef NTDDI_VERSION
@@ -9,6 +10,7 @@
 #include "tests/windows/windows_check.h"
 #include "tests/windows/windows_files.h"
 
+#include <set>
 #include <string>
 #include <thread>
 
@@ -125,8 +127,109 @@ void textShowsAndTheCodePageStays()
     }
 }
 
+// A file's handle that a child inherits, for its standard output or error.
+HANDLE inheritedFile(const wchar_t* name)
+{
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    return CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// An IPS patch of one-byte records 100 bytes apart, each a write of its own.
+std::string spreadPatch(int records)
+{
+    std::string patch = "PATCH";
+    for (int i = 0; i < records; ++i) {
+        const int offset = i * 100;
+        patch += {char(offset >> 16), char(offset >> 8), char(offset), '\0', '\1', char(i | 1)};
+    }
+    return patch + "EOF";
+}
+
+// apply-ips of 100,000 records, shown at once (VORNIC_PROGRESS_AFTER_MS=0): the console's
+// first row, looked at while it runs, shows the percentage and the records, and is empty again
+// at the end; standard output, in a file, holds what it holds with standard error in a file
+// too, and that file gets nothing.
+void longChangeShowsItsProgressInTheConsoleOnly()
+{
+    constexpr int kRecords = 100000;
+    REQUIRE(writeFile("long.ips", spreadPatch(kRecords)));
+    const std::string rom(kRecords * 100, '\0');
+    REQUIRE(SetEnvironmentVariableW(L"VORNIC_PROGRESS_AFTER_MS", L"0"));
+    const std::wstring arguments = L"apply-ips long.ips --rom rom.bin";
+
+    REQUIRE(writeFile("rom.bin", rom));
+    takeScreen();
+    const HANDLE out = inheritedFile(L"console-out.txt");
+    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = screen;
+    PROCESS_INFORMATION process{};
+    REQUIRE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                           nullptr, &startup, &process));
+    std::set<std::wstring> shown;
+    std::wstring row(120, L' ');
+    do {
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen, row.data(), static_cast<DWORD>(row.size()), {0, 0},
+                                    &read);
+        std::wstring text = row.substr(0, read);
+        while (!text.empty() && text.back() == L' ')
+            text.pop_back();
+        if (!text.empty())
+            shown.insert(text);
+    } while (WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CloseHandle(out);
+    CHECK(status == 0);
+    const std::wstring left = takeScreen();
+    CHECK2(left.find_first_not_of(L" \n") == std::wstring::npos,
+           "left on the screen: " + narrow(left));
+    std::string seen;
+    bool progress = false;
+    for (const std::wstring& line : shown) {
+        seen += narrow(line) + " | ";
+        progress =
+            progress ||
+            ((line.starts_with(L"Reading: ") || line.starts_with(L"Writing: ")) &&
+             line.find(L"% (") != std::wstring::npos && line.ends_with(L" of 100000 records)"));
+    }
+    CHECK2(progress, "shown: " + seen);
+    const std::optional<std::string> patched = readFile("rom.bin");
+    CHECK(patched && *patched != rom);
+
+    // Redirected: standard error gets nothing, standard output the same report.
+    REQUIRE(writeFile("rom.bin", rom));
+    const HANDLE redirectedOut = inheritedFile(L"file-out.txt");
+    const HANDLE redirectedErr = inheritedFile(L"file-err.txt");
+    commandLine = L"\"" + program + L"\" " + arguments;
+    startup.hStdOutput = redirectedOut;
+    startup.hStdError = redirectedErr;
+    REQUIRE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                           nullptr, &startup, &process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CloseHandle(redirectedOut);
+    CloseHandle(redirectedErr);
+    CHECK(status == 0);
+    CHECK(readFile("file-err.txt") == std::string());
+    CHECK(readFile("file-out.txt") == readFile("console-out.txt"));
+    CHECK(readFile("rom.bin") == patched);
+    SetEnvironmentVariableW(L"VORNIC_PROGRESS_AFTER_MS", nullptr);
+}
+
 const WindowsCheck::Case kCases[] = {
     {"text-shows-and-the-code-page-stays", textShowsAndTheCodePageStays},
+    {"long-change-shows-its-progress-in-the-console-only",
+     longChangeShowsItsProgressInTheConsoleOnly},
 };
 
 // Runs this program again, with "--inside", in a pseudo console of its own; its output comes
