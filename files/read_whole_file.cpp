@@ -2,6 +2,7 @@
 
 #include "files/utf8_path.h"
 #include "rom/file_io.h"
+#include "rom/image_buffer.h"
 #include "rom/rom_transfer.h"
 #include "rom/shared_folder_links.h"
 
@@ -97,7 +98,7 @@ WholeFileRead readWholeFile(const std::string& path)
 {
     WholeFileRead result;
     FileInPieces file(path);
-    result.bytes.resize(static_cast<std::size_t>(file.size()));
+    resizeImageBuffer(result.bytes, static_cast<std::size_t>(file.size()));
     // One piece of the whole size, then the look past the end that tells a file that grew.
     std::span<std::uint8_t> rest(result.bytes);
     for (std::int64_t n; (n = file.read(rest)) != 0;) {

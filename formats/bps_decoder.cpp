@@ -3,6 +3,7 @@
 #include "checksum/checksums.h"
 #include "formats/byte_runs.h"
 #include "formats/patch_numbers.h"
+#include "rom/image_buffer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -252,7 +253,7 @@ BpsDecoding decodeBps(std::span<const std::uint8_t> patch, std::span<const std::
         return decoding;
     const BpsHeader& header = decoding.header;
     try {
-        decoding.target.resize(static_cast<std::size_t>(header.targetSize));
+        resizeImageBuffer(decoding.target, static_cast<std::size_t>(header.targetSize));
     } catch (const std::bad_alloc&) {
         decoding.refusal = refusal(BpsReadError::OutOfMemory, 0, header.targetSize, 0);
         return decoding;

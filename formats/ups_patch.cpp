@@ -2,6 +2,7 @@
 
 #include "checksum/checksums.h"
 #include "formats/patch_numbers.h"
+#include "rom/image_buffer.h"
 
 #include <algorithm>
 #include <new>
@@ -156,7 +157,7 @@ UpsDecoding decodeUps(std::span<const std::uint8_t> patch, std::span<const std::
     const std::uint64_t resultSize = decoding.reversed ? header.sourceSize : header.targetSize;
     const std::uint32_t resultCrc = decoding.reversed ? header.sourceCrc : header.targetCrc;
     try {
-        decoding.result.assign(static_cast<std::size_t>(resultSize), 0);
+        resizeImageBuffer(decoding.result, static_cast<std::size_t>(resultSize));
     } catch (const std::bad_alloc&) {
         decoding.refusal = refusal(UpsReadError::OutOfMemory, 0, resultSize, 0);
         return decoding;
