@@ -13,6 +13,8 @@
 // megabytes beside its own bytes, not in a block per record.
 #pragma once
 
+#include "rom/indexed_iterator.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -120,31 +122,7 @@ public:
         return record;
     }
 
-    class Iterator final
-    {
-    public:
-        using difference_type = std::ptrdiff_t;
-        using value_type = IpsPatchRecord;
-        Iterator() = default;
-        Iterator(const IpsRecords* records, std::size_t index) : records_(records), index_(index) {}
-        IpsPatchRecord operator*() const { return (*records_)[index_]; }
-        Iterator& operator++()
-        {
-            ++index_;
-            return *this;
-        }
-        Iterator operator++(int)
-        {
-            Iterator before = *this;
-            ++index_;
-            return before;
-        }
-        bool operator==(const Iterator& other) const { return index_ == other.index_; }
-
-    private:
-        const IpsRecords* records_ = nullptr;
-        std::size_t index_ = 0;
-    };
+    using Iterator = IndexedIterator<IpsRecords, IpsPatchRecord>;
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, starts_.size()}; }
 

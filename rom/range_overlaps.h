@@ -11,6 +11,8 @@
 // not per record.
 #pragma once
 
+#include "rom/indexed_iterator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,33 +53,9 @@ public:
         return listed_ ? listed_[first_ + i] : first_ + i;
     }
 
-    class Iterator final
-    {
-    public:
-        using difference_type = std::ptrdiff_t;
-        using value_type = std::size_t;
-        Iterator() = default;
-        Iterator(const std::size_t* listed, std::size_t at) : listed_(listed), at_(at) {}
-        std::size_t operator*() const { return listed_ ? listed_[at_] : at_; }
-        Iterator& operator++()
-        {
-            ++at_;
-            return *this;
-        }
-        Iterator operator++(int)
-        {
-            Iterator before = *this;
-            ++at_;
-            return before;
-        }
-        bool operator==(const Iterator& other) const { return at_ == other.at_; }
-
-    private:
-        const std::size_t* listed_ = nullptr;
-        std::size_t at_ = 0; // in listed_, or the index itself
-    };
-    Iterator begin() const { return {listed_, first_}; }
-    Iterator end() const { return {listed_, first_ + count_}; }
+    using Iterator = IndexedIterator<ClusterMembers, std::size_t>;
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, count_}; }
 
 private:
     const std::size_t* listed_;

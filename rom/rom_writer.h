@@ -25,6 +25,7 @@
 #pragma once
 
 #include "rom/file_io.h"
+#include "rom/indexed_iterator.h"
 #include "rom/rom_journal.h"
 #include "rom/rom_progress.h"
 #include "text/printable_name.h"
@@ -84,37 +85,9 @@ public:
     bool empty() const { return size_ == 0; }
     RomBytes operator[](std::size_t index) const { return at_(list_, index); }
 
-    class Iterator final
-    {
-    public:
-        using difference_type = std::ptrdiff_t;
-        using value_type = RomBytes;
-        Iterator() = default;
-        Iterator(const void* list, WriteAt at, std::size_t index)
-            : list_(list), at_(at), index_(index)
-        {
-        }
-        RomBytes operator*() const { return at_(list_, index_); }
-        Iterator& operator++()
-        {
-            ++index_;
-            return *this;
-        }
-        Iterator operator++(int)
-        {
-            Iterator before = *this;
-            ++index_;
-            return before;
-        }
-        bool operator==(const Iterator& other) const { return index_ == other.index_; }
-
-    private:
-        const void* list_ = nullptr;
-        WriteAt at_ = nullptr;
-        std::size_t index_ = 0;
-    };
-    Iterator begin() const { return {list_, at_, 0}; }
-    Iterator end() const { return {list_, at_, size_}; }
+    using Iterator = IndexedIterator<RomBytesList, RomBytes>;
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size_}; }
 
 private:
     static RomBytes spanWriteAt(const void* list, std::size_t index)
@@ -212,34 +185,7 @@ public:
     bool empty() const { return ranges_.empty(); }
     RomRangeChange operator[](std::size_t index) const;
 
-    class Iterator final
-    {
-    public:
-        using difference_type = std::ptrdiff_t;
-        using value_type = RomRangeChange;
-        Iterator() = default;
-        Iterator(const RomRangeChanges* changes, std::size_t index)
-            : changes_(changes), index_(index)
-        {
-        }
-        RomRangeChange operator*() const { return (*changes_)[index_]; }
-        Iterator& operator++()
-        {
-            ++index_;
-            return *this;
-        }
-        Iterator operator++(int)
-        {
-            Iterator before = *this;
-            ++index_;
-            return before;
-        }
-        bool operator==(const Iterator& other) const { return index_ == other.index_; }
-
-    private:
-        const RomRangeChanges* changes_ = nullptr;
-        std::size_t index_ = 0;
-    };
+    using Iterator = IndexedIterator<RomRangeChanges, RomRangeChange>;
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, ranges_.size()}; }
 
