@@ -9,7 +9,11 @@
 
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 
 using namespace VornicEditor;
 using VornicTest::readFile;
@@ -95,6 +99,7 @@ private slots:
     void interruptedChangeIsListedWriteByWrite();
     void putBackNowTellsTheOutcomeOnce_data();
     void putBackNowTellsTheOutcomeOnce();
+    void longPutBackShowsItsProgress();
     void commandsOfTheNoticeAreWholeInLinesOfTheirOwn_data();
     void commandsOfTheNoticeAreWholeInLinesOfTheirOwn();
 
@@ -264,6 +269,59 @@ void TestJournalNotice::putBackNowTellsTheOutcomeOnce_data()
     QTest::newRow("replaced by a file that is no journal") << "not a journal"
                                                            << "errorMessage"
                                                            << "" << halfDone() << true;
+}
+
+// An interrupted change of ten thousand one-byte writes, half of them landed: "Put back now"
+// shows the window's progress dialog (from the first batch, as the test asks) with the busy
+// cursor, and puts every byte back.
+void TestJournalNotice::longPutBackShowsItsProgress()
+{
+    qputenv("VORNIC_PROGRESS_AFTER_MS", "0");
+    const auto unset = qScopeGuard([] { qunsetenv("VORNIC_PROGRESS_AFTER_MS"); });
+    constexpr int kWrites = 10000;
+    QByteArray half = romBefore();
+    std::vector<VornicTest::RangeBytes> ranges;
+    for (int i = 0; i < kWrites; ++i) {
+        ranges.push_back({i * 6, {kOld}, {0x5A}});
+        if (i < kWrites / 2)
+            half[i * 6] = char(0x5A);
+    }
+    writeFile("file.bin", half);
+    writeJournalOf(ranges);
+    noticeWaitingJournal(window_.get(), "file.bin");
+    QPointer<QMessageBox> notice = onlyMessage();
+    QVERIFY(notice);
+
+    QStringList labels;
+    bool busy = true;
+    QTimer look;
+    look.setInterval(0);
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto* dialog = window_->findChild<QProgressDialog*>("changeProgress");
+        if (!dialog || !dialog->isVisible())
+            return;
+        const QString label = QStringLiteral("%1 %2%").arg(
+            dialog->labelText(), QString::number(dialog->findChild<QProgressBar*>()->value()));
+        if (labels.isEmpty() || labels.back() != label)
+            labels << label;
+        busy = busy && QApplication::overrideCursor() &&
+               QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    });
+    look.start();
+    QTest::mouseClick(notice->findChild<QPushButton*>("putBackNow"), Qt::LeftButton);
+    QTRY_VERIFY(!notice);
+    look.stop();
+
+    QVERIFY2(labels.contains("Putting back: 10000 of 10000 writes 100%"),
+             qPrintable(labels.join(" | ")));
+    QVERIFY(busy);
+    QVERIFY(!window_->findChild<QProgressDialog*>("changeProgress"));
+    QCOMPARE(*readFile("file.bin"), romBefore());
+    QVERIFY(!QFileInfo::exists("file.bin-journal"));
+    QMessageBox* outcome = onlyMessage();
+    QVERIFY(outcome);
+    QVERIFY2(outcome->text().startsWith("The old bytes of 10000 writes were put back"),
+             qPrintable(outcome->text()));
 }
 
 void TestJournalNotice::putBackNowTellsTheOutcomeOnce()
