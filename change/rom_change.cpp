@@ -230,15 +230,17 @@ ChangeOutcome checkUps(const ChangeTargets& targets, PatchChange& change, ReadPa
     return checkResize(targets, change, patch, patch.headerSize + patch.xored.result.size(), rom);
 }
 
-// Checked record by record and refused from what the records declare, before one is kept or a
-// run made: a run-length record of 8 bytes can declare 65,535. A change that no journal of this
-// ROM holds is refused by the writer anyway; a copy is held to the same bound, as it keeps what
-// every record overwrote. In place, every record must end within the ROM.
+// Checked record by record and refused from what the records declare, before a run is made: a
+// run-length record of 8 bytes can declare 65,535. (The records are kept as they are read, 8
+// bytes each of at least 6 of the patch.) A change that no journal of this ROM holds is refused
+// by the writer anyway; a copy is held to the same bound, as it keeps what every record
+// overwrote. In place, every record must end within the ROM.
 ChangeOutcome checkIps(const ChangeTargets& targets, const PatchChange& change, ReadPatch& patch,
                        const RomSeen& rom)
 {
     const std::string subject = thePatch(patch.path);
-    const IpsSummary summary = summarizeIps(patch.file.bytes);
+    patch.ips = decodeIps(patch.file.bytes);
+    const IpsSummary& summary = patch.ips.summary;
     if (!summary.ok())
         return {kExitUsageError, subject + " " + ipsReadErrorText(summary.error, summary.errorAt) +
                                      "." + kNothingWritten};
@@ -253,7 +255,6 @@ ChangeOutcome checkIps(const ChangeTargets& targets, const PatchChange& change, 
                     " bytes) can hold: its journal would be larger than any journal of it "
                     "may be." +
                     kNothingWritten};
-    patch.ips = decodeIps(patch.file.bytes);
     patch.ipsSize = summary.patchedSize(rom.size);
     // In place, every record must end within the ROM; the summary tells whether one does not.
     if (!targets.toCopy() && summary.end > rom.size) {
@@ -279,7 +280,10 @@ ChangeOutcome checkIps(const ChangeTargets& targets, const PatchChange& change, 
             checkResize(targets, change, patch, std::uint64_t(patch.ipsSize), rom);
         problem.failed())
         return problem;
-    patch.runs.emplace(patch.ips.records);
+    if (summary.runs == 0)
+        patch.runs.emplace();
+    else
+        patch.runs.emplace(patch.ips.records);
     return {};
 }
 

@@ -90,29 +90,11 @@ bool IpsRecordReader::next(IpsPatchRecord& record)
     return true;
 }
 
-IpsDecoding decodeIps(std::span<const std::uint8_t> patch)
+namespace
 {
-    IpsDecoding decoding;
-    IpsRecordReader reader(patch);
-    IpsPatchRecord record;
-    // Room for as many records as the patch could hold, each at least 6 bytes: pages of it
-    // that no record reaches are never touched, and so take no memory.
-    std::vector<std::size_t> starts;
-    starts.reserve(patch.size() / 6);
-    while (reader.next(record))
-        starts.push_back(record.patchOffset);
-    decoding.error = reader.error();
-    decoding.errorAt = reader.errorAt();
-    decoding.truncatedSize = reader.truncatedSize();
-    if (!decoding.ok()) {
-        decoding.truncatedSize.reset();
-        return decoding;
-    }
-    decoding.records = IpsRecords(patch, std::move(starts));
-    return decoding;
-}
 
-IpsSummary summarizeIps(std::span<const std::uint8_t> patch)
+// Every record of patch read and summed up, each handed to keep as it comes.
+template <typename Keep> IpsSummary readRecords(std::span<const std::uint8_t> patch, Keep&& keep)
 {
     IpsSummary summary;
     IpsRecordReader reader(patch);
@@ -124,11 +106,37 @@ IpsSummary summarizeIps(std::span<const std::uint8_t> patch)
         ++summary.records;
         summary.runs += record.run ? 1 : 0;
         summary.bytes += record.length;
+        keep(record);
     }
     summary.error = reader.error();
     summary.errorAt = reader.errorAt();
     summary.truncatedSize = reader.truncatedSize();
     return summary;
+}
+
+} // namespace
+
+IpsDecoding decodeIps(std::span<const std::uint8_t> patch)
+{
+    IpsDecoding decoding;
+    // Room for as many records as the patch could hold, each at least 6 bytes: pages of it
+    // that no record reaches are never touched, and so take no memory.
+    std::vector<std::size_t> starts;
+    starts.reserve(patch.size() / 6);
+    decoding.summary = readRecords(
+        patch, [&](const IpsPatchRecord& record) { starts.push_back(record.patchOffset); });
+    decoding.error = decoding.summary.error;
+    decoding.errorAt = decoding.summary.errorAt;
+    if (!decoding.ok())
+        return decoding;
+    decoding.truncatedSize = decoding.summary.truncatedSize;
+    decoding.records = IpsRecords(patch, std::move(starts));
+    return decoding;
+}
+
+IpsSummary summarizeIps(std::span<const std::uint8_t> patch)
+{
+    return readRecords(patch, [](const IpsPatchRecord&) {});
 }
 
 IpsRunBytes::IpsRunBytes(const IpsRecords& records)

@@ -153,17 +153,6 @@ private:
     std::vector<std::size_t> starts_; // where each record starts in patch_
 };
 
-struct IpsDecoding {
-    IpsReadError error = IpsReadError::None;
-    std::size_t errorAt = 0;                    // offset in the patch file the error belongs to
-    IpsRecords records;                         // empty when the patch was refused
-    std::optional<std::uint32_t> truncatedSize; // the size the patched ROM is cut to, if given
-
-    bool ok() const { return error == IpsReadError::None; }
-};
-
-IpsDecoding decodeIps(std::span<const std::uint8_t> patch);
-
 // What a patch's records declare, read record by record and none kept: what info shows, and
 // what apply weighs before it makes a single record.
 struct IpsSummary {
@@ -184,6 +173,18 @@ struct IpsSummary {
     }
 };
 
+struct IpsDecoding {
+    IpsReadError error = IpsReadError::None;
+    std::size_t errorAt = 0;                    // offset in the patch file the error belongs to
+    IpsRecords records;                         // empty when the patch was refused
+    std::optional<std::uint32_t> truncatedSize; // the size the patched ROM is cut to, if given
+    IpsSummary summary; // what the records declare, as summarizeIps tells it, from one reading
+
+    bool ok() const { return error == IpsReadError::None; }
+};
+
+IpsDecoding decodeIps(std::span<const std::uint8_t> patch);
+
 IpsSummary summarizeIps(std::span<const std::uint8_t> patch);
 
 // The bytes each record of a decoding writes: a plain record's own, and for a run a stretch of
@@ -192,6 +193,7 @@ IpsSummary summarizeIps(std::span<const std::uint8_t> patch);
 class IpsRunBytes
 {
 public:
+    IpsRunBytes() = default; // for records of which none is a run
     explicit IpsRunBytes(const IpsRecords& records);
 
     std::span<const std::uint8_t> of(const IpsPatchRecord& record) const

@@ -159,7 +159,7 @@ bool romChecksum(FileIo& io, int fd, std::int64_t size, const Journal* journal,
                  std::uint32_t& checksum)
 {
     // Small beside what a change holds, and as fast per byte as a larger piece.
-    constexpr std::size_t kPiece = std::size_t{256} * 1024;
+    constexpr std::size_t kPiece = std::size_t{64} * 1024;
     std::vector<std::uint8_t> piece;
     std::uint32_t crc = 0;
     const auto add = [&](std::int64_t from, std::int64_t to) {
