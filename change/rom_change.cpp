@@ -364,6 +364,16 @@ RomRangeChanges applyToCopy(std::vector<std::uint8_t>& copy, RomBytesList writes
     return changes;
 }
 
+// The patch of a change of one BPS or UPS patch for the ROM as it is, without a copier header:
+// its image is the whole ROM as changed. nullptr for any other change.
+ReadPatch* oneImageWithoutHeader(PatchChange& change)
+{
+    if (change.patches.size() != 1 || !change.patches[0].makesImage() ||
+        change.patches[0].headerSize != 0 || change.resized)
+        return nullptr;
+    return &change.patches[0];
+}
+
 // The writer's report as step 3 hands it back: a dry run that a real change would fail fails
 // too, so that a script can ask first.
 ChangeOutcome outcomeOf(const RomReport& report, bool dryRun)
@@ -481,6 +491,13 @@ LandedChange landPatchChange(PatchChange& change, const ChangeTargets& targets)
             image.insert(image.begin(), change.romBytes.begin(),
                          change.romBytes.begin() + std::ptrdiff_t(patch.headerSize));
             landed.copy = std::move(image);
+        } else if (ReadPatch* const patch = oneImageWithoutHeader(change)) {
+            // Its image is the copy, and the ROM as read the bytes before: the report points
+            // into both, which keep their buffers as the image moves.
+            landed.copy = std::move(patch->image());
+            landed.rangeChanges.borrow(change.romBytes, landed.copy, 0);
+            for (const RomBytes& write : change.writes())
+                landed.rangeChanges.addBorrowed(write.offset, write.bytes.size());
         } else {
             landed.copy = std::move(change.romBytes);
             const std::int64_t romSize = std::int64_t(landed.copy.size());

@@ -106,8 +106,8 @@ struct LandedChange {
     // dry run that a real change would fail, status 1 without an error.
     ChangeOutcome outcome;
     std::vector<RomChange> entryChanges; // landEntryChange: each write before and after
-    // landPatchChange: each range before and after; of one BPS or UPS patch in place, views of
-    // the PatchChange's ROM and image, valid while it is.
+    // landPatchChange: each range before and after; of one BPS or UPS patch, views of the
+    // PatchChange's ROM and image (or of copy), valid while it is.
     RomRangeChanges rangeChanges;
     std::vector<std::uint8_t> copy; // to a copy: the patched image, whole
 
