@@ -55,7 +55,10 @@ Encoded encoded(const PatchToMake& request, const WholeFileRead& from, const Who
     case PatchFormat::Bps:
         break;
     }
-    made.patch = encodeBps(from.bytes, to.bytes, request.metadata);
+    {
+        const ProgressEnds progressEnds(request.progress);
+        made.patch = encodeBps(from.bytes, to.bytes, request.metadata, request.progress);
+    }
     // The encoder has worked out both CRC32s; they end the patch.
     const BpsHeader header = readBpsHeader(made.patch).header;
     made.what = "a BPS patch from CRC32 " + crc32Text(header.sourceCrc) + " (" + sizes[0] +

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "change/change_outcome.h"
+#include "rom/rom_progress.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,9 @@ struct PatchToMake {
     std::string outputPath; // "-": standard output
     PatchFormat format = PatchFormat::Ips;
     std::vector<std::uint8_t> metadata{}; // BPS only
+    // Told how far a BPS patch's comparing has come, and finished() before the patch is
+    // written; nullptr: no one asks.
+    RomProgress* progress = nullptr;
 };
 
 struct MadePatch {

@@ -19,6 +19,8 @@ const char* doing(RomStage stage)
         return "Writing";
     case RomStage::PuttingBack:
         return "Putting back";
+    case RomStage::Comparing:
+        return "Comparing";
     }
     return "Working";
 }
@@ -40,7 +42,9 @@ void ProgressLine::tell(RomStage stage, std::size_t done, std::size_t total) noe
         if (width_ > 0 && stage == shownStage_ && now - shownAt_ < kBetweenLines && done != total)
             return;
         // A journal's ranges are the writes a window's put-back names too.
-        const std::string& noun = stage == RomStage::PuttingBack ? std::string("writes") : noun_;
+        const std::string noun = stage == RomStage::PuttingBack ? "writes"
+                                 : stage == RomStage::Comparing ? "bytes"
+                                                                : noun_;
         std::string line = std::string(doing(stage)) + ": " + std::to_string(done * 100 / total) +
                            "% (" + std::to_string(done) + " of " + std::to_string(total) + " " +
                            noun + ")";

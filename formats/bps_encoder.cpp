@@ -208,12 +208,15 @@ void appendChecksums(std::vector<std::uint8_t>& patch, std::uint32_t sourceCrc,
 }
 
 void appendActions(std::vector<std::uint8_t>& patch, std::span<const std::uint8_t> source,
-                   std::span<const std::uint8_t> target, const SuffixIndex* index)
+                   std::span<const std::uint8_t> target, const SuffixIndex* index,
+                   RomProgress* progress)
 {
     ActionWriter writer(patch, target);
     const ActionChooser chooser(source, target, index);
+    ProgressSteps steps(progress, RomStage::Comparing, target.size());
     std::size_t at = 0;
     while (at < target.size()) {
+        const std::size_t from = at;
         auto [action, worth] = chooser.best(at, writer);
         const std::ptrdiff_t needed = writer.carrying() ? kWorthAfterCarried : kWorthAlone;
         if (action.length > 0 && worth >= needed && action.length < kTakenAtOnce &&
@@ -230,6 +233,7 @@ void appendActions(std::vector<std::uint8_t>& patch, std::span<const std::uint8_
             writer.carry(at);
             ++at;
         }
+        steps.advance(at - from);
     }
     writer.flushCarried(target.size());
 }
@@ -238,7 +242,7 @@ void appendActions(std::vector<std::uint8_t>& patch, std::span<const std::uint8_
 
 std::vector<std::uint8_t> encodeBps(std::span<const std::uint8_t> source,
                                     std::span<const std::uint8_t> target,
-                                    std::span<const std::uint8_t> metadata)
+                                    std::span<const std::uint8_t> metadata, RomProgress* progress)
 {
     // One index over both, so that a copy may come from either. Without the memory for it, or
     // past the index's reach, the patch is made without copies from afar.
@@ -256,7 +260,7 @@ std::vector<std::uint8_t> encodeBps(std::span<const std::uint8_t> source,
     }
 
     std::vector<std::uint8_t> patch = patchHeader(source.size(), target.size(), metadata);
-    appendActions(patch, source, target, index ? &*index : nullptr);
+    appendActions(patch, source, target, index ? &*index : nullptr, progress);
     appendChecksums(patch, crc32Of(source), crc32Of(target));
     return patch;
 }

@@ -15,6 +15,7 @@
 
 #include "checksum/checksums.h"
 #include "formats/patch_merge.h"
+#include "rom/rom_progress.h"
 
 #include <cstdint>
 #include <span>
@@ -24,10 +25,12 @@ namespace VornicEditor
 {
 
 // The patch that turns source into target. Sizes may differ. metadata: bytes the patch
-// carries for people and tools (BPS suggests UTF-8 text), none by default.
+// carries for people and tools (BPS suggests UTF-8 text), none by default. progress, when
+// given, is told the target's bytes compared (RomStage::Comparing), once the index is built.
 std::vector<std::uint8_t> encodeBps(std::span<const std::uint8_t> source,
                                     std::span<const std::uint8_t> target,
-                                    std::span<const std::uint8_t> metadata = {});
+                                    std::span<const std::uint8_t> metadata = {},
+                                    RomProgress* progress = nullptr);
 
 // A patch that turns source into the source with the merged writes over it (all inside the
 // source). The writes of a catalogue entry are a few bytes each, so it looks for runs among

@@ -13,6 +13,7 @@ enum class RomStage {
     Reading,     // the bytes a change overwrites, read before the first one moves
     Writing,     // the change's writes
     PuttingBack, // an interrupted change's old bytes, from its journal
+    Comparing,   // the bytes of a patch's target, against both images (a BPS patch made)
 };
 
 class RomProgress
@@ -23,9 +24,10 @@ public:
     RomProgress(const RomProgress&) = delete;
     RomProgress& operator=(const RomProgress&) = delete;
 
-    // done of total: the change's writes (Reading, Writing) or the journal's ranges
-    // (PuttingBack). Nothing here can stop the change: neither hands anything back, and being
-    // noexcept, a throw ends the program as a crash would, which the journal puts right.
+    // done of total: the change's writes (Reading, Writing), the journal's ranges
+    // (PuttingBack) or the target's bytes (Comparing). Nothing here can stop the change: neither
+    // hands anything back, and being noexcept, a throw ends the program as a crash would, which the
+    // journal puts right.
     virtual void tell(RomStage stage, std::size_t done, std::size_t total) noexcept = 0;
     // The writer is done with the file, whichever way it went: what showed the work goes.
     virtual void finished() noexcept = 0;

@@ -386,9 +386,9 @@ void MyForm::makePatchDialog()
         connect(save, &QFileDialog::fileSelected, this,
                 [this, originalPath, rom](const QString& name) {
                     const PatchMade made = [&] {
-                        const WaitCursor waiting;
+                        ChangeProgressDialog progress(this);
                         return makePatch(originalPath.toStdString(), rom.toStdString(),
-                                         QDir::toNativeSeparators(name).toStdString());
+                                         QDir::toNativeSeparators(name).toStdString(), &progress);
                     }();
                     if (made.outcome.failed())
                         showError(this, QString::fromStdString(made.outcome.error));

@@ -9,7 +9,8 @@
 namespace VornicEditor
 {
 
-PatchMade makePatch(const std::string& original, const std::string& rom, const std::string& output)
+PatchMade makePatch(const std::string& original, const std::string& rom, const std::string& output,
+                    RomProgress* progress)
 {
     PatchMade made;
     const std::string outputName = printableName(output);
@@ -31,7 +32,7 @@ PatchMade makePatch(const std::string& original, const std::string& rom, const s
                                            printableName(rom) + ", which a patch never replaces.");
 
     // The same guard as the command line's: never over either image, never but a plain file.
-    made = makePatchFile({original, rom, output, *format});
+    made = makePatchFile({original, rom, output, *format, {}, progress});
     // Worded after "vornic-patch: " there, a sentence of its own here.
     if (!made.outcome.error.empty())
         made.outcome.error[0] =

@@ -15,7 +15,9 @@ using PatchMade = MadePatch;
 
 // The patch from original to rom, written to output (".ips" or ".bps"). The original being
 // the ROM itself, an output naming either image, a name of neither format, and what IPS cannot
-// carry (as diff refuses it), are refused with the reason.
-PatchMade makePatch(const std::string& original, const std::string& rom, const std::string& output);
+// carry (as diff refuses it), are refused with the reason. progress, when given, shows a long
+// comparing.
+PatchMade makePatch(const std::string& original, const std::string& rom, const std::string& output,
+                    RomProgress* progress = nullptr);
 
 } // namespace VornicEditor

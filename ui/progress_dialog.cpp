@@ -23,6 +23,8 @@ QString doing(RomStage stage)
         return QObject::tr("Writing");
     case RomStage::PuttingBack:
         return QObject::tr("Putting back");
+    case RomStage::Comparing:
+        return QObject::tr("Comparing");
     }
     return {};
 }
@@ -62,7 +64,9 @@ void ChangeProgressDialog::tell(RomStage stage, std::size_t done, std::size_t to
             dialog_->setBar(bar_);
         }
         // A journal's ranges are what the window's put-back notice calls its writes.
-        const QString noun = stage == RomStage::PuttingBack ? QObject::tr("writes") : noun_;
+        const QString noun = stage == RomStage::PuttingBack ? QObject::tr("writes")
+                             : stage == RomStage::Comparing ? QObject::tr("bytes")
+                                                            : noun_;
         dialog_->setLabelText(
             QObject::tr("%1: %2 of %3 %4").arg(doing(stage)).arg(done).arg(total).arg(noun));
         bar_->setValue(static_cast<int>(done * 100 / total));

@@ -4,6 +4,7 @@
 #include "change/same_file.h"
 #include "change/standard_streams.h"
 #include "cli/patch_metadata.h"
+#include "cli/progress_line.h"
 #include "cli/rom_path.h"
 #include "text/printable_name.h"
 
@@ -39,8 +40,8 @@ CommandOutcome runDiff(const Request& request, std::ostream& out)
     const PatchMetadata metadata = patchMetadata(request.metadata);
     if (!metadata.ok())
         return {kExitFileError, metadata.error + nothing};
-    MadePatch made = makePatchFile(
-        {request.originalPath, request.modifiedPath, request.outputPath, *format, metadata.bytes});
+    MadePatch made = makePatchFile({request.originalPath, request.modifiedPath, request.outputPath,
+                                    *format, metadata.bytes, request.progress});
     if (!made.outcome.failed())
         out << made.said << '\n';
     return made.outcome;

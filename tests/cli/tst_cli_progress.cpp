@@ -40,6 +40,29 @@ QStringList progressLines(const QByteArray& screen)
     return lines;
 }
 
+// Every line the terminal shows is a progress line, written over the one before, those of shown
+// among them in order, and the last is wiped out before the report: the terminal is left on an
+// empty line of its own, no newline sent. A run that shows nothing sends no byte at all.
+void verifyScreen(const QByteArray& screen, const QStringList& shown)
+{
+    const QStringList lines = progressLines(screen);
+    static const QRegularExpression progress("^(Reading|Writing|Comparing): \\d{1,3}% \\(\\d+ of "
+                                             "\\d+ (records|ranges|bytes)\\)$");
+    for (const QString& line : lines)
+        QVERIFY2(progress.match(line).hasMatch(), qPrintable(line));
+    qsizetype from = 0;
+    for (const QString& line : shown) {
+        from = lines.indexOf(line, from);
+        QVERIFY2(from >= 0, qPrintable(line + " not shown in order among: " + lines.join(" | ")));
+    }
+    QVERIFY(!screen.contains('\n'));
+    if (!lines.isEmpty())
+        QVERIFY2(QByteArray(screen).replace(' ', "").endsWith("\r\r"),
+                 screen.right(80).constData());
+    else
+        QVERIFY2(screen.isEmpty(), screen.constData());
+}
+
 } // namespace
 
 class TestCliProgress final : public QObject
@@ -49,6 +72,7 @@ class TestCliProgress final : public QObject
 private slots:
     void shownOnATerminalOnly_data();
     void shownOnATerminalOnly();
+    void diffShowsItsComparing();
 };
 
 void TestCliProgress::shownOnATerminalOnly_data()
@@ -93,24 +117,9 @@ void TestCliProgress::shownOnATerminalOnly()
     const QByteArray patched = *readFile("rom.bin");
     QVERIFY(patched != rom);
 
-    // Every line shown is a progress line, written over the one before, and the last is wiped
-    // out before the report: the terminal is left on an empty line of its own, no newline sent.
-    const QStringList lines = progressLines(onTerminal.screen);
-    static const QRegularExpression progress(
-        "^(Reading|Writing): \\d{1,3}% \\(\\d+ of \\d+ (records|ranges)\\)$");
-    for (const QString& line : lines)
-        QVERIFY2(progress.match(line).hasMatch(), qPrintable(line));
-    qsizetype from = 0;
-    for (const QString& line : shown) {
-        from = lines.indexOf(line, from);
-        QVERIFY2(from >= 0, qPrintable(line + " not shown in order among: " + lines.join(" | ")));
-    }
-    QVERIFY(!onTerminal.screen.contains('\n'));
-    if (!lines.isEmpty())
-        QVERIFY2(QByteArray(onTerminal.screen).replace(' ', "").endsWith("\r\r"),
-                 onTerminal.screen.right(80).constData());
-    else
-        QVERIFY2(onTerminal.screen.isEmpty(), onTerminal.screen.constData());
+    verifyScreen(onTerminal.screen, shown);
+    if (QTest::currentTestFailed())
+        return;
 
     // Redirected, standard error holds nothing and the report is the terminal run's, byte for
     // byte.
@@ -123,6 +132,39 @@ void TestCliProgress::shownOnATerminalOnly()
     QCOMPARE(redirected.err, QString());
     QCOMPARE(redirected.outBytes, onTerminal.out);
     QCOMPARE(*readFile("rom.bin"), patched);
+}
+
+// diff's BPS patch compares the modified image byte by byte once its index is built: shown on
+// the terminal, and the same patch and report either way.
+void TestCliProgress::diffShowsItsComparing()
+{
+    WorkingDirectory dir;
+    constexpr int kSize = 256 * 1024;
+    QByteArray original(kSize, '\0');
+    for (int i = 0; i < kSize; ++i)
+        original[i] = char((i * 7919) >> 5);
+    QByteArray modified = original;
+    for (int i = 0; i < kSize; i += 1000)
+        modified[i] = char(modified[i] ^ 0x55);
+    writeFile("original.bin", original);
+    writeFile("modified.bin", modified);
+    const QStringList arguments{"diff", "original.bin", "modified.bin", "-o", "d.bps"};
+
+    const VornicTest::TerminalOutcome onTerminal =
+        runOnTerminal(arguments, {"VORNIC_PROGRESS_AFTER_MS=0"});
+    QCOMPARE(onTerminal.status, 0);
+    verifyScreen(onTerminal.screen, {"Comparing: 100% (262144 of 262144 bytes)"});
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray patch = *readFile("d.bps");
+
+    qputenv("VORNIC_PROGRESS_AFTER_MS", "0");
+    const VornicTest::ToolOutcome redirected = runTool(arguments);
+    qunsetenv("VORNIC_PROGRESS_AFTER_MS");
+    QCOMPARE(redirected.status, 0);
+    QCOMPARE(redirected.err, QString());
+    QCOMPARE(redirected.outBytes, onTerminal.out);
+    QCOMPARE(*readFile("d.bps"), patch);
 }
 
 QTEST_GUILESS_MAIN(TestCliProgress)
