@@ -2,6 +2,9 @@
 
 #include "change/standard_streams.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace VornicEditor::Cli
 {
 namespace
@@ -100,47 +103,41 @@ std::string choiceHeading(const EntryChoice& choice)
 namespace
 {
 
-// indent: the two spaces before the line and its line break after it.
-void appendChangeLine(std::string& text, std::int32_t offset, std::span<const std::uint8_t> before,
-                      std::span<const std::uint8_t> after, bool run, bool indent = false)
+// The line written at to, with room for kLongestRangeChangeLine; indent: the two spaces
+// before it and its line break after it. Returns where it ends.
+char* writeChangeLine(char* to, std::int32_t offset, std::span<const std::uint8_t> before,
+                      std::span<const std::uint8_t> after, bool run, bool indent)
 {
-    // The offset and the bytes before and after made in one piece.
-    char line[2 + 18 + 2 + (3 * kChangeLineBytes) + 4 + (3 * kChangeLineBytes) + 1];
-    char* at = line;
     if (indent) {
-        *at++ = ' ';
-        *at++ = ' ';
+        *to++ = ' ';
+        *to++ = ' ';
     }
-    at = writeHexOffset(at, offset);
-    *at++ = ' ';
-    *at++ = ' ';
+    to = writeHexOffset(to, offset);
+    *to++ = ' ';
+    *to++ = ' ';
     if (after.size() > kChangeLineBytes) {
-        text.append(line, at);
-        text += std::to_string(after.size());
-        text += " bytes";
+        to = std::to_chars(to, to + 20, after.size()).ptr;
+        to = std::copy_n(" bytes", 6, to);
         if (run) {
-            text += " of ";
-            text += hexByte(after[0]);
+            to = std::copy_n(" of ", 4, to);
+            to = writeHexBytes(to, after.first(1));
         }
-        if (indent)
-            text += '\n';
-        return;
+    } else {
+        to = writeHexBytes(to, before);
+        for (const char c : {' ', '-', '>', ' '})
+            *to++ = c;
+        to = writeHexBytes(to, after);
     }
-    at = writeHexBytes(at, before);
-    for (const char c : {' ', '-', '>', ' '})
-        *at++ = c;
-    at = writeHexBytes(at, after);
     if (indent)
-        *at++ = '\n';
-    text.append(line, at);
+        *to++ = '\n';
+    return to;
 }
 
 std::string changeLineOf(std::int32_t offset, std::span<const std::uint8_t> before,
                          std::span<const std::uint8_t> after, bool run)
 {
-    std::string text;
-    appendChangeLine(text, offset, before, after, run);
-    return text;
+    char line[kLongestRangeChangeLine];
+    return {line, writeChangeLine(line, offset, before, after, run, false)};
 }
 
 } // namespace
@@ -157,9 +154,9 @@ std::string rangeChangeLine(const RomRangeChange& change, bool run)
     return changeLineOf(change.offset, change.before, change.after, run);
 }
 
-void appendRangeChangeLine(std::string& text, const RomRangeChange& change, bool run)
+char* writeRangeChangeLine(char* to, const RomRangeChange& change, bool run)
 {
-    appendChangeLine(text, change.offset, change.before, change.after, run, true);
+    return writeChangeLine(to, change.offset, change.before, change.after, run, true);
 }
 
 std::string undoPatchLine(const std::string& undoPath, std::size_t records)

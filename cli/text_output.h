@@ -32,9 +32,12 @@ inline constexpr std::size_t kChangeLineBytes = 8;
 // The same for a range of any length; one longer than kChangeLineBytes by its size alone, and
 // the byte it repeats when it is an IPS run-length record (run).
 std::string rangeChangeLine(const RomRangeChange& change, bool run);
-// The same as a line of a listing, indented by two spaces and with its line break, appended
-// to text: the lines of a change of many ranges.
-void appendRangeChangeLine(std::string& text, const RomRangeChange& change, bool run);
+// The same as a line of a listing, indented by two spaces and with its line break, written at
+// to, which has room for kLongestRangeChangeLine: the lines of a change of many ranges.
+// Returns where the line ends.
+inline constexpr std::size_t kLongestRangeChangeLine =
+    2 + 18 + 2 + (3 * kChangeLineBytes) + 4 + (3 * kChangeLineBytes) + 1;
+char* writeRangeChangeLine(char* to, const RomRangeChange& change, bool run);
 
 // "Wrote the undo patch undo.ips (2 records).", and its line break; "-" is standard output.
 std::string undoPatchLine(const std::string& undoPath, std::size_t records);

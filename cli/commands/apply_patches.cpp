@@ -8,6 +8,7 @@
 #include "text/display_text.h"
 
 #include <ostream>
+#include <vector>
 
 namespace VornicEditor::Cli
 {
@@ -42,18 +43,18 @@ void printLanded(std::ostream& out, const ChangeTargets& targets, const PatchCha
     std::size_t byteCount = 0;
     // The lines go out a batch at a time: a change of a million records prints a million.
     constexpr std::size_t kBatch = std::size_t{64} * 1024;
-    std::string lines;
-    lines.reserve(kBatch + 256);
+    std::vector<char> lines(kBatch + kLongestRangeChangeLine);
+    char* end = lines.data();
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const RomRangeChange range = changes[i];
         // Whether a record is a run tells only in the line of a range too long to show.
         const bool run = range.after.size() > kChangeLineBytes && change.oneIps &&
                          change.patches[0].ips.records[i].run;
-        appendRangeChangeLine(lines, range, run);
+        end = writeRangeChangeLine(end, range, run);
         byteCount += range.after.size();
-        if (lines.size() >= kBatch || i + 1 == changes.size()) {
-            out.write(lines.data(), std::streamsize(lines.size()));
-            lines.clear();
+        if (std::size_t(end - lines.data()) >= kBatch || i + 1 == changes.size()) {
+            out.write(lines.data(), end - lines.data());
+            end = lines.data();
         }
     }
     const std::string romName = printableName(targets.romAsGiven);
