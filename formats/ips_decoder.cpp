@@ -1,5 +1,7 @@
 #include "formats/ips_decoder.h"
 
+#include "rom/image_buffer.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -123,6 +125,7 @@ IpsDecoding decodeIps(std::span<const std::uint8_t> patch)
     // that no record reaches are never touched, and so take no memory.
     std::vector<std::size_t> starts;
     starts.reserve(patch.size() / 6);
+    askForHugePages(starts.data(), starts.capacity() * sizeof(std::size_t));
     decoding.summary = readRecords(
         patch, [&](const IpsPatchRecord& record) { starts.push_back(record.patchOffset); });
     decoding.error = decoding.summary.error;

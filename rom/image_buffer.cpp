@@ -7,24 +7,31 @@
 namespace VornicEditor
 {
 
-void resizeImageBuffer(std::vector<std::uint8_t>& buffer, std::size_t size)
+void askForHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes)
 {
 #ifdef __linux__
     constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    if (size >= 2 * kHugePage && buffer.capacity() < size) {
-        buffer.reserve(size);
-        // The whole huge pages within it, before any of them is touched. Only advice: where the
-        // system has none to give, the pages come as they would have.
-        std::uint8_t* const data = buffer.data();
-        const std::size_t skipped =
-            (kHugePage - reinterpret_cast<std::uintptr_t>(data) % kHugePage) % kHugePage;
-        if (skipped < size) {
-            const std::size_t length = (size - skipped) / kHugePage * kHugePage;
-            if (length > 0)
-                ::madvise(data + skipped, length, MADV_HUGEPAGE);
-        }
+    if (bytes < 2 * kHugePage)
+        return;
+    // The whole huge pages within it, before any of them is touched. Only advice: where the
+    // system has none to give, the pages come as they would have.
+    auto* const start = static_cast<std::uint8_t*>(data);
+    const std::size_t skipped =
+        (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
+    if (skipped < bytes) {
+        const std::size_t length = (bytes - skipped) / kHugePage * kHugePage;
+        if (length > 0)
+            ::madvise(start + skipped, length, MADV_HUGEPAGE);
     }
 #endif
+}
+
+void resizeImageBuffer(std::vector<std::uint8_t>& buffer, std::size_t size)
+{
+    if (buffer.capacity() < size) {
+        buffer.reserve(size);
+        askForHugePages(buffer.data(), size);
+    }
     buffer.resize(size);
 }
 

@@ -16,4 +16,8 @@ namespace VornicEditor
 // std::bad_alloc as resize does.
 void resizeImageBuffer(std::vector<std::uint8_t>& buffer, std::size_t size);
 
+// The same asked for the bytes at data, which nothing has touched yet, when they are large (a
+// list of a million writes or records): only advice, for the whole huge pages within them.
+void askForHugePages(void* data, std::size_t bytes);
+
 } // namespace VornicEditor

@@ -1,5 +1,6 @@
 #include "rom/rom_writer.h"
 
+#include "rom/image_buffer.h"
 #include "rom/journal_recovery.h"
 #include "rom/range_overlaps.h"
 #include "rom/rom_lock.h"
@@ -187,7 +188,7 @@ bool readOldBytes(FileIo& io, int fd, RomBytesList writes, std::size_t written, 
 {
     plan.spans = spansOfWrites(writes);
     Journal& journal = plan.journal;
-    journal.oldBytes.resize(plan.spans.bufferSize);
+    resizeImageBuffer(journal.oldBytes, plan.spans.bufferSize);
     journal.ranges.reserve(plan.spans.clusters.size());
     ProgressSteps steps(progress, RomStage::Reading, writes.size());
     for (const RangeCluster& span : plan.spans.clusters) {
@@ -204,7 +205,8 @@ bool readOldBytes(FileIo& io, int fd, RomBytesList writes, std::size_t written, 
 
     // The writes land in order, so that a later one finds the bytes an earlier one put there.
     // Writes that came in file order lie span after span; the others have their spans listed.
-    journal.newBytes = journal.oldBytes;
+    resizeImageBuffer(journal.newBytes, journal.oldBytes.size());
+    std::copy(journal.oldBytes.begin(), journal.oldBytes.end(), journal.newBytes.begin());
     const std::vector<RangeCluster>& spans = plan.spans.clusters;
     std::vector<std::size_t> spanOf;
     if (!plan.spans.inOrder()) {
@@ -555,6 +557,7 @@ RomReport freshReport(const std::string& path, std::size_t writeCount)
 void RomRangeChanges::reserve(std::size_t writes, std::size_t bytes)
 {
     ranges_.reserve(writes);
+    askForHugePages(ranges_.data(), ranges_.capacity() * sizeof(Range));
     before_.reserve(bytes);
     after_.reserve(bytes);
 }
