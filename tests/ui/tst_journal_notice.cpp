@@ -2,6 +2,7 @@
 // journal is told as and which buttons it offers, the interrupted change's writes it lists,
 // and what "Put back now" then tells, once, whatever became of the journal meanwhile.
 #include "tests/support/journal_builder.h"
+#include "tests/support/progress_watch.h"
 #include "tests/support/rom_fixture.h"
 #include "ui/journal_notice.h"
 
@@ -9,11 +10,9 @@
 
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTimer>
 
 using namespace VornicEditor;
 using VornicTest::readFile;
@@ -292,29 +291,15 @@ void TestJournalNotice::longPutBackShowsItsProgress()
     QPointer<QMessageBox> notice = onlyMessage();
     QVERIFY(notice);
 
-    QStringList labels;
-    bool busy = true;
-    QTimer look;
-    look.setInterval(0);
-    connect(&look, &QTimer::timeout, this, [&] {
-        auto* dialog = window_->findChild<QProgressDialog*>("changeProgress");
-        if (!dialog || !dialog->isVisible())
-            return;
-        const QString label = QStringLiteral("%1 %2%").arg(
-            dialog->labelText(), QString::number(dialog->findChild<QProgressBar*>()->value()));
-        if (labels.isEmpty() || labels.back() != label)
-            labels << label;
-        busy = busy && QApplication::overrideCursor() &&
-               QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-    });
-    look.start();
+    VornicTest::ProgressWatch watch(*window_);
     QTest::mouseClick(notice->findChild<QPushButton*>("putBackNow"), Qt::LeftButton);
     QTRY_VERIFY(!notice);
-    look.stop();
+    watch.stop();
 
-    QVERIFY2(labels.contains("Putting back: 10000 of 10000 writes 100%"),
-             qPrintable(labels.join(" | ")));
-    QVERIFY(busy);
+    const VornicTest::ProgressSeen& seen = watch.seen();
+    QVERIFY2(seen.labels.contains("Putting back: 10000 of 10000 writes 100%"),
+             qPrintable(seen.labels.join(" | ")));
+    QVERIFY(seen.busyCursor);
     QVERIFY(!window_->findChild<QProgressDialog*>("changeProgress"));
     QCOMPARE(*readFile("file.bin"), romBefore());
     QVERIFY(!QFileInfo::exists("file.bin-journal"));

@@ -2,6 +2,7 @@
 // user drops it, the notice that tells what a patch would write or why it is refused, Apply
 // through the change path the command line uses, and undo and redo of the patch whole.
 #include "formats/bps_encoder.h"
+#include "tests/support/progress_watch.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/rom_fixture.h"
 #include "tests/support/window_driver.h"
@@ -12,12 +13,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolTip>
 
 using namespace VornicEditor;
@@ -301,15 +300,6 @@ void TestWindowPatches::appliedPatchIsOneStepOfUndo()
     QCOMPARE(*readFile("game.bin"), rom());
 }
 
-// What the window showed while a long change ran, looked at between its batches of writes.
-struct ProgressSeen {
-    QStringList labels; // the dialog's texts with the bar's percentage, as they changed
-    bool modal = true;
-    bool cancel = false; // a button was offered
-    bool busyCursor = true;
-    int looks = 0; // how often the window's events ran during the change
-};
-
 void TestWindowPatches::longPatchShowsItsProgress()
 {
     // Forty thousand one-byte records 100 bytes apart, each a write of its own, shown from the
@@ -325,30 +315,14 @@ void TestWindowPatches::longPatchShowsItsProgress()
     }
     writeFile("long.ips", ips(records));
 
-    ProgressSeen seen;
-    QTimer look;
-    look.setInterval(0);
-    connect(&look, &QTimer::timeout, this, [&] {
-        auto* dialog = window_->findChild<QProgressDialog*>("changeProgress");
-        if (!dialog || !dialog->isVisible())
-            return;
-        ++seen.looks;
-        const QString label = QStringLiteral("%1 %2%").arg(
-            dialog->labelText(), QString::number(dialog->findChild<QProgressBar*>()->value()));
-        if (seen.labels.isEmpty() || seen.labels.back() != label)
-            seen.labels << label;
-        seen.modal = seen.modal && dialog->isModal();
-        seen.cancel = seen.cancel || !dialog->findChildren<QPushButton*>().isEmpty();
-        seen.busyCursor = seen.busyCursor && QApplication::overrideCursor() &&
-                          QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-    });
-    look.start();
+    VornicTest::ProgressWatch watch(*window_);
     drop(*window_, {"long.ips"});
     QMessageBox* box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = window_->findChild<QMessageBox*>("patchMessage")), kPatience);
     QVERIFY(!window_->findChild<QProgressDialog*>("changeProgress"));
     box->findChild<QPushButton*>("applyPatch")->click();
-    look.stop();
+    watch.stop();
+    const VornicTest::ProgressSeen& seen = watch.seen();
 
     QCOMPARE(*readFile("game.bin"), after);
     QCOMPARE(messageOverApply(), QString("Applied long.ips: 40000 bytes written"));
