@@ -7,8 +7,11 @@
 #include "tests/support/rom_fixture.h"
 #include "tests/support/window_driver.h"
 #include "ui/main_window.h"
+#include "ui/patch_making.h"
 
 #include <QtTest>
+
+#include <filesystem>
 
 #include <QFileDialog>
 #include <QLabel>
@@ -142,6 +145,7 @@ private slots:
     void patchChosenFromTheDialog();
     void patchMadeFromTheWindow_data();
     void patchMadeFromTheWindow();
+    void patchNeverReplacesTheRom();
 
 private:
     QTemporaryDir settings_;
@@ -452,6 +456,26 @@ void TestWindowPatches::patchMadeFromTheWindow()
     QTRY_VERIFY_WITH_TIMEOUT((dialog = window_->findChild<QFileDialog*>("originalRomDialog")),
                              kPatience);
     QCOMPARE(dialog->selectedFiles(), QStringList{QFileInfo(original).absoluteFilePath()});
+}
+
+// A patch saved under another name of the ROM, a hard link to it, is refused before the ROM
+// is touched: the ROM's file would otherwise hold the patch.
+void TestWindowPatches::patchNeverReplacesTheRom()
+{
+    writeFile("original.bin", rom());
+    const QByteArray mine = patched(rom(), 0x100, "AB");
+    writeFile("game.bin", mine);
+    std::error_code error;
+    std::filesystem::create_hard_link("game.bin", "game.ips", error);
+    QVERIFY2(!error, error.message().c_str());
+
+    const PatchMade made =
+        makePatch(fullPath("original.bin").toStdString(), fullPath("game.bin").toStdString(),
+                  fullPath("game.ips").toStdString(), nullptr);
+    QVERIFY(made.outcome.failed());
+    QVERIFY2(QString::fromStdString(made.outcome.error).contains("which a patch never replaces"),
+             made.outcome.error.c_str());
+    QCOMPARE(*readFile("game.bin"), mine);
 }
 
 QTEST_MAIN(TestWindowPatches)
