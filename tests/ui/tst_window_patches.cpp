@@ -146,6 +146,7 @@ private slots:
     void patchMadeFromTheWindow_data();
     void patchMadeFromTheWindow();
     void patchNeverReplacesTheRom();
+    void dragOfNoLocalFileIsRefused();
 
 private:
     QTemporaryDir settings_;
@@ -476,6 +477,23 @@ void TestWindowPatches::patchNeverReplacesTheRom()
     QVERIFY2(QString::fromStdString(made.outcome.error).contains("which a patch never replaces"),
              made.outcome.error.c_str());
     QCOMPARE(*readFile("game.bin"), mine);
+}
+
+// A drag that carries anything but local files, a web page's link among them, is no drop the
+// window takes.
+void TestWindowPatches::dragOfNoLocalFileIsRefused()
+{
+    writeFile("hack.ips", ips({{0x100, "ABC"}}));
+    const QUrl link(QStringLiteral("https://example.invalid/hack.ips"));
+    for (const QList<QUrl>& urls :
+         {QList<QUrl>{link}, QList<QUrl>{QUrl::fromLocalFile(fullPath("hack.ips")), link}}) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(500, 60), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &enter);
+        QVERIFY(!enter.isAccepted());
+    }
 }
 
 QTEST_MAIN(TestWindowPatches)
