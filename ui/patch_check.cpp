@@ -84,7 +84,8 @@ QStringList fitting(const PatchChange& change)
     };
     QStringList lines;
     for (const ReadPatch& patch : change.patches) {
-        const QString name = QFileInfo(QString::fromStdString(patch.path)).fileName();
+        const QString name =
+            shown(QFileInfo(QString::fromStdString(patch.path)).fileName().toStdString());
         if (patch.bps)
             lines << tr("%1 fits: the ROM's CRC-32, %2, is that of its source.")
                          .arg(name, crc(patch.built.header.sourceCrc));

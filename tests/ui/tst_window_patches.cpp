@@ -213,6 +213,12 @@ void TestWindowPatches::droppedFileIsCheckedAndOffered_data()
     QTest::newRow("a name like markup")
         << QStringList{"<i>hack.ips=ips"}
         << "<i>hack.ips (IPS, 1 record) would write 3 bytes in 1 range to ROMPATH:" << true << abc;
+    // Shown with its control character escaped, in every line that names it.
+    QTest::newRow("a name with a control character")
+        << QStringList{"hack\x1b.ips=ips"}
+        << "hack\\x1B.ips (IPS, 1 record) would write 3 bytes in 1 range to ROMPATH:\n    0x100  "
+           "3 bytes\nhack\\x1B.ips fits: every record lies within the ROM."
+        << true << abc;
 #endif
     QTest::newRow("damaged")
         << QStringList{"hack.ips=ips-cut"}
