@@ -1,11 +1,13 @@
 #include "cli/patch_metadata.h"
 
+#include "change/same_file.h"
 #include "change/standard_streams.h"
+#include "text/printable_name.h"
 
 namespace VornicEditor::Cli
 {
 
-PatchMetadata patchMetadata(const std::optional<std::string>& option)
+PatchMetadata patchMetadata(const std::optional<std::string>& option, const std::string& outputPath)
 {
     PatchMetadata metadata;
     if (!option)
@@ -17,6 +19,13 @@ PatchMetadata patchMetadata(const std::optional<std::string>& option)
     // Read as a patch is: a regular file or standard input ("@-"), never a FIFO that could hold
     // the program.
     const std::string path = option->substr(1);
+    if (path != kStandardInputName && outputPath != kStandardInputName &&
+        namesSameFile(path, outputPath)) {
+        metadata.error = "the metadata file " + printableName(path) + " is the patch " +
+                         printableName(outputPath) + " itself; name another file.";
+        metadata.status = kExitUsageError;
+        return metadata;
+    }
     WholeFileRead file = readPatchInput(path);
     if (!file.ok()) {
         metadata.error =

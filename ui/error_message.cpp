@@ -15,6 +15,7 @@ void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& objectN
 {
     auto* box = new QMessageBox(icon, QObject::tr("Vornic Editor"), text, QMessageBox::Ok, parent);
     box->setObjectName(objectName);
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     showCommandsOf(*box);
     box->open();

@@ -325,6 +325,7 @@ void noticeWaitingJournal(QWidget* window, const std::string& romPath)
         auto* box = new QMessageBox(QMessageBox::Warning, tr("Vornic Editor"), notice.text,
                                     QMessageBox::Ok, window);
         box->setObjectName(QStringLiteral("journalRefusedMessage"));
+        box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);
         offerWayOut(*box, notice.wayOut, romPath);
         showCommandsOf(*box);
@@ -335,6 +336,7 @@ void noticeWaitingJournal(QWidget* window, const std::string& romPath)
         auto* box = new QMessageBox(QMessageBox::Information, tr("Vornic Editor"), notice.text,
                                     QMessageBox::Close, window);
         box->setObjectName(QStringLiteral("noticeMessage"));
+        box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QPushButton* again = box->addButton(tr("Look again"), QMessageBox::ActionRole);
         again->setObjectName(QStringLiteral("lookAgain"));
@@ -352,6 +354,7 @@ void noticeWaitingJournal(QWidget* window, const std::string& romPath)
     auto* box = new QMessageBox(QMessageBox::Question, tr("Vornic Editor"), notice.text,
                                 QMessageBox::NoButton, window);
     box->setObjectName(QStringLiteral("noticeMessage"));
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* putBack = box->addButton(tr("Put back now"), QMessageBox::AcceptRole);
     putBack->setObjectName(QStringLiteral("putBackNow"));

@@ -412,6 +412,8 @@ void MyForm::offerPatches(const QStringList& paths)
     auto* box = new QMessageBox(check.fits ? QMessageBox::Question : QMessageBox::Warning,
                                 tr("Vornic Editor"), check.text, QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("patchMessage"));
+    // The text names files, and a name may look like markup.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (check.fits) {
         QPushButton* apply = box->addButton(tr("Apply"), QMessageBox::AcceptRole);

@@ -22,6 +22,7 @@ void noticeRomTrouble(QWidget* window, const QString& romPath, const QString& re
     auto* box = new QMessageBox(QMessageBox::Warning, QObject::tr("Vornic Editor"), text,
                                 QMessageBox::NoButton, window);
     box->setObjectName(QStringLiteral("romTroubleMessage"));
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* open = box->addButton(QObject::tr("Open ROM image…"), QMessageBox::AcceptRole);
     open->setObjectName(QStringLiteral("openRomImage"));

@@ -34,9 +34,9 @@ CommandOutcome runBps(const Request& request, std::ostream& out)
     const ChangeWrites change = writesOf(chosen.choices);
     const std::string rom = romPathToOpen(request.romPath);
     const std::string output = outputName(request.outputPath);
-    const PatchMetadata metadata = patchMetadata(request.metadata);
+    const PatchMetadata metadata = patchMetadata(request.metadata, request.outputPath);
     if (!metadata.ok())
-        return {kExitFileError, metadata.error + " " + output + " was not written."};
+        return {metadata.status, metadata.error + " " + output + " was not written."};
     const BpsExport bps = makeBpsPatch(rom, change.writes, metadata.bytes);
     if (!bps.ok())
         return {kExitFileError, bps.error + " " + output + " was not written."};

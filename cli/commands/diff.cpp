@@ -37,9 +37,9 @@ CommandOutcome runDiff(const Request& request, std::ostream& out)
                                          nothing};
     }
 
-    const PatchMetadata metadata = patchMetadata(request.metadata);
+    const PatchMetadata metadata = patchMetadata(request.metadata, request.outputPath);
     if (!metadata.ok())
-        return {kExitFileError, metadata.error + nothing};
+        return {metadata.status, metadata.error + nothing};
     MadePatch made = makePatchFile({request.originalPath, request.modifiedPath, request.outputPath,
                                     *format, metadata.bytes, request.progress});
     if (!made.outcome.failed())

@@ -11,7 +11,11 @@
 
 #include <QtTest>
 
+#include <QDir>
+
 #include <tuple>
+
+#include <unistd.h>
 
 using VornicTest::changedAt;
 using VornicTest::crcText;
@@ -48,6 +52,8 @@ private slots:
     void diffGivesTheModifiedImage();
     void diffRefuses_data();
     void diffRefuses();
+    void metadataFileIsNotThePatch_data();
+    void metadataFileIsNotThePatch();
     void upsRefusalsLeaveTheRom_data();
     void upsRefusalsLeaveTheRom();
     void infoTellsThePatch_data();
@@ -204,6 +210,50 @@ void TestCliDiffInfo::diffRefuses_data()
         << 1
         << "Cannot read the metadata file notes.txt: " + VornicTest::fileNotFoundText() +
                ". out.bps was not written.";
+}
+
+// --metadata @FILE where FILE is the patch being written, by any name that leads there: the
+// patch would replace what its metadata is read from. Refused, the old file as it was.
+void TestCliDiffInfo::metadataFileIsNotThePatch_data()
+{
+    QTest::addColumn<QStringList>("command"); // without -o and --metadata
+    QTest::addColumn<QString>("metadata");    // the name after "@"
+
+    const QStringList commands[] = {
+        {"diff", "original.bin", "modified.bin"},
+        {"bps", "--rom", "original.bin", "characters:0", "1"},
+    };
+    for (const QStringList& command : commands) {
+        for (const char* name : {"out.bps", "./out.bps", "FULL", "link.bps", "hard.bps"})
+            QTest::addRow("%s, %s", qPrintable(command[0]), name) << command << QString(name);
+    }
+}
+
+void TestCliDiffInfo::metadataFileIsNotThePatch()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QString, metadata);
+    WorkingDirectory dir;
+    const QByteArray original = varied(4096);
+    writeFile("original.bin", original);
+    writeFile("modified.bin", changedAt(original, 7, "x"));
+    const QByteArray old = "an old patch";
+    writeFile("out.bps", old);
+    QVERIFY(QFile::link("out.bps", "link.bps"));
+    QCOMPARE(::link("out.bps", "hard.bps"), 0);
+    if (metadata == "FULL")
+        metadata = QDir::current().absoluteFilePath("out.bps");
+
+    const ToolOutcome outcome =
+        runTool(command + QStringList{"-o", "out.bps", "--metadata", "@" + metadata});
+
+    QVERIFY2(outcome.status == 2, qPrintable(QString::number(outcome.status) + ": " + outcome.err));
+    QCOMPARE(outcome.err, "vornic-patch: The metadata file " + metadata +
+                              " is the patch out.bps itself; name another file. out.bps was not "
+                              "written.\n");
+    QCOMPARE(outcome.out, QString());
+    QCOMPARE(*readFile("out.bps"), old);
+    QCOMPARE(*readFile("original.bin"), original);
 }
 
 // A UPS patch that the ROM is neither file of, or that would change its size in place, or is

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
@@ -202,6 +203,12 @@ void TestWindowPatches::droppedFileIsCheckedAndOffered_data()
                                     << "a.ips (IPS, 1 record) and b.ips (IPS, 1 record) would "
                                        "write 4 bytes in 2 ranges"
                                     << true << patched(abc, 0x200, "Z");
+#ifndef Q_OS_WIN
+    // Shown as the name it is, not as markup.
+    QTest::newRow("a name like markup")
+        << QStringList{"<i>hack.ips=ips"}
+        << "<i>hack.ips (IPS, 1 record) would write 3 bytes in 1 range to ROMPATH:" << true << abc;
+#endif
     QTest::newRow("damaged")
         << QStringList{"hack.ips=ips-cut"}
         << "The patch cannot be applied to ROMPATH:\nThe patch PATH/hack.ips is cut short" << false
@@ -263,6 +270,7 @@ void TestWindowPatches::droppedFileIsCheckedAndOffered()
     QMessageBox* box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = window_->findChild<QMessageBox*>("patchMessage")), kPatience);
     QVERIFY2(box->text().contains(told), qPrintable(box->text()));
+    QCOMPARE(box->findChild<QLabel*>("qt_msgbox_label")->textFormat(), Qt::PlainText);
     QCOMPARE(bool(box->findChild<QPushButton*>("applyPatch")), offersApply);
     QCOMPARE(*readFile("game.bin"), rom()); // the check wrote nothing
     if (!offersApply) {
