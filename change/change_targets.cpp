@@ -68,7 +68,10 @@ ChangeOutcome checkChangeTargets(const ChangeTargets& targets,
         (undoPath == targets.copyPath || namesSameFile(undoPath, targets.copyPath)))
         return {kExitUsageError, "--undo-ips and --output name the same file, " +
                                      printableName(targets.copyPath) + "." + kNothingWritten};
-    const NamedOutput outputs[] = {{"--output", targets.copyPath}, {"--undo-ips", undoPath}};
+    // In place, the ROM is written too, and is no more a patch than the other outputs are.
+    const NamedOutput outputs[] = {{"--output", targets.copyPath},
+                                   {"--undo-ips", undoPath},
+                                   {"the ROM image", targets.toCopy() ? "" : targets.romAsGiven}};
     if (ChangeOutcome clash = clashWithPatches(outputs, patchPaths); clash.failed())
         return clash;
     // Such a ROM is part old and part new until its journal is put back, and a copy of it

@@ -178,7 +178,7 @@ std::string leavesHalfChanged(const Told& told)
 {
     const RomReport& report = told.report;
     const std::int64_t covered =
-        report.journalHeld ? static_cast<std::int64_t>(report.journalHeld->oldBytes.size()) : 0;
+        report.journalHeld ? static_cast<std::int64_t>(report.journalHeld->byteCount()) : 0;
     return told.journalFile + " holds an interrupted change that can still be put back: " +
            std::to_string(report.halfChangedBytes) + " of the " + std::to_string(covered) +
            " bytes it covers hold the change's new bytes, the rest their old ones. "

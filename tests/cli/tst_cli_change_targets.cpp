@@ -137,6 +137,21 @@ void TestCliChangeTargets::outputsThatMeetAreRefused_data()
         << QStringList{"apply-ips", "p.ips", "--undo-ips", "./p.ips"}
         << "vornic-patch: --undo-ips ./p.ips is the patch p.ips itself; name another file" +
                nothing;
+    QTest::newRow("apply-ips, the ROM in place as the patch, spelled apart")
+        << QStringList{"apply-ips", "./file.bin"}
+        << "vornic-patch: The ROM image file.bin is the patch ./file.bin itself; name another "
+           "file" +
+               nothing;
+    QTest::newRow("apply-ips, the ROM as the patch through a hard link, a dry run")
+        << QStringList{"apply-ips", "rom-hard.bin", "--dry-run"}
+        << "vornic-patch: The ROM image file.bin is the patch rom-hard.bin itself; name another "
+           "file" +
+               nothing;
+    QTest::newRow("apply-bps, --rom through a link to the patch")
+        << QStringList{"apply-bps", "p.ips", "--rom", "patch-link.ips"}
+        << "vornic-patch: The ROM image patch-link.ips is the patch p.ips itself; name another "
+           "file" +
+               nothing;
     QTest::newRow("apply-ips, copy through a link to the patch")
         << QStringList{"apply-ips", "p.ips", "--output", "patch-link.ips"}
         << "vornic-patch: --output patch-link.ips is the patch p.ips itself; name another file" +
